@@ -4,7 +4,7 @@
 #include <unicode/ucnv_err.h>
 
 #include <memory>
-#include <mutex>
+#include <utility>
 
 namespace vornex {
 
@@ -43,13 +43,39 @@ void substituteAndNote(const void *context, UConverterFromUnicodeArgs *args, con
     UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, codeUnits, length, codePoint, reason, err);
 }
 
+// Characters that the JIS mapping (used by Linux input methods and by Firebird's SJIS_0208)
+// gives other code points than code page 932 does. Windows maps them to the same bytes by its
+// best fit; so do we, so that a wave dash typed here is two bytes, not a '?'.
+QString withCodePage932Forms(const QString &text) {
+    static constexpr std::pair<char16_t, char16_t> kForms[] = {
+        {u'\u301C', u'\uFF5E'}, // wave dash -> full-width tilde
+        {u'\u2016', u'\u2225'}, // double vertical line -> parallel to
+        {u'\u2212', u'\uFF0D'}, // minus sign -> full-width hyphen-minus
+        {u'\u00A2', u'\uFFE0'}, // cent sign
+        {u'\u00A3', u'\uFFE1'}, // pound sign
+        {u'\u00AC', u'\uFFE2'}, // not sign
+        {u'\u2014', u'\u2015'}, // em dash -> horizontal bar
+    };
+    QString out = text;
+    for (QChar &c : out) {
+        for (const auto &[from, to] : kForms) {
+            if (c.unicode() == from) {
+                c = QChar(to);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 } // namespace
 
-QByteArray toSjis(const QString &text, bool *lossy) {
+QByteArray toSjis(const QString &original, bool *lossy) {
     if (lossy)
         *lossy = false;
-    if (text.isEmpty())
+    if (original.isEmpty())
         return {};
+    const QString text = withCodePage932Forms(original);
     UConverter *conv = converter();
     if (!conv)
         return text.toLatin1();
