@@ -2,6 +2,7 @@
 // and shows the main window.
 #include "Common.h"
 #include "ErrorReport.h"
+#include "KeychainCredentials.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -32,9 +34,9 @@ int main(int argc, char **argv) {
     QApplication::setApplicationVersion(vornex::GetVersionInfoText(3));
     QApplication::setFont(QFont(QStringLiteral("IPAexGothic"), 10));
 
-    vornex::setErrorReportHandler([](const QString &text, const QString &path) {
-        vornex::SendErrorReport(text, path);
-    });
+    vornex::setCredentialStore(std::make_shared<vornex::KeychainCredentialStore>());
+    vornex::setErrorReportHandler(
+        [](const QString &text, const QString &path) { vornex::SendErrorReport(text, path); });
     vornex::WriteActionLog(QStringLiteral("START"));
     vornex::WriteActionLog(QStringLiteral("プログラム起動"));
 
@@ -42,10 +44,10 @@ int main(int argc, char **argv) {
     window.setWindowTitle(vornex::GetVersionInfoText(9));
     auto *central = new QWidget(&window);
     auto *layout = new QVBoxLayout(central);
-    layout->addWidget(new QLabel(QStringLiteral("%1  Ver.%2")
-                                     .arg(vornex::GetVersionInfoText(9),
-                                          vornex::GetVersionInfoText(3)),
-                                 central));
+    layout->addWidget(
+        new QLabel(QStringLiteral("%1  Ver.%2")
+                       .arg(vornex::GetVersionInfoText(9), vornex::GetVersionInfoText(3)),
+                   central));
     layout->addWidget(new QLabel(vornex::GetLegalNotice(), central));
     window.setCentralWidget(central);
     window.resize(744, 511);
