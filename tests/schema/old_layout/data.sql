@@ -1,0 +1,157 @@
+/*
+  Test fixture data, May 2024. Names only columns of the older layout, so it loads into an older
+  database as well as into a new one. Run with the client character set UTF8.
+
+  Customer 0001 closes on the 20th and has invoice 501 with three live lines (one of them from
+  report 3, whose header is archived) and two payments; customer 0002 closes at month end and has
+  invoice 502 with no detail at all, a pending line and a pending payment. Superseded versions
+  (history 1) must never show up in views, the ledger or the invoice detail.
+*/
+
+INSERT INTO C10 (C10_ID) VALUES (1);
+
+INSERT INTO C30 (C30_KEY, C30_KBN, C30_STR, C30_NUM, C30_YMD, C30_MEM, C30_HINT, C30_EDITABLE,
+                 C30_HISTORY, C30_UPDATE, C30_REGISTER)
+  VALUES ('company', 1, 'フェルンクロフト', 0, '', '', '会社名', 1, 0,
+          '2024-05-01 09:00:00', 'clerk@PC1');
+INSERT INTO C30 (C30_KEY, C30_KBN, C30_STR, C30_NUM, C30_YMD, C30_MEM, C30_HINT, C30_EDITABLE,
+                 C30_HISTORY, C30_UPDATE, C30_REGISTER)
+  VALUES ('zei', 2, '', 8, '', '', '消費税（％）', 1, 1, '2024-04-01 09:00:00', 'clerk@PC1');
+INSERT INTO C30 (C30_KEY, C30_KBN, C30_STR, C30_NUM, C30_YMD, C30_MEM, C30_HINT, C30_EDITABLE,
+                 C30_HISTORY, C30_UPDATE, C30_REGISTER)
+  VALUES ('zei', 2, '', 10, '', '', '消費税（％）', 1, 0, '2024-05-01 09:00:00', 'clerk@PC1');
+/* Counters as the control-settings routine prepares them; next numbers 4, 14 and 503. */
+INSERT INTO C30 (C30_KBN, C30_CODE) VALUES ('07', 4);
+INSERT INTO C30 (C30_KBN, C30_CODE) VALUES ('08', 14);
+INSERT INTO C30 (C30_KBN, C30_CODE) VALUES ('09', 503);
+
+INSERT INTO M10 (M10_CODE, M10_KANA, M10_NAME, M10_POST, M10_ADD1, M10_ADD2, M10_TEL, M10_CHIKU,
+                 M10_SIME, M10_KURI, M10_HISTORY, M10_UPDATE, M10_REGISTER, M10_SYSINFO,
+                 M10_CREATES, M10_CREATER)
+  VALUES ('0001', 'ﾌｪﾙﾝｼｮｳｼﾞ', 'フェルン商事', '1000005', '東京都千代田区丸の内一丁目１', '',
+          '0312345678', '0001', 20, 0, 1, '2024-01-10 10:00:00', 'clerk@PC1', '得意先マスタで登録',
+          '2024-01-10 10:00:00', 'clerk@PC1');
+INSERT INTO M10 (M10_CODE, M10_KANA, M10_NAME, M10_POST, M10_ADD1, M10_ADD2, M10_TEL, M10_CHIKU,
+                 M10_SIME, M10_KURI, M10_HISTORY, M10_UPDATE, M10_REGISTER, M10_SYSINFO,
+                 M10_CREATES, M10_CREATER)
+  VALUES ('0001', 'ｶﾌﾞｼｷｶﾞｲｼｬﾌｪﾙﾝｼｮｳｼﾞ', '株式会社フェルン商事', '1000005',
+          '東京都千代田区丸の内一丁目１', '丸の内ビル３階', '0312345678', '0001', 20, 0, 0,
+          '2024-02-01 10:00:00', 'clerk@PC1', '得意先マスタで更新', '2024-01-10 10:00:00',
+          'clerk@PC1');
+INSERT INTO M10 (M10_CODE, M10_KANA, M10_NAME, M10_POST, M10_ADD1, M10_ADD2, M10_TEL, M10_CHIKU,
+                 M10_SIME, M10_KURI, M10_CREATES, M10_CREATER)
+  VALUES ('0002', 'ﾐﾄﾞﾘﾃﾞﾝｷ', '緑電気', '1400001', '東京都品川区北品川一丁目２', '', '0398765432',
+          '0002', 31, 5000, '2024-01-11 10:00:00', 'clerk@PC2');
+
+INSERT INTO M20 (M20_CODE, M20_NAME, M20_KANA) VALUES ('01', '営業部', 'ｴｲｷﾞｮｳﾌﾞ');
+INSERT INTO M30 (M30_CODE, M30_NAME, M30_KANA, M30_M20_CODE)
+  VALUES ('0001', '山田太郎', 'ﾔﾏﾀﾞﾀﾛｳ', '01');
+INSERT INTO M40 (M40_CODE, M40_KANA, M40_NAME) VALUES ('0001', 'ﾄｳｷｮｳｴｷ', '東京駅');
+INSERT INTO M40 (M40_CODE, M40_KANA, M40_NAME) VALUES ('0002', 'ﾊﾈﾀﾞｸｳｺｳ', '羽田空港');
+INSERT INTO M50 (M50_CODE, M50_SYARYOU, M50_BUSYO, M50_KANA) VALUES ('101', '1234', '01', '');
+
+/* Report 1 (saved twice) and report 2; report 3 was archived by a carry-over. */
+INSERT INTO T10 (T10_CODE, T10_DATE, T10_MUSEN, T10_SYARYOU, T10_UNNTENN, T10_SOUKOU, T10_JISYA,
+                 T10_JOSYA_CNT, T10_JIGO_CNT, T10_JO_NINNZUU, T10_ZEI_CNT, T10_NENRYOU,
+                 T10_MISYUU, T10_GENSYUU, T10_GOUKEI, T10_ZEI, T10_HISTORY, T10_SYSINFO)
+  VALUES (1, '2024-05-10', '101', '1234', '0001', 180.5, 120.2, 12, 40, 15, 3, 20.5, 8000, 22000,
+          30000, 24, 1, '運転日報入力で登録');
+INSERT INTO T10 (T10_CODE, T10_DATE, T10_MUSEN, T10_SYARYOU, T10_UNNTENN, T10_SOUKOU, T10_JISYA,
+                 T10_JOSYA_CNT, T10_JIGO_CNT, T10_JO_NINNZUU, T10_ZEI_CNT, T10_NENRYOU,
+                 T10_MISYUU, T10_GENSYUU, T10_GOUKEI, T10_ZEI, T10_SYSINFO)
+  VALUES (1, '2024-05-10', '101', '1234', '0001', 180.5, 120.2, 12, 40, 15, 3, 20.5, 8000, 22000,
+          30000, 30, '運転日報入力で更新');
+INSERT INTO T10 (T10_CODE, T10_DATE, T10_MUSEN, T10_SYARYOU, T10_UNNTENN, T10_SOUKOU, T10_JISYA,
+                 T10_JOSYA_CNT, T10_JIGO_CNT, T10_JO_NINNZUU, T10_ZEI_CNT, T10_NENRYOU,
+                 T10_MISYUU, T10_GENSYUU, T10_GOUKEI, T10_ZEI, T10_SYSINFO)
+  VALUES (2, '2024-05-12', '101', '1234', '0001', 90, 60, 5, 10, 6, 1, 9, 2500, 7000, 9500, 10,
+          '運転日報入力で登録');
+
+INSERT INTO T11 (T11_CODE, T11_NO, T11_M10_CODE, T11_TIKETTO, T11_M40_FCD, T11_M40_FNAME,
+                 T11_M40_TCD, T11_M40_TNAME, T11_AMOUNT, T11_BIKOU, T11_SDATE, T11_SYSEIF,
+                 T11_T40_CODE, T11_KOUSOKU, T11_HISTORY)
+  VALUES (1, 1, '0001', 'A-001', '0001', '東京駅', '0002', '羽田空港', 4000, '', '2024-05-20', 0,
+          501, 0, 1);
+INSERT INTO T11 (T11_CODE, T11_NO, T11_M10_CODE, T11_TIKETTO, T11_M40_FCD, T11_M40_FNAME,
+                 T11_M40_TCD, T11_M40_TNAME, T11_AMOUNT, T11_BIKOU, T11_SDATE, T11_SYSEIF,
+                 T11_T40_CODE, T11_KOUSOKU)
+  VALUES (1, 1, '0001', 'A-001', '0001', '東京駅', '0002', '羽田空港', 5000, '深夜割増',
+          '2024-05-20', 0, 501, 700);
+INSERT INTO T11 (T11_CODE, T11_NO, T11_M10_CODE, T11_TIKETTO, T11_M40_FCD, T11_M40_FNAME,
+                 T11_M40_TCD, T11_M40_TNAME, T11_AMOUNT, T11_BIKOU, T11_SDATE, T11_SYSEIF,
+                 T11_T40_CODE, T11_KOUSOKU)
+  VALUES (1, 2, '0002', 'B-900', '', '品川', '', '大崎', 3000, '', '2024-05-31', 1, 0, 0);
+INSERT INTO T11 (T11_CODE, T11_NO, T11_M10_CODE, T11_TIKETTO, T11_M40_FCD, T11_M40_FNAME,
+                 T11_M40_TCD, T11_M40_TNAME, T11_AMOUNT, T11_BIKOU, T11_SDATE, T11_SYSEIF,
+                 T11_T40_CODE, T11_KOUSOKU)
+  VALUES (2, 1, '0001', 'A-002', '0002', '羽田空港', '0001', '東京駅', 2500, '', '2024-05-20', 0,
+          501, 0);
+INSERT INTO T11 (T11_CODE, T11_NO, T11_M10_CODE, T11_TIKETTO, T11_M40_FCD, T11_M40_FNAME,
+                 T11_M40_TCD, T11_M40_TNAME, T11_AMOUNT, T11_BIKOU, T11_SDATE, T11_SYSEIF,
+                 T11_T40_CODE, T11_KOUSOKU)
+  VALUES (3, 1, '0001', 'A-000', '', '新橋', '', '銀座', 1200, '', '2024-05-20', 0, 501, 0);
+
+/* Payments: voucher 11 (saved twice, bank transfer), 12 (a bill), 13 (a fee, pending). */
+INSERT INTO T20 (T20_CODE, T20_DATE, T20_M10_CODE, T20_KUBUN, T20_AMOUNT, T20_GINKOU, T20_TEGNO,
+                 T20_MANKBI, T20_SDATE, T20_SYSEIF, T20_T40_CODE, T20_HISTORY)
+  VALUES (11, '2024-05-10', '0001', 3, 7000, 'みずほ銀行', '', NULL, '2024-05-20', 0, 501, 1);
+INSERT INTO T20 (T20_CODE, T20_DATE, T20_M10_CODE, T20_KUBUN, T20_AMOUNT, T20_GINKOU, T20_TEGNO,
+                 T20_MANKBI, T20_SDATE, T20_SYSEIF, T20_T40_CODE)
+  VALUES (11, '2024-05-10', '0001', 3, 8000, 'みずほ銀行', '', NULL, '2024-05-20', 0, 501);
+INSERT INTO T20 (T20_CODE, T20_DATE, T20_M10_CODE, T20_KUBUN, T20_AMOUNT, T20_GINKOU, T20_TEGNO,
+                 T20_MANKBI, T20_SDATE, T20_SYSEIF, T20_T40_CODE)
+  VALUES (12, '2024-05-15', '0001', 4, 10000, '三井住友', 'T-77', '2024-08-31', '2024-05-20', 0,
+          501);
+INSERT INTO T20 (T20_CODE, T20_DATE, T20_M10_CODE, T20_KUBUN, T20_AMOUNT, T20_GINKOU, T20_TEGNO,
+                 T20_MANKBI, T20_SDATE, T20_SYSEIF, T20_T40_CODE)
+  VALUES (13, '2024-05-18', '0002', 7, 500, '', '', NULL, '2024-05-31', 1, 0);
+
+INSERT INTO T30 (T30_M30_CODE, T30_DATE, T30_YYYYMM, T30_YFROM, T30_YTO, T30_SYUKKIN, T30_TAISYA,
+                 T30_SOUJIKAN, T30_JIKANNGAI, T30_SINNYA, T30_HANDLE, T30_SONOTA, T30_TEKIYOU)
+  VALUES ('0001', '2024-05-10', '202405', 480, 1020, 485, 1530, 17.5, 8.5, 3.5, 15, 2.5, '早出');
+
+/* Invoice 501 (recomputed once), 502 carrying a balance only. */
+INSERT INTO T40 (T40_CODE, T40_DATE, T40_M10_CODE, T40_KURI, T40_NYUU, T40_URI, T40_CALC,
+                 T40_PRINT, T40_REPRINT, T40_HISTORY)
+  VALUES (501, '2024-05-20', '0001', 20000, 7000, 8200, 0, 0, 1, 1);
+INSERT INTO T40 (T40_CODE, T40_DATE, T40_M10_CODE, T40_KURI, T40_NYUU, T40_URI, T40_CALC,
+                 T40_PRINT, T40_REPRINT, T40_SYSINFO)
+  VALUES (501, '2024-05-20', '0001', 20000, 18000, 9400, 0, 0, 1, '再計算');
+INSERT INTO T40 (T40_CODE, T40_DATE, T40_M10_CODE, T40_KURI, T40_NYUU, T40_URI, T40_CALC,
+                 T40_PRINT, T40_REPRINT, T40_SYSINFO)
+  VALUES (502, '2024-05-31', '0002', 5000, 0, 0, 0, 0, 1, '繰越より作成');
+
+/* Archived by an earlier carry-over. */
+INSERT INTO T10b (T10_CODE, T10_DATE, T10_MUSEN, T10_SYARYOU, T10_UNNTENN, T10_SOUKOU, T10_JISYA,
+                  T10_JOSYA_CNT, T10_JIGO_CNT, T10_JO_NINNZUU, T10_ZEI_CNT, T10_NENRYOU,
+                  T10_MISYUU, T10_GENSYUU, T10_GOUKEI, T10_ZEI, T10_HISTORY, T10_UPDATE,
+                  T10_REGISTER, T10_SYSINFO, T10_CREATES, T10_CREATER)
+  VALUES (3, '2024-04-28', '101', '1234', '0001', 100, 70, 6, 12, 8, 2, 10, 1200, 8800, 10000, 20,
+          0, '2024-04-28 18:00:00', 'clerk@PC1', '運転日報入力で登録', '2024-04-28 18:00:00',
+          'clerk@PC1');
+INSERT INTO T11b (T11_CODE, T11_NO, T11_M10_CODE, T11_TIKETTO, T11_M40_FCD, T11_M40_FNAME,
+                  T11_M40_TCD, T11_M40_TNAME, T11_AMOUNT, T11_BIKOU, T11_SDATE, T11_SYSEIF,
+                  T11_T40_CODE, T11_HISTORY, T11_UPDATE, T11_REGISTER, T11_SYSINFO, T11_CREATES,
+                  T11_CREATER)
+  VALUES (4, 1, '0001', '', '', '新宿', '', '池袋', 1800, '', '2024-04-20', 0, 401, 0,
+          '2024-04-15 18:00:00', 'clerk@PC1', '運転日報入力で登録', '2024-04-15 18:00:00',
+          'clerk@PC1');
+INSERT INTO T20b (T20_CODE, T20_DATE, T20_M10_CODE, T20_KUBUN, T20_AMOUNT, T20_GINKOU, T20_TEGNO,
+                  T20_MANKBI, T20_SDATE, T20_SYSEIF, T20_T40_CODE, T20_HISTORY, T20_UPDATE,
+                  T20_REGISTER, T20_SYSINFO, T20_CREATES, T20_CREATER)
+  VALUES (10, '2024-04-10', '0001', 1, 3000, '', '', '1899-12-30', '2024-04-20', 0, 401, 0,
+          '2024-04-10 18:00:00', 'clerk@PC1', '入金入力で登録', '2024-04-10 18:00:00', 'clerk@PC1');
+INSERT INTO T30b (T30_M30_CODE, T30_DATE, T30_YYYYMM, T30_YFROM, T30_YTO, T30_SYUKKIN,
+                  T30_TAISYA, T30_SOUJIKAN, T30_JIKANNGAI, T30_SINNYA, T30_HANDLE, T30_SONOTA,
+                  T30_TEKIYOU, T30_HISTORY, T30_UPDATE, T30_REGISTER, T30_SYSINFO, T30_CREATES,
+                  T30_CREATER)
+  VALUES ('0001', '2024-04-10', '202404', 480, 1020, 480, 1020, 9, 1, 0, 8, 1, '', 0,
+          '2024-04-10 18:00:00', 'clerk@PC1', '勤務表入力で登録', '2024-04-10 18:00:00',
+          'clerk@PC1');
+INSERT INTO T40b (T40_CODE, T40_DATE, T40_M10_CODE, T40_KURI, T40_NYUU, T40_URI, T40_CALC,
+                  T40_PRINT, T40_REPRINT, T40_HISTORY, T40_UPDATE, T40_REGISTER, T40_SYSINFO,
+                  T40_CREATES, T40_CREATER)
+  VALUES (401, '2024-04-20', '0001', 21200, 3000, 1800, 0, 1, 0, 0, '2024-04-20 18:00:00',
+          'clerk@PC1', '再計算', '2024-04-20 18:00:00', 'clerk@PC1');
+
+COMMIT;
