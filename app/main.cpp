@@ -40,15 +40,21 @@ int main(int argc, char **argv) {
     vornex::WriteActionLog(QStringLiteral("START"));
     vornex::WriteActionLog(QStringLiteral("プログラム起動"));
 
+    // Until the main menu takes its place, a plain window that says what is running.
     QMainWindow window;
     window.setWindowTitle(vornex::GetVersionInfoText(9));
     auto *central = new QWidget(&window);
     auto *layout = new QVBoxLayout(central);
-    layout->addWidget(
-        new QLabel(QStringLiteral("%1  Ver.%2")
-                       .arg(vornex::GetVersionInfoText(9), vornex::GetVersionInfoText(3)),
-                   central));
-    layout->addWidget(new QLabel(vornex::GetLegalNotice(), central));
+    auto *title = new QLabel(vornex::GetVersionInfoText(9), central);
+    title->setStyleSheet(QStringLiteral("font-size: 28pt; font-weight: bold;"));
+    auto *version = new QLabel(QStringLiteral("Ver.") + vornex::GetVersionInfoText(3), central);
+    auto *notice = new QLabel(vornex::GetLegalNotice(), central);
+    layout->addStretch();
+    for (QLabel *label : {title, version, notice}) {
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
+    layout->addStretch();
     window.setCentralWidget(central);
     window.resize(744, 511);
     window.show();
