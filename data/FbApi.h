@@ -1,0 +1,108 @@
+#pragma once
+
+// Internal to the access layer: the Firebird interfaces behind Connection, Transaction and
+// Statement. Nothing outside data/ includes this header.
+
+#include "Connection.h"
+#include "DbError.h"
+#include "SqlText.h"
+#include "Statement.h"
+
+#include <firebird/Interface.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+
+#include <vector>
+
+namespace vornex::db::fb {
+
+Firebird::IMaster *master();
+Firebird::IUtil *util();
+
+// Firebird's character set numbers that the layer meets.
+inline constexpr unsigned kCharsetNone = 0;
+inline constexpr unsigned kCharsetOctets = 1;
+inline constexpr unsigned kCharsetUtf8 = 4;
+
+// One status object for a series of calls; each call clears it first.
+class Status {
+public:
+    Status() : wrapper_(master()->getStatus()) {}
+    ~Status() { wrapper_.dispose(); }
+    Status(const Status &) = delete;
+    Status &operator=(const Status &) = delete;
+
+    Firebird::CheckStatusWrapper *get() { return &wrapper_; }
+    bool failed() const { return (wrapper_.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
+    // The codes, texts and kind of the error held.
+    DbErrorDetails details() const;
+    // Throws DbError with details() and the statement.
+    [[noreturn]] void raise(const QString &sql = {},
+                            const QList<ParameterValue> &parameters = {}) const;
+
+private:
+    mutable Firebird::CheckStatusWrapper wrapper_;
+};
+
+// Builds a parameter block (DPB, TPB, BPB) and releases it.
+class Xpb {
+public:
+    explicit Xpb(unsigned kind);
+    ~Xpb();
+    Xpb(const Xpb &) = delete;
+    Xpb &operator=(const Xpb &) = delete;
+    Xpb &tag(unsigned char tag);
+    Xpb &integer(unsigned char tag, int value);
+    Xpb &string(unsigned char tag, const QByteArray &value);
+    unsigned length();
+    const unsigned char *buffer();
+
+private:
+    Status status_;
+    Firebird::IXpbBuilder *builder_ = nullptr;
+};
+
+} // namespace vornex::db::fb
+
+namespace vornex::db {
+
+struct Connection::Private {
+    Firebird::IAttachment *attachment = nullptr;
+    ConnectionSettings settings;
+    bool embedded = false;
+    QString defaultCharacterSet;
+    std::unique_ptr<Transaction> transaction;
+    // Statements and transactions made on this connection, to clean up at close and to cut
+    // loose when the connection object goes first.
+    QSet<Transaction *> transactions;
+    QSet<Statement *> statements;
+
+    // Throws DbError when not connected.
+    Firebird::IAttachment *requireAttachment() const;
+    void attach(const ConnectionSettings &settings, bool create);
+};
+
+struct Transaction::Private {
+    Connection *connection = nullptr;
+    Firebird::ITransaction *handle = nullptr;
+};
+
+// Runs a piece of work in a transaction: the one given when it is active, else a transaction of
+// its own that commits after the work and rolls back on failure.
+class TransactionScope {
+public:
+    explicit TransactionScope(Transaction &transaction);
+    ~TransactionScope();
+    TransactionScope(const TransactionScope &) = delete;
+    TransactionScope &operator=(const TransactionScope &) = delete;
+    Firebird::ITransaction *handle() const;
+    void commit();
+
+private:
+    Transaction &transaction_;
+    bool own_ = false;
+};
+
+} // namespace vornex::db
