@@ -132,15 +132,12 @@ TEST(Dates, YmdToDate) {
         const char *text;
         QDate expected;
     } cases[] = {
-        {"20240229", QDate(2024, 2, 29)},
-        {"20230229", QDate(1899, 12, 30)}, // no such day
-        {"2024", QDate(2024, 12, 30)},     // month and day missing
-        {"202403", QDate(2024, 3, 30)},
-        {"20241301", QDate(1899, 12, 30)}, // month 13
-        {"", QDate(1899, 12, 30)},
-        {"abcd0101", QDate(1899, 1, 1)},   // year not a number
-        {"2024xx15", QDate(2024, 12, 15)}, // month not a number
-        {"00000101", QDate(1899, 12, 30)}, // year 0 is no date
+        {"20240229", QDate(2024, 2, 29)},  {"20230229", QDate(1899, 12, 30)}, // no such day
+        {"2024", QDate(2024, 12, 30)}, // month and day missing
+        {"202403", QDate(2024, 3, 30)},    {"20241301", QDate(1899, 12, 30)}, // month 13
+        {"", QDate(1899, 12, 30)},         {"abcd0101", QDate(1899, 1, 1)},   // year not a number
+        {"2024xx15", QDate(2024, 12, 15)},                                    // month not a number
+        {"00000101", QDate(1899, 12, 30)},                                    // year 0 is no date
         {"20261215", QDate(2026, 12, 15)},
     };
     for (const auto &c : cases)
@@ -160,9 +157,18 @@ TEST(Numbers, RoundToIntHalvesAwayFromZero) {
         double x;
         std::int64_t expected;
     } cases[] = {
-        {2.5, 3},  {-2.5, -3}, {0.5, 1},   {-0.5, -1},   {2.4999, 2},    {1.5, 2},
-        {0.0, 0},  {-0.0, 0},  {1e15, static_cast<std::int64_t>(1e15)}, {-123456.5, -123457},
-        {std::numeric_limits<double>::quiet_NaN(), 0}, {HUGE_VAL, 0},
+        {2.5, 3},
+        {-2.5, -3},
+        {0.5, 1},
+        {-0.5, -1},
+        {2.4999, 2},
+        {1.5, 2},
+        {0.0, 0},
+        {-0.0, 0},
+        {1e15, static_cast<std::int64_t>(1e15)},
+        {-123456.5, -123457},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {HUGE_VAL, 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(RoundToInt(c.x), c.expected) << c.x;

@@ -9,13 +9,11 @@ TEST(Sjis, RoundTripsJapaneseAndCountsBytesLikeWindows) {
         const char *utf8;
         int bytes;
     } cases[] = {
-        {"ABC", 3},
-        {"ﾀｸｼｰ", 4},          // half-width katakana: one byte each
-        {"山田交通", 8},
-        {"①～〜", 6},         // NEC and IBM extensions of code page 932
-        {"髙﨑", 4},           // IBM extension kanji
-        {"＼￥－", 6},         // the code page 932 forms of backslash, yen, minus
-        {"〜−—", 6},         // their JIS forms, as Linux input methods type them
+        {"ABC", 3},      {"ﾀｸｼｰ", 4},  // half-width katakana: one byte each
+        {"山田交通", 8}, {"①～〜", 6}, // NEC and IBM extensions of code page 932
+        {"髙﨑", 4},                   // IBM extension kanji
+        {"＼￥－", 6},                 // the code page 932 forms of backslash, yen, minus
+        {"〜−—", 6},                   // their JIS forms, as Linux input methods type them
     };
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.utf8);

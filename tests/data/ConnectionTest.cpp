@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace vornex;
 using namespace vornex::db;
 using vornex::test::TestDatabase;
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace vornex;
 using namespace vornex::db;
 using vornex::test::TestDatabase;
 

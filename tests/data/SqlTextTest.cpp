@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace vornex;
 using namespace vornex::db;
 
 TEST(NamedParameters, BecomePositionalOutsideLiteralsAndComments) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace vornex;
 using namespace vornex::db;
 using vornex::test::layerDatabase;
 using vornex::test::TestDatabase;

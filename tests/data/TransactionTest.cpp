@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 
+using namespace vornex;
 using namespace vornex::db;
 using vornex::test::layerDatabase;
 using vornex::test::TestDatabase;

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 
-namespace vornex::db {
+namespace vornex {
 
 // One column of a query result, or of a dataset the program builds itself: its name and type.
 struct Column {
@@ -84,4 +84,4 @@ private:
     QList<QList<Value>> rows_;
 };
 
-} // namespace vornex::db
+} // namespace vornex

@@ -1,12 +1,11 @@
 #include "Value.h"
-#include "TestDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <stdexcept>
 
-using namespace vornex::db;
+using namespace vornex;
 
 TEST(Decimal, ParsesRescalesAndWritesWithoutRounding) {
     const struct {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <variant>
 
-namespace vornex::db {
+namespace vornex {
 
 // An exact decimal number: units / 10^scale, scale 0 to 18. NUMERIC and DECIMAL columns are
 // read into this, so that a currency amount (4 decimals) travels between the database and the
@@ -119,6 +119,6 @@ private:
         data_;
 };
 
-} // namespace vornex::db
+} // namespace vornex
 
-Q_DECLARE_METATYPE(vornex::db::Decimal)
+Q_DECLARE_METATYPE(vornex::Decimal)

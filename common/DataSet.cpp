@@ -1,12 +1,12 @@
 #include "DataSet.h"
 
-#include "DbError.h"
+#include "Errors.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
-namespace vornex::db {
+namespace vornex {
 
 DataSet::DataSet(QList<Column> columns) : columns_(std::move(columns)) {}
 
@@ -29,8 +29,7 @@ int DataSet::columnIndex(QStringView name) const {
 int DataSet::requireColumn(QStringView name) const {
     const int index = columnIndex(name);
     if (index < 0)
-        throw DbError(DbErrorKind::Other,
-                      QStringLiteral("項目 %1 が見つかりません。").arg(name.toString()));
+        throw VornexError(QStringLiteral("項目 %1 が見つかりません。").arg(name.toString()));
     return index;
 }
 
@@ -105,4 +104,4 @@ void DataSet::sortBy(const QStringList &columnNames) {
     sort(keys);
 }
 
-} // namespace vornex::db
+} // namespace vornex

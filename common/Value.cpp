@@ -7,7 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace vornex::db {
+namespace vornex {
 
 namespace {
 
@@ -584,4 +584,4 @@ int Value::compare(const Value &a, const Value &b) {
     return 0;
 }
 
-} // namespace vornex::db
+} // namespace vornex

@@ -1,10 +1,9 @@
 #include "DataSet.h"
-#include "DbError.h"
-#include "TestDatabase.h"
+#include "Errors.h"
 
 #include <gtest/gtest.h>
 
-using namespace vornex::db;
+using namespace vornex;
 
 namespace {
 
@@ -37,7 +36,7 @@ TEST(DataSet, FindsColumnsWhateverTheCase) {
     try {
         ds.value(0, u"T40_NYUU");
         FAIL() << "an unknown column must raise";
-    } catch (const DbError &e) {
+    } catch (const VornexError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("T40_NYUU")));
     }
     // A short row was filled up with Null.
