@@ -18,15 +18,21 @@ export QT_QPA_PLATFORM=offscreen
 status=0
 ctest --test-dir build-test --output-on-failure -j2 --timeout 600 | tee build-test/ctest.log || status=$?
 
-passed=$(grep -c -E '^\s*[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' build-test/ctest.log || true)
-failed=$(grep -c -E '^\s*[0-9]+/[0-9]+ Test +#[0-9]+: .*(\*\*\*|Failed|Not Run|Timeout|Exception)' build-test/ctest.log || true)
+# ctest's own summary: "NN% tests passed, F tests failed out of T"; skipped tests count apart.
+summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' build-test/ctest.log | tail -n 1 || true)
+total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+failed=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+skipped=$(grep -c -E 'Test +#[0-9]+: .*\*\*\*Skipped' build-test/ctest.log || true)
+[ -n "$total" ] || total=0
+[ -n "$failed" ] || failed=$total
+passed=$((total - failed - skipped))
 echo
 if [ "$status" -eq 0 ] && [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]; then
   echo "Vornex tests: PASS"
-  echo "$passed passed, $failed failed"
+  echo "$passed passed, $failed failed, $skipped skipped"
   exit 0
 fi
 echo "Vornex tests: FAIL"
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$status" -ne 0 ] || status=1
 exit "$status"
