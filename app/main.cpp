@@ -1,7 +1,11 @@
-// The program block: checks that there is a screen to show windows on, starts the action log
-// and shows the main window.
+// The program block: checks that there is a screen to show windows on, starts the action log,
+// creates the data module (which connects to the database, or asks for a database file and
+// creates it) and shows the main window.
 #include "Common.h"
+#include "DataModule.h"
+#include "DatabaseFileDialog.h"
 #include "ErrorReport.h"
+#include "Errors.h"
 #include "KeychainCredentials.h"
 
 #include <QApplication>
@@ -40,6 +44,22 @@ int main(int argc, char **argv) {
     vornex::WriteActionLog(QStringLiteral("START"));
     vornex::WriteActionLog(QStringLiteral("プログラム起動"));
 
+    // The data module outlives every window and writes vornex.ini last. Without vornex.ini it
+    // opens the database beside the executable; when none can be opened it offers that file in
+    // the save dialog and creates it.
+    vornex::TDMOptions options;
+    options.chooser = std::make_shared<vornex::DatabaseFileDialog>();
+    vornex::TDM dm(std::move(options));
+    vornex::ScopedDM installDM(dm);
+    if (dm.TerminateRequested) {
+        std::fputs(
+            "Vornex: データベースに接続できないため終了します。No database could be opened.\n",
+            stderr);
+        vornex::WriteActionLog(QStringLiteral("データベースに接続できないため終了"));
+        vornex::WriteActionLog(QStringLiteral("END"));
+        return 1;
+    }
+
     // Until the main menu takes its place, a plain window that says what is running.
     QMainWindow window;
     window.setWindowTitle(vornex::GetVersionInfoText(9));
@@ -49,8 +69,14 @@ int main(int argc, char **argv) {
     title->setStyleSheet(QStringLiteral("font-size: 28pt; font-weight: bold;"));
     auto *version = new QLabel(QStringLiteral("Ver.") + vornex::GetVersionInfoText(3), central);
     auto *notice = new QLabel(vornex::GetLegalNotice(), central);
+    auto *database = new QLabel(dm.FDConnection1.isConnected()
+                                    ? QStringLiteral("データベース: ") + dm.DatabaseParam()
+                                    : QStringLiteral("データベースに接続されていません"),
+                                central);
+    database->setObjectName(QStringLiteral("DatabaseLabel"));
+    database->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addStretch();
-    for (QLabel *label : {title, version, notice}) {
+    for (QLabel *label : {title, version, notice, database}) {
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
     }
@@ -62,5 +88,10 @@ int main(int argc, char **argv) {
     const int rc = app.exec();
     vornex::WriteActionLog(QStringLiteral("プログラム終了"));
     vornex::WriteActionLog(QStringLiteral("END"));
+    try {
+        dm.shutdown();
+    } catch (const vornex::VornexError &e) {
+        vornex::ShowError(e.message());
+    }
     return rc;
 }

@@ -1,0 +1,201 @@
+#pragma once
+
+// The table record base: every record class of the program (masters, daily reports, payments,
+// invoices, work schedules) derives from TTblRec, the masters through TMstTblRec.
+//
+// A record class binds one table name to one statement of its own on the program's connection
+// (DM->FDConnection1) and keeps the version-history rule every table shares: a stored row is
+// never overwritten. Saving first pushes every stored row of the code one step back (Rec_del:
+// <table>_HISTORY + 1, highest first), then inserts the new version, which becomes the live row
+// (<table>_HISTORY 0) through the column defaults. Deleting only pushes back. The live rows are
+// shown by the view <table> + "V".
+//
+// Every statement runs in DM->FDTransaction1 while that is active (a save: the screen starts
+// it, Rec_del and the insert run inside it, commit or rollback decides both together), and in a
+// transaction of its own that commits at once otherwise.
+//
+// The six audit columns follow each table's own columns: <table>_HISTORY, _UPDATE, _REGISTER,
+// _SYSINFO, _CREATES, _CREATER.
+//
+// Text widths are Shift-JIS (code page 932) bytes, as everywhere in the records. A cut never
+// splits a double-byte character: when the character at the limit does not fit whole, it is
+// left out, so the result may be one byte shorter than the limit (LeftBytes). Characters code
+// page 932 cannot hold come back as '?'.
+//
+// Not for use from several threads; DM must be installed for the whole life of a record.
+
+#include "DataSet.h"
+#include "Statement.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <exception>
+
+namespace vornex {
+
+class TTblRec {
+public:
+    // Bytes kept of the audit texts by their setters.
+    static constexpr int kSysinfoBytes = 80;
+    static constexpr int kRegistersBytes = 20;
+    static constexpr int kCreaterBytes = 20;
+    // Bytes of the user name written into <table>_REGISTER: the column holds 32 characters.
+    static constexpr int kRegisterColumnBytes = 32;
+
+    // Binds the table and makes sure it carries the audit columns: when
+    // "SELECT <table>_HISTORY FROM <table> ROWS 1 TO 1;" fails, DM->ensureAuditColumns adds all
+    // six and stamps the existing rows with 'FERNCROFT INC.'. A table that lacks the column and
+    // cannot be altered (one that does not exist) raises that db::DbError here. Raises
+    // std::logic_error when no data module is installed.
+    explicit TTblRec(const QString &tableName);
+    virtual ~TTblRec();
+    TTblRec(const TTblRec &) = delete;
+    TTblRec &operator=(const TTblRec &) = delete;
+
+    // The table name as given ("M20", "T10"): also the prefix of every column.
+    const QString TBLNM;
+
+    // --- Audit fields: the version last read, or a new record (ClearAuditFields) ------------
+
+    // The change note written into <table>_SYSINFO; at most 80 bytes.
+    const QString &SYSINFO() const { return sysinfo_; }
+    void setSYSINFO(const QString &value);
+    int HISTORY_NO() const { return historyNo_; }
+    void setHISTORY_NO(int value) { historyNo_ = value; }
+    // Invalid until read or cleared.
+    const QDateTime &UPDATES() const { return updates_; }
+    void setUPDATES(const QDateTime &value) { updates_ = value; }
+    // At most 20 bytes.
+    const QString &REGISTERS() const { return registers_; }
+    void setREGISTERS(const QString &value);
+    // Invalid for a row whose <table>_CREATES is null (rows older than the audit columns may
+    // have none); such a row is written back with null again.
+    const QDateTime &CREATES() const { return creates_; }
+    void setCREATES(const QDateTime &value) { creates_ = value; }
+    // At most 20 bytes.
+    const QString &CREATER() const { return creater_; }
+    void setCREATER(const QString &value);
+
+    // --- Version history --------------------------------------------------------------------
+
+    // Pushes every stored row of the code one version back (the live row becomes 1, ...), the
+    // highest version first so that the unique key over code and version holds throughout.
+    // Answers true. A database error reaches the caller unchanged (masters: string codes).
+    bool Rec_del(const QString &code);
+    // The same for numeric codes (daily reports, payments, invoices). Any failure is written to
+    // "Error.SQL" (DM->SqlLogOutput with an empty message) and raised as VornexError
+    // "履歴作成エラー" + "\n" + errorClassName + "\n" + the error's message.
+    bool Rec_del(double code);
+    // Deletes every history row (<table>_HISTORY > 0) of the table: the data carry-over's purge.
+    // Failures are written to "Error.SQL" and raised as VornexError "レコード削除エラー" +
+    // "\n" + errorClassName + "\n" + message. Answers true.
+    bool Rec_Refresh();
+    // The number of stored versions of the code minus one: -1 for a code without rows (and,
+    // without asking the database, for an empty code or the number 0), 0 for a code with only
+    // its live row. Database errors reach the caller.
+    int HistoryMax(const QString &code);
+    int HistoryMax(double code);
+
+    // --- Codes and export -------------------------------------------------------------------
+
+    // The next free code: the highest stored <table>_CODE (compared as text, history rows
+    // included, so a deleted code is never issued again) as a whole number + 1, zero-padded to
+    // the table's code width (M10 4, M20 2, M30 4, M40 4, M50 3; any other table the declared
+    // size of its _CODE column). An empty table, or a highest code that is not a whole number,
+    // starts at 1: "001" for M50. Database errors reach the caller.
+    QString LastKanriNo();
+    // The same as a number: the highest code as a whole number + 1, or `fallback` when the
+    // table is empty or its highest code is 0 or not a whole number.
+    int LastKanriNo(int fallback);
+
+    // Writes the live rows of the table (view <table>V, ordered by code) to `fileName`: the
+    // separator follows the extension regardless of case (".csv" a comma, ".tsv" a tab,
+    // anything else one space); a header line of the column names, then one line per row; the
+    // last six columns (the audit columns) are left out. Values are written as display texts
+    // (displayText), neither quoted nor escaped. UTF-8 with byte-order mark, CR LF after every
+    // line; the file is replaced as a whole (a reader never sees a half-written file, and a
+    // failed write leaves an existing file as it was). Raises VornexError naming the file when
+    // it cannot be written; database errors reach the caller.
+    void csvdata(const QString &fileName);
+
+    // The display text of a value in an export: whole doubles without decimals ("12"), others
+    // with up to 15 significant digits ("1.5", 0.1 + 0.2 as "0.3"); timestamps as
+    // "yyyy/MM/dd" at midnight and "yyyy/MM/dd H:mm:ss" otherwise (the Japanese Windows short
+    // date and long time); dates "yyyy/MM/dd"; Null empty; everything else as Value::toString.
+    static QString displayText(const Value &value);
+
+    // The name of an error's class for the three-line messages of Rec_del and Rec_Refresh:
+    // "DbError:" + the kind for database errors ("DbError:UpdateConflict",
+    // "DbError:UnstorableCharacter", "DbError:Other"), "VornexError" for the program's own
+    // errors, "std::exception" for anything else.
+    static QString errorClassName(const std::exception &error);
+
+protected:
+    // The record's own statement on DM->FDConnection1. Every operation sets its SQL, runs it
+    // and frees its prepared form again, so an idle record holds no table or view open (the
+    // schema steps drop and re-create views and procedures).
+    db::Statement TBL;
+
+    // A record cleared for a new row: HISTORY_NO 0, UPDATES and CREATES now, REGISTERS and
+    // CREATER DM->MyNameIs (cut by their setters), SYSINFO empty.
+    void ClearAuditFields();
+    // The audit fields from the six audit columns of row `row` of `rows` (a "SELECT *" of the
+    // table or its view), through the setters. Raises db::DbError naming a missing column.
+    void ReadAuditFields(const DataSet &rows, int row = 0);
+    // Sets the parameters :<table>_REGISTER (DM->MyNameIs, cut to the column's 32 bytes; not
+    // the REGISTERS field), :<table>_SYSINFO, :<table>_CREATES (Null when CREATES is invalid)
+    // and :<table>_CREATER of an insert. Raises db::DbError when the statement lacks one.
+    void SetAuditParams(db::Statement &statement) const;
+
+    // Frees a statement's prepared form when an operation ends, also by an exception: the
+    // "close" after each statement on TBL.
+    class CloseGuard {
+    public:
+        explicit CloseGuard(db::Statement &statement) : statement_(statement) {}
+        ~CloseGuard() { statement_.unprepare(); }
+        CloseGuard(const CloseGuard &) = delete;
+        CloseGuard &operator=(const CloseGuard &) = delete;
+
+    private:
+        db::Statement &statement_;
+    };
+
+private:
+    // The error report and the three-line VornexError of Rec_del (number) and Rec_Refresh.
+    [[noreturn]] void raiseLogged(const QString &title, const std::exception &error);
+    int countVersions(const Value &code);
+
+    QString sysinfo_;
+    int historyNo_ = 0;
+    QDateTime updates_;
+    QString registers_;
+    QDateTime creates_;
+    QString creater_;
+};
+
+// The base of the master record classes (M10 to M50): the duplicate questions of the master
+// screens.
+class TMstTblRec : public TTblRec {
+public:
+    using TTblRec::TTblRec;
+
+    // Is a live row with code `key` registered? An empty key (blanks only) answers false and
+    // leaves `text` alone. Otherwise `text` becomes one line "『<code>』:<name>" + "\n" per live
+    // row found (empty when none) and the answer is whether there was one. A key longer than
+    // the code column can hold matches no row: false, `text` empty. Other database errors
+    // reach the caller.
+    bool DoubleEntoryCechkCD(const QString &key, QString &text);
+    // The same for an exact name; the lines are in name order, then code order.
+    bool DoubleEntoryCechkNM(const QString &key, QString &text);
+
+    // The column shown as a master's name: <table>_NAME, except the vehicle master M50, which
+    // has no name and shows its vehicle number M50_SYARYOU.
+    static QString nameColumn(const QString &table);
+
+private:
+    bool doubleEntryCheck(const QString &keyColumn, const QString &orderColumn, const QString &key,
+                          QString &text);
+};
+
+} // namespace vornex
