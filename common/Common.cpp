@@ -104,6 +104,17 @@ void WriteActionLog(const QString &text) {
         throw VornexError(QStringLiteral("action.log に書き込めません: ") + file.errorString());
 }
 
+void WriteActionLogQuietly(const QString &text) {
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+        .replace(u'\n', u' ')
+        .replace(u'\r', u' ');
+    try {
+        WriteActionLog(line);
+    } catch (const std::exception &) {
+    }
+}
+
 QString GetVersionInfoText(int index) {
     if (index < 0 || index >= int(std::size(version::kFields)))
         return {};

@@ -30,6 +30,11 @@ QString programFile(const QString &name); // programDir() + "/" + name
 // deletes it; "END" deletes the log. File errors raise VornexError.
 void WriteActionLog(const QString &text);
 
+// WriteActionLog for a diagnostic line that must not decide whether the work around it
+// succeeds: several lines of text (a database's error text) become one, and a log that cannot
+// be written is passed over.
+void WriteActionLogQuietly(const QString &text);
+
 // Receives the text and path of a leftover action log at "START". The program installs the
 // mailing error report; until then a leftover log is only deleted.
 using ErrorReportHandler = std::function<void(const QString &logText, const QString &logPath)>;

@@ -36,19 +36,6 @@ QString runningExecutableName() {
     return QFileInfo(path).completeBaseName();
 }
 
-// The action log must not decide whether a report or a shutdown succeeds.
-void logQuietly(const QString &line) {
-    try {
-        // One log line each: Firebird's texts come in several lines.
-        QString text = line;
-        text.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
-            .replace(u'\n', u' ')
-            .replace(u'\r', u' ');
-        WriteActionLog(text);
-    } catch (const std::exception &) {
-    }
-}
-
 QStringList splitLines(const QString &text) {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
     return text.split(lineBreak);
@@ -142,8 +129,8 @@ bool TDM::ChangeDB() {
         ready = true;
     } catch (const std::exception &e) {
         // No message: the user meets the file dialog of makedb instead. The log keeps why.
-        logQuietly(QStringLiteral("データベース接続エラー:") + databaseParam_ + QLatin1Char(' ') +
-                   QString::fromUtf8(e.what()));
+        WriteActionLogQuietly(QStringLiteral("データベース接続エラー:") + databaseParam_ +
+                              QLatin1Char(' ') + QString::fromUtf8(e.what()));
     }
     if (ready)
         return true;
@@ -153,8 +140,8 @@ bool TDM::ChangeDB() {
         try {
             FDConnection1.open(settingsFor(databaseParam_));
         } catch (const std::exception &e) {
-            logQuietly(QStringLiteral("データベース接続エラー:") + databaseParam_ +
-                       QLatin1Char(' ') + QString::fromUtf8(e.what()));
+            WriteActionLogQuietly(QStringLiteral("データベース接続エラー:") + databaseParam_ +
+                                  QLatin1Char(' ') + QString::fromUtf8(e.what()));
         }
     }
     if (!FDConnection1.isConnected()) {
@@ -243,11 +230,11 @@ void TDM::SqlLogOutput(const QString &sql, const QList<db::ParameterValue> &para
     }
 
     const QString rule(50, u'=');
-    logQuietly(rule);
-    logQuietly(QStringLiteral("-- SQL ERROR --"));
+    WriteActionLogQuietly(rule);
+    WriteActionLogQuietly(QStringLiteral("-- SQL ERROR --"));
     for (const QString &line : std::as_const(lines))
-        logQuietly(line);
-    logQuietly(rule);
+        WriteActionLogQuietly(line);
+    WriteActionLogQuietly(rule);
 }
 
 void TDM::CDS_INIT(const DataSet &CDS1, DataSet &CDS2) {

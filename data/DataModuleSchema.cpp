@@ -20,18 +20,6 @@ const QStringList &auditedTables() {
     return tables;
 }
 
-void logQuietly(const QString &line) {
-    try {
-        // One log line each: Firebird's texts come in several lines.
-        QString text = line;
-        text.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
-            .replace(u'\n', u' ')
-            .replace(u'\r', u' ');
-        WriteActionLog(text);
-    } catch (const std::exception &) {
-    }
-}
-
 } // namespace
 
 QString TDM::ScriptPath(const QString &fileName) const {
@@ -94,15 +82,15 @@ QString TDM::makedb(const QString &path) {
             makeFBIndex();
         }
     } catch (const std::exception &e) {
-        logQuietly(QStringLiteral("データベース作成エラー:") + chosen + QLatin1Char(' ') +
-                   QString::fromUtf8(e.what()));
+        WriteActionLogQuietly(QStringLiteral("データベース作成エラー:") + chosen +
+                              QLatin1Char(' ') + QString::fromUtf8(e.what()));
         return {};
     }
     try {
         ini->WriteString(QStringLiteral("database"), QStringLiteral("DatabaseName"), chosen);
     } catch (const std::exception &e) {
         // The database is there and is used for this run; only the next start will not know it.
-        logQuietly(QString::fromUtf8(e.what()));
+        WriteActionLogQuietly(QString::fromUtf8(e.what()));
     }
     return chosen;
 }
@@ -119,12 +107,12 @@ void TDM::runSchemaStep(void (TDM::*dropStep)(), const QString &scriptFile) {
         guard.commit();
     } catch (const db::ScriptError &e) {
         // Rolled back by the guard; the user sees nothing, support finds it in the log.
-        logQuietly(QStringLiteral("スクリプトエラー:%1(%2行) %3")
-                       .arg(scriptFile)
-                       .arg(e.line())
-                       .arg(e.text()));
+        WriteActionLogQuietly(QStringLiteral("スクリプトエラー:%1(%2行) %3")
+                                  .arg(scriptFile)
+                                  .arg(e.line())
+                                  .arg(e.text()));
     } catch (const db::DbError &e) {
-        logQuietly(QStringLiteral("スクリプトエラー:%1 %2").arg(scriptFile, e.text()));
+        WriteActionLogQuietly(QStringLiteral("スクリプトエラー:%1 %2").arg(scriptFile, e.text()));
     }
 }
 
