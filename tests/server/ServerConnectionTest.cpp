@@ -1,0 +1,186 @@
+// Attaching to a Firebird server on 127.0.0.1: a new database with the program's schema, both
+// spellings of a server connection string, refused attachments, an attachment killed by the
+// administrator.
+#include "Connection.h"
+#include "DbError.h"
+#include "Statement.h"
+#include "TestServer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+using namespace vornex;
+using namespace vornex::db;
+using namespace vornex::test;
+
+namespace {
+
+Value single(Connection &c, const QString &sql) {
+    Statement s(c, sql);
+    return s.singleValue();
+}
+
+} // namespace
+
+TEST_F(ServerTest, CreatesADatabaseWithTheProgramsSchemaOnTheServer) {
+    QTemporaryDir dir(QDir(TestServer::folder()).filePath(QStringLiteral("create-XXXXXX")));
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("vornex.fdb"));
+    const ConnectionSettings settings = TestServer::settings(TestServer::byName(), path);
+
+    Connection c;
+    c.create(settings);
+    EXPECT_FALSE(c.isEmbedded());
+    EXPECT_TRUE(QFileInfo::exists(path)); // the server made it where the string says
+    buildSchema(c);
+
+    EXPECT_EQ(c.defaultCharacterSet(), QStringLiteral("SJIS_0208"));
+    EXPECT_EQ(single(c, QStringLiteral("SELECT MON$PAGE_SIZE FROM MON$DATABASE")).toInt(), 4096);
+    EXPECT_EQ(single(c, QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE "
+                                       "RDB$PROCEDURE_NAME IN ('INCICD', 'SEIKYUMEISAI')"))
+                  .toInt(),
+              2);
+    // The views and the counter procedure work through the server.
+    EXPECT_EQ(single(c, QStringLiteral("SELECT COUNT(*) FROM T11T20V")).toInt(), 0);
+    EXPECT_EQ(single(c, QStringLiteral("SELECT ICD FROM INCICD('07')")).toInt(), 1);
+    c.close();
+
+    // A second create of the same file is refused and leaves the database alone.
+    try {
+        Connection again;
+        again.create(settings);
+        FAIL() << "creating over an existing database must fail";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbErrorKind::ConnectionFailed) << masked(e.text());
+    }
+    c.open(settings);
+    EXPECT_EQ(single(c, QStringLiteral("SELECT ICD FROM INCICD('07')")).toInt(), 2);
+}
+
+// "localhost:/path" and "127.0.0.1/3050:/path" (or the harness's own port) reach the same server.
+class ServerSpelling : public ServerTest, public ::testing::WithParamInterface<bool> {
+protected:
+    QString server() const { return GetParam() ? TestServer::byAddress() : TestServer::byName(); }
+};
+
+TEST_P(ServerSpelling, AttachesOverTcp) {
+    ServerDatabase db;
+    Connection c;
+    db.open(c, 5, server());
+    EXPECT_TRUE(c.isConnected());
+    EXPECT_FALSE(c.isEmbedded());
+    EXPECT_EQ(c.database(), server() + QLatin1Char(':') + db.path());
+    EXPECT_TRUE(c.database().startsWith(GetParam() ? QStringLiteral("127.0.0.1/")
+                                                   : QStringLiteral("localhost")));
+
+    Statement attachment(c, QStringLiteral("SELECT MON$REMOTE_PROTOCOL, MON$REMOTE_ADDRESS "
+                                           "FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = "
+                                           "CURRENT_CONNECTION"));
+    const DataSet row = attachment.open();
+    ASSERT_EQ(row.rowCount(), 1);
+    EXPECT_EQ(row.value(0, 0).toString().trimmed(), QStringLiteral("TCPv4"));
+    EXPECT_TRUE(row.value(0, 1).toString().startsWith(QStringLiteral("127.0.0.1/")));
+    EXPECT_EQ(c.defaultCharacterSet(), QStringLiteral("SJIS_0208"));
+    EXPECT_TRUE(c.ping());
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ServerSpelling, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "ByAddressAndPort" : "ByHostName";
+                         });
+
+// Attachments the server refuses: classified ConnectionFailed with Firebird's code kept, and
+// neither the password tried nor the right one in any text a clerk or a log could see.
+TEST_F(ServerTest, RefusedAttachmentsAreClassifiedAndNameNoPassword) {
+    const QString wrongPassword =
+        QStringLiteral("Wr0ng%1").arg(QRandomGenerator::global()->generate64(), 0, 36);
+    const struct {
+        const char *name;
+        std::function<void(ConnectionSettings &)> change;
+        std::intptr_t code;
+    } cases[] = {
+        {"wrong password", [&](ConnectionSettings &s) { s.password = wrongPassword; },
+         335544472 /* isc_login */},
+        {"unknown user", [](ConnectionSettings &s) { s.user = QStringLiteral("NOBODY"); },
+         335544472 /* isc_login */},
+        {"no such database",
+         [](ConnectionSettings &s) { s.database += QStringLiteral(".missing"); },
+         335544344 /* isc_io_error */},
+    };
+    ServerDatabase db;
+    const QString password = db.settings().password;
+    ASSERT_FALSE(password.isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionSettings settings = db.settings();
+        c.change(settings);
+        Connection connection;
+        try {
+            connection.open(settings);
+            ADD_FAILURE() << "the server must refuse the attachment";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.kind(), DbErrorKind::ConnectionFailed) << masked(e.text());
+            EXPECT_TRUE(e.hasGdsCode(c.code)) << masked(e.text());
+            for (const QString &text : {e.message(), e.text(), QString::fromUtf8(e.what())}) {
+                EXPECT_FALSE(text.contains(password)) << masked(text);
+                EXPECT_FALSE(text.contains(wrongPassword)) << masked(text);
+            }
+        }
+        EXPECT_FALSE(connection.isConnected());
+    }
+}
+
+// The administrator ends a clerk's attachment (DELETE FROM MON$ATTACHMENTS), as a server
+// shutdown or a broken network would: the clerk's next statement reports the lost connection,
+// pending changes are gone, and the clerk can attach again.
+class KilledAttachment : public ServerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KilledAttachment, IsReportedAsConnectionLost) {
+    const bool pendingChange = GetParam();
+    ServerDatabase db;
+    Connection clerk;
+    Connection admin;
+    db.open(clerk);
+    db.open(admin);
+    const Value id = single(clerk, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+
+    auto save = std::make_unique<TransactionGuard>(clerk.transaction());
+    if (pendingChange)
+        clerk.executeImmediate(
+            QStringLiteral("INSERT INTO M10 (M10_CODE, M10_NAME) VALUES ('0001', '消える')"));
+    else
+        save.reset(); // idle: no transaction at all
+
+    Statement kill(admin, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = "
+                                         ":ID"));
+    kill.setParam(QStringLiteral("ID"), id);
+    EXPECT_EQ(kill.execute(), 1);
+
+    try {
+        single(clerk, QStringLiteral("SELECT COUNT(*) FROM M10"));
+        FAIL() << "the killed attachment must not answer";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbErrorKind::ConnectionLost) << masked(e.text());
+        EXPECT_EQ(e.message(), DbError::clerkMessage(DbErrorKind::ConnectionLost));
+    }
+    EXPECT_FALSE(clerk.ping());
+    save.reset(); // the rollback of a lost transaction does not throw
+    EXPECT_EQ(single(admin, QStringLiteral("SELECT COUNT(*) FROM M10")).toInt(), 0);
+
+    clerk.close();
+    db.open(clerk);
+    EXPECT_TRUE(clerk.ping());
+    EXPECT_EQ(single(clerk, QStringLiteral("SELECT COUNT(*) FROM M10")).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, KilledAttachment, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "WithAPendingChange" : "WhileIdle";
+                         });
