@@ -414,17 +414,20 @@ QString StripCorporateForm(const QString &text) {
 QString LeftBytes(const QString &text, int n) {
     if (n <= 0)
         return {};
-    const QByteArray sjis = toSjis(text);
-    // Walk whole characters: a trail byte can carry a lead-byte value, so the last byte alone
-    // does not tell whether it starts a character.
-    qsizetype kept = 0;
-    while (kept < sjis.size()) {
-        const qsizetype width = isSjisLeadByte(static_cast<unsigned char>(sjis.at(kept))) ? 2 : 1;
-        if (kept + width > n)
+    // Character by character, so that a character the code page cannot hold is kept as it is:
+    // the database then refuses it with a message naming it, instead of a silent '?'.
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const qsizetype length = (text.at(end).isHighSurrogate() && end + 1 < text.size()) ? 2 : 1;
+        bool lossy = false;
+        const qsizetype width = toSjis(text.mid(end, length), &lossy).size();
+        if (bytes + (lossy ? 2 : width) > n)
             break;
-        kept += width;
+        bytes += lossy ? 2 : width;
+        end += length;
     }
-    return fromSjis(sjis.left(kept));
+    return text.left(end);
 }
 
 } // namespace vornex

@@ -91,7 +91,9 @@ QString StripCorporateForm(const QString &text);
 
 // The leading characters whose Shift-JIS form (code page 932) fits in n bytes, never ending
 // inside a double-byte character (half-width katakana take one byte). n <= 0 answers an empty
-// text. Characters the code page cannot hold count as one byte and come back as '?'.
+// text. The characters come back as given: one the code page cannot hold (an emoji, "𠮷") counts
+// as two bytes and stays, so that saving it fails with a message naming it rather than storing
+// a '?'.
 QString LeftBytes(const QString &text, int n);
 
 } // namespace vornex

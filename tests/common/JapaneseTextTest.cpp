@@ -225,7 +225,9 @@ TEST(LeftBytes, CutsTheShiftJisFormAtWholeCharacters) {
         {"abc", 0, ""},
         {"abc", -5, ""},
         {"", 4, ""},
-        {"山田😀", 6, "山田?"},
+        {"山田😀", 6, "山田😀"}, // kept, to be refused by name when saved
+        {"山田😀", 5, "山田"},
+        {"a〜b", 3, "a〜"}, // the JIS wave dash is two bytes, as on Windows
     };
     for (const auto &c : cases)
         EXPECT_EQ(LeftBytes(u8(c.in), c.bytes), u8(c.out)) << c.in << " " << c.bytes;
