@@ -1,0 +1,135 @@
+#pragma once
+
+// The work schedule record (T30): per driver and day the planned start and end of work, the
+// actual clock-in and clock-out, five totals of hours and a remark. One object holds one
+// driver-day. The work schedule entry writes a month of them; the daily report entry writes the
+// day of its report's driver; the data carry-over archives and purges old days.
+//
+// Times of day are stored as whole minutes after 0:00 and exchanged as four-digit texts HHMM
+// without separator (MinutesToHHMM, HHMMToMinutes); 25:30 is 1,530 minutes, "2530". The hour
+// totals are decimal hours.
+//
+// Saving a day always leaves exactly one live row for the driver and day, the earlier versions
+// as history; deleting a day is Rec_del alone. Texts are cut to their width in Shift-JIS bytes
+// (not zero-filled); failures are reported as by the daily report records (DM_Nippou.h). No
+// operation starts, commits or rolls back a transaction. Not for use from several threads; DM
+// must be installed for the whole life of a record.
+
+#include "DbError.h"
+#include "TblRec.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace vornex {
+
+class TKinmuDataRec : public TTblRec {
+public:
+    // Widths in Shift-JIS bytes.
+    static constexpr int kM30CodeBytes = 4;
+    static constexpr int kTekiyouBytes = 10;
+
+    // Callers pass "T30". The record starts as after a RecRead of no driver on today.
+    explicit TKinmuDataRec(const QString &tableName = QStringLiteral("T30"));
+
+    // Minutes after 0:00 as HHMM: whole hours and remaining minutes, each with at least two
+    // digits ("%.2d%.2d"): 510 -> "0830", 0 -> "0000", 1530 -> "2530".
+    static QString MinutesToHHMM(int minutes);
+    // HHMM as minutes: the first two characters as hours, the third and fourth as minutes, each
+    // 0 when missing or not made of the digits 0-9 (blanks around them ignored); hours x 60 +
+    // minutes, without a range check: "0830" -> 510, "0875" -> 555, "" and "    " -> 0,
+    // "08" -> 480. A colon is not expected ("08:30" reads 8 hours and ":3" as 0 minutes).
+    static int HHMMToMinutes(const QString &text);
+
+    // --- Fields ------------------------------------------------------------------------------
+
+    // Driver code: cut to 4 bytes, not zero-filled.
+    const QString &M30_CODE() const { return m30Code_; }
+    void setM30_CODE(const QString &value);
+    // The day (T30_DATE); setting it also sets YYYYMM.
+    const QDate &HIDUKE() const { return hiduke_; }
+    void setHIDUKE(const QDate &value);
+    // HIDUKE as "yyyyMM" (T30_YYYYMM), empty without a day; follows HIDUKE, no setter.
+    const QString &YYYYMM() const { return yyyymm_; }
+    // Planned start and end, clock-in and clock-out: HHMM texts over whole minutes.
+    QString YFROM() const { return MinutesToHHMM(yfrom_); }
+    void setYFROM(const QString &value) { yfrom_ = HHMMToMinutes(value); }
+    QString YTO() const { return MinutesToHHMM(yto_); }
+    void setYTO(const QString &value) { yto_ = HHMMToMinutes(value); }
+    QString SYUKKIN() const { return MinutesToHHMM(syukkin_); }
+    void setSYUKKIN(const QString &value) { syukkin_ = HHMMToMinutes(value); }
+    QString TAISYA() const { return MinutesToHHMM(taisya_); }
+    void setTAISYA(const QString &value) { taisya_ = HHMMToMinutes(value); }
+    // Hours: total working, overtime, late night, at the wheel, other.
+    double SOUJIKAN() const { return soujikan_; }
+    void setSOUJIKAN(double value) { soujikan_ = value; }
+    double JIKANNGAI() const { return jikanngai_; }
+    void setJIKANNGAI(double value) { jikanngai_ = value; }
+    double SINNYA() const { return sinnya_; }
+    void setSINNYA(double value) { sinnya_ = value; }
+    double HANDLE() const { return handle_; }
+    void setHANDLE(double value) { handle_ = value; }
+    double SONOTA() const { return sonota_; }
+    void setSONOTA(double value) { sonota_ = value; }
+    // Remark: cut to 10 bytes.
+    const QString &TEKIYOU() const { return tekiyou_; }
+    void setTEKIYOU(const QString &value);
+
+    // --- Operations -------------------------------------------------------------------------
+
+    // Resets the record keeping the request: M30_CODE = `driver` (cut), HIDUKE = `day` (so
+    // YYYYMM follows), times and totals 0, TEKIYOU empty, audit fields of a new record. An
+    // empty driver code answers false at once (no statement, no log line). Otherwise reads the
+    // row of T30 of that driver, day and `history`: every field (a null time or total reads as
+    // 0, a null remark as empty) and the audit fields. Action log
+    // " 勤務表T_読込OK[<driver>,<yyyymmdd>]" or " 勤務表T_読込ERROR[<driver>,<yyyymmdd>]".
+    // Answers whether found; a day not found is ready to be written for that driver and day.
+    // Database errors reach the caller.
+    bool RecRead(const QString &driver, const QDate &day, int history);
+
+    // An empty M30_CODE answers false and changes nothing. Otherwise Rec_del(M30_CODE, HIDUKE)
+    // (raises on failure), then inserts the fields as the new live row (the times as minutes,
+    // T30_DATE the day at midnight, T30_REGISTER = DM->MyNameIs, the other audit columns as
+    // held). A database error: Error.SQL, LastError(), false (the history step stays; the
+    // caller rolls back). Action log " 勤務表T_保存OK[<M30_CODE>,<yyyymmdd>]"; true.
+    bool RecWrite();
+
+    // Moves every stored row of `driver` on `day`, live and older, one step into history, the
+    // highest version first. Any error writes Error.SQL and raises VornexError
+    // "履歴作成エラー" (three lines). Answers true.
+    bool Rec_del(const QString &driver, const QDate &day);
+
+    // Archives and purges the days before `key`, inside the caller's transaction: copies the
+    // live rows into T30b (19 values in the archive's column order; null planned times, hour
+    // totals and remark as 0 and empty text, clock-in and clock-out as they are), then deletes
+    // every row of T30 dated before `key`, live and history. Errors: "勤務年間データ移行エラー"
+    // (database error while copying), "レコード削除エラー" (any error while deleting);
+    // std::logic_error without an active DM->FDTransaction1. Answers true.
+    bool OldDataDel(const QDate &key);
+
+    // The database error of the last RecWrite that answered false; cleared by every RecWrite.
+    const std::optional<db::DbError> &LastError() const { return lastError_; }
+
+private:
+    void clearFields(const QString &driver, const QDate &day);
+    QString logKey() const;
+
+    QString m30Code_;
+    QDate hiduke_;
+    QString yyyymm_;
+    int yfrom_ = 0;
+    int yto_ = 0;
+    int syukkin_ = 0;
+    int taisya_ = 0;
+    double soujikan_ = 0;
+    double jikanngai_ = 0;
+    double sinnya_ = 0;
+    double handle_ = 0;
+    double sonota_ = 0;
+    QString tekiyou_;
+    std::optional<db::DbError> lastError_;
+};
+
+} // namespace vornex

@@ -1,0 +1,451 @@
+#include "DM_Nippou.h"
+
+#include "Calc45.h"
+#include "Common.h"
+#include "DM_Seikyusyo.h"
+#include "DM_Tokuisaki.h"
+#include "DataModule.h"
+#include "Errors.h"
+#include "JapaneseText.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QTime>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace vornex {
+
+// --- Shared helpers ----------------------------------------------------------------------------
+
+namespace trnrec {
+
+namespace {
+
+QString messageOf(const std::exception &error) {
+    if (const auto *own = dynamic_cast<const VornexError *>(&error))
+        return own->message();
+    return QString::fromUtf8(error.what());
+}
+
+// Frees a statement's prepared form when a step ends, also by an exception.
+class Unprepare {
+public:
+    explicit Unprepare(db::Statement &statement) : statement_(statement) {}
+    ~Unprepare() { statement_.unprepare(); }
+    Unprepare(const Unprepare &) = delete;
+    Unprepare &operator=(const Unprepare &) = delete;
+
+private:
+    db::Statement &statement_;
+};
+
+} // namespace
+
+QString WholeText(double value) {
+    if (std::isfinite(value) && std::fabs(value) < 9.0e18)
+        return QString::number(RoundToInt(value));
+    return QString::number(value, 'f', 0);
+}
+
+Value DateParam(const QDate &date) {
+    return date.isValid() ? Value(QDateTime(date, QTime(0, 0))) : Value::null();
+}
+
+void RaiseLogged(db::Statement &statement, const QString &title, const std::exception &error) {
+    DM->SqlLogOutput(statement, messageOf(error));
+    throw VornexError(title + QLatin1Char('\n') + TTblRec::errorClassName(error) +
+                      QLatin1Char('\n') + messageOf(error));
+}
+
+void RaiseReCallFailed(const QString &title, double invoice) {
+    const VornexError cause(QStringLiteral("請求データの再計算指示に失敗しました[") +
+                            WholeText(invoice) + QLatin1Char(']'));
+    throw VornexError(title + QLatin1Char('\n') + TTblRec::errorClassName(cause) +
+                      QLatin1Char('\n') + cause.message());
+}
+
+bool ReCall(double invoice) {
+    return TSeikyusyoRec(QStringLiteral("T40")).SetReCall(invoice);
+}
+
+void ArchiveAndPurge(db::Statement &statement, const QString &archiveSql, const QString &deleteSql,
+                     const QDate &key, const QString &archiveTitle, const char *operation) {
+    if (!DM || !DM->FDTransaction1.isActive())
+        throw std::logic_error(std::string(operation) +
+                               " runs only inside the caller's transaction (DM->FDTransaction1)");
+    {
+        Unprepare close(statement);
+        statement.setSql(archiveSql);
+        statement.setParam(QStringLiteral("key"), DateParam(key));
+        try {
+            statement.execute();
+        } catch (const db::DbError &e) {
+            RaiseLogged(statement, archiveTitle, e);
+        }
+    }
+    Unprepare close(statement);
+    try {
+        statement.setSql(deleteSql);
+        statement.setParam(QStringLiteral("key"), DateParam(key));
+        statement.execute();
+    } catch (const std::exception &e) {
+        RaiseLogged(statement, QStringLiteral("レコード削除エラー"), e);
+    }
+}
+
+} // namespace trnrec
+
+using trnrec::DateParam;
+using trnrec::WholeText;
+
+// --- TNippouHederRec -------------------------------------------------------------------------
+
+TNippouHederRec::TNippouHederRec(const QString &tableName) : TTblRec(tableName) {
+    clearFields();
+}
+
+void TNippouHederRec::setMUSENS(const QString &value) {
+    musens_ = LeftBytes(value, kMusenBytes);
+}
+
+void TNippouHederRec::setSYARYOUS(const QString &value) {
+    syaryous_ = LeftBytes(value, kSyaryouBytes);
+}
+
+void TNippouHederRec::setUNNTENNS(const QString &value) {
+    unntenns_ = LeftBytes(value, kUnntennBytes);
+}
+
+double TNippouHederRec::TaxOf(double count) {
+    const double zei = DM->GetCtlNum(QStringLiteral("zei"), 10);
+    // The product in ten-thousandths of a yen first, so that 8.4 x 3 (25.200000000000003 as a
+    // double) is 25.2 yen and is not raised to 26 by the round-up setting.
+    const std::int64_t units = recfield::CurrencyFromYen(zei * count);
+    return recfield::YenFromCurrency(Calc45(units));
+}
+
+void TNippouHederRec::setZEI(double) {
+    zei_ = TaxOf(zeiCnt_);
+}
+
+void TNippouHederRec::clearFields() {
+    codes_ = 0;
+    dates_ = QDate::currentDate();
+    musens_.clear();
+    syaryous_.clear();
+    unntenns_.clear();
+    soukou_ = jisya_ = josyaCnt_ = jigoCnt_ = joNinnzuu_ = zeiCnt_ = 0;
+    nenryou_ = misyuu_ = gensyuu_ = goukei_ = kousoku_ = 0;
+    setZEI(0);
+    ClearAuditFields();
+}
+
+bool TNippouHederRec::RecRead(double number, int history) {
+    clearFields();
+    if (number == 0)
+        return false;
+    DataSet rows;
+    {
+        CloseGuard close(TBL);
+        TBL.setSql(QStringLiteral("SELECT * FROM T10\n"
+                                  "WHERE T10_CODE=:_CODE and T10_HISTORY=:_HISTORY\n"
+                                  "ORDER BY T10_CODE,T10_HISTORY"));
+        TBL.setParam(QStringLiteral("_CODE"), number);
+        TBL.setParam(QStringLiteral("_HISTORY"), history);
+        rows = TBL.open();
+    }
+    const bool found = !rows.isEmpty();
+    if (found) {
+        auto v = [&rows](const char *column) { return rows.value(0, QString::fromLatin1(column)); };
+        setCODES(v("T10_CODE").toDouble());
+        setDATES(v("T10_DATE").toDate());
+        setMUSENS(v("T10_MUSEN").toString());
+        setSYARYOUS(v("T10_SYARYOU").toString());
+        setUNNTENNS(v("T10_UNNTENN").toString());
+        setSOUKOU(v("T10_SOUKOU").toDouble());
+        setJISYA(v("T10_JISYA").toDouble());
+        setJOSYA_CNT(v("T10_JOSYA_CNT").toDouble());
+        setJIGO_CNT(v("T10_JIGO_CNT").toDouble());
+        setJO_NINNZUU(v("T10_JO_NINNZUU").toDouble());
+        setZEI_CNT(v("T10_ZEI_CNT").toDouble());
+        setNENRYOUs(v("T10_NENRYOU").toDouble());
+        setMISYUU(v("T10_MISYUU").toDouble());
+        setGENSYUU(v("T10_GENSYUU").toDouble());
+        setGOUKEI(v("T10_GOUKEI").toDouble());
+        setZEI(v("T10_ZEI").toDouble());
+        setKOUSOKU(v("T10_KOUSOKU").toDouble());
+        ReadAuditFields(rows);
+    }
+    WriteActionLogQuietly(
+        (found ? QStringLiteral(" 運転日報H_読込OK[") : QStringLiteral(" 運転日報H_読込ERROR[")) +
+        WholeText(number) + QLatin1Char(']'));
+    return found;
+}
+
+void TNippouHederRec::GetNewCode() {
+    CloseGuard close(TBL);
+    try {
+        TBL.setSql(QStringLiteral("select ICD FROM INCICD('07')"));
+        const DataSet rows = TBL.open();
+        codes_ = rows.isEmpty() ? 0 : rows.value(0, u"ICD").toDouble();
+    } catch (const db::DbError &e) {
+        DM->SqlLogOutput(TBL, e.text());
+    }
+}
+
+bool TNippouHederRec::RecWrite() {
+    lastError_.reset();
+    if (codes_ == 0)
+        return false;
+    // The tax first: a count it cannot take leaves the stored report untouched.
+    setZEI(0);
+    Rec_del(codes_);
+
+    CloseGuard close(TBL);
+    TBL.setSql(QStringLiteral(
+        "INSERT INTO T10 (T10_CODE, T10_DATE, T10_MUSEN, T10_SYARYOU, T10_UNNTENN"
+        ", T10_SOUKOU, T10_JISYA, T10_JOSYA_CNT, T10_JIGO_CNT, T10_JO_NINNZUU"
+        ", T10_ZEI_CNT, T10_NENRYOU, T10_MISYUU, T10_GENSYUU, T10_GOUKEI, T10_ZEI, T10_KOUSOKU"
+        ", T10_REGISTER, T10_SYSINFO, T10_CREATES, T10_CREATER)\n"
+        "VALUES (:T10_CODE, :T10_DATE, :T10_MUSEN, :T10_SYARYOU, :T10_UNNTENN"
+        ", :T10_SOUKOU, :T10_JISYA, :T10_JOSYA_CNT, :T10_JIGO_CNT, :T10_JO_NINNZUU"
+        ", :T10_ZEI_CNT, :T10_NENRYOU, :T10_MISYUU, :T10_GENSYUU, :T10_GOUKEI, :T10_ZEI"
+        ", :T10_KOUSOKU, :T10_REGISTER, :T10_SYSINFO, :T10_CREATES, :T10_CREATER);"));
+    TBL.setParam(QStringLiteral("T10_CODE"), codes_);
+    TBL.setParam(QStringLiteral("T10_DATE"), DateParam(dates_));
+    TBL.setParam(QStringLiteral("T10_MUSEN"), musens_);
+    TBL.setParam(QStringLiteral("T10_SYARYOU"), syaryous_);
+    TBL.setParam(QStringLiteral("T10_UNNTENN"), unntenns_);
+    TBL.setParam(QStringLiteral("T10_SOUKOU"), soukou_);
+    TBL.setParam(QStringLiteral("T10_JISYA"), jisya_);
+    TBL.setParam(QStringLiteral("T10_JOSYA_CNT"), josyaCnt_);
+    TBL.setParam(QStringLiteral("T10_JIGO_CNT"), jigoCnt_);
+    TBL.setParam(QStringLiteral("T10_JO_NINNZUU"), joNinnzuu_);
+    TBL.setParam(QStringLiteral("T10_ZEI_CNT"), zeiCnt_);
+    TBL.setParam(QStringLiteral("T10_NENRYOU"), nenryou_);
+    TBL.setParam(QStringLiteral("T10_MISYUU"), misyuu_);
+    TBL.setParam(QStringLiteral("T10_GENSYUU"), gensyuu_);
+    TBL.setParam(QStringLiteral("T10_GOUKEI"), goukei_);
+    TBL.setParam(QStringLiteral("T10_ZEI"), zei_);
+    TBL.setParam(QStringLiteral("T10_KOUSOKU"), kousoku_);
+    SetAuditParams(TBL);
+    try {
+        TBL.execute();
+    } catch (const db::DbError &e) {
+        DM->SqlLogOutput(TBL, e.text());
+        lastError_ = e;
+        return false;
+    }
+    WriteActionLogQuietly(QStringLiteral(" 運転日報H_保存OK[") + WholeText(codes_) +
+                          QLatin1Char(']'));
+    return true;
+}
+
+bool TNippouHederRec::OldDataDel(const QDate &key) {
+    trnrec::ArchiveAndPurge(
+        TBL,
+        QStringLiteral(
+            "INSERT INTO T10b\n"
+            "SELECT T10_CODE, T10_DATE, T10_MUSEN, T10_SYARYOU, T10_UNNTENN\n"
+            ", T10_SOUKOU, T10_JISYA, T10_JOSYA_CNT, T10_JIGO_CNT, T10_JO_NINNZUU\n"
+            ", T10_ZEI_CNT, T10_NENRYOU, T10_MISYUU, T10_GENSYUU, T10_GOUKEI, T10_ZEI, "
+            "T10_KOUSOKU\n"
+            ", T10_HISTORY, T10_UPDATE, T10_REGISTER, T10_SYSINFO, T10_CREATES, T10_CREATER\n"
+            "FROM T10\n"
+            "WHERE T10_DATE<:key and T10_HISTORY=0"),
+        QStringLiteral("DELETE FROM T10\n"
+                       "WHERE T10_DATE<:key"),
+        key, QStringLiteral("日報ヘッダー年間データ移行エラー"), "TNippouHederRec::OldDataDel");
+    return true;
+}
+
+// --- TNippouDetailRec ------------------------------------------------------------------------
+
+TNippouDetailRec::TNippouDetailRec(const QString &tableName) : TTblRec(tableName) {
+    clearFields(0);
+}
+
+void TNippouDetailRec::setM10_CODE(const QString &value) {
+    m10Code_ = LeftBytes(value, kM10CodeBytes);
+}
+
+void TNippouDetailRec::setTIKETTO(const QString &value) {
+    tiketto_ = LeftBytes(value, kTikettoBytes);
+}
+
+void TNippouDetailRec::setM40_FCD(const QString &value) {
+    m40Fcd_ = LeftBytes(value, kPlaceCodeBytes);
+}
+
+void TNippouDetailRec::setM40_FNAME(const QString &value) {
+    m40Fname_ = LeftBytes(value, kPlaceNameBytes);
+}
+
+void TNippouDetailRec::setM40_TCD(const QString &value) {
+    m40Tcd_ = LeftBytes(value, kPlaceCodeBytes);
+}
+
+void TNippouDetailRec::setM40_TNAME(const QString &value) {
+    m40Tname_ = LeftBytes(value, kPlaceNameBytes);
+}
+
+void TNippouDetailRec::setBIKOU(const QString &value) {
+    bikou_ = LeftBytes(value, kBikouBytes);
+}
+
+void TNippouDetailRec::clearFields(double line) {
+    codes_ = 0;
+    nos_ = line;
+    m10Code_.clear();
+    tiketto_.clear();
+    m40Fcd_.clear();
+    m40Fname_.clear();
+    m40Tcd_.clear();
+    m40Tname_.clear();
+    bikou_.clear();
+    amount_ = kousoku_ = syseif_ = t40Code_ = 0;
+    sdate_ = QDate::currentDate();
+    ClearAuditFields();
+}
+
+bool TNippouDetailRec::RecRead(double number, double line, int history) {
+    clearFields(line);
+    if (number == 0)
+        return false;
+    DataSet rows;
+    {
+        CloseGuard close(TBL);
+        TBL.setSql(
+            QStringLiteral("SELECT * FROM T11\n"
+                           "WHERE T11_CODE=:_CODE and T11_NO=:_NO and T11_HISTORY=:_HISTORY\n"
+                           "ORDER BY T11_CODE,T11_NO,T11_HISTORY"));
+        TBL.setParam(QStringLiteral("_CODE"), number);
+        TBL.setParam(QStringLiteral("_NO"), line);
+        TBL.setParam(QStringLiteral("_HISTORY"), history);
+        rows = TBL.open();
+    }
+    const bool found = !rows.isEmpty();
+    if (found) {
+        auto v = [&rows](const char *column) { return rows.value(0, QString::fromLatin1(column)); };
+        setCODES(v("T11_CODE").toDouble());
+        setNOS(v("T11_NO").toDouble());
+        setM10_CODE(v("T11_M10_CODE").toString());
+        setTIKETTO(v("T11_TIKETTO").toString());
+        setM40_FCD(v("T11_M40_FCD").toString());
+        setM40_FNAME(v("T11_M40_FNAME").toString());
+        setM40_TCD(v("T11_M40_TCD").toString());
+        setM40_TNAME(v("T11_M40_TNAME").toString());
+        setAMOUNT(v("T11_AMOUNT").toDouble());
+        setBIKOU(v("T11_BIKOU").toString());
+        setSDATE(v("T11_SDATE").toDate());
+        setSYSEIF(v("T11_SYSEIF").toDouble());
+        setT40_CODE(v("T11_T40_CODE").toDouble());
+        setKOUSOKU(v("T11_KOUSOKU").toDouble());
+        ReadAuditFields(rows);
+    }
+    WriteActionLogQuietly(
+        (found ? QStringLiteral(" 運転日報D_読込OK[") : QStringLiteral(" 運転日報D_読込ERROR[")) +
+        WholeText(number) + QLatin1Char('/') + WholeText(line) + QLatin1Char(']'));
+    return found;
+}
+
+bool TNippouDetailRec::RecWrite() {
+    lastError_.reset();
+    if (codes_ == 0)
+        return false;
+    {
+        CloseGuard close(TBL);
+        TBL.setSql(QStringLiteral(
+            "INSERT INTO T11 (T11_CODE, T11_NO, T11_M10_CODE, T11_TIKETTO"
+            ", T11_M40_FCD, T11_M40_FNAME, T11_M40_TCD, T11_M40_TNAME, T11_AMOUNT, T11_BIKOU"
+            ", T11_SDATE, T11_SYSEIF, T11_T40_CODE, T11_KOUSOKU"
+            ", T11_REGISTER, T11_SYSINFO, T11_CREATES, T11_CREATER)\n"
+            "VALUES (:T11_CODE, :T11_NO, :T11_M10_CODE, :T11_TIKETTO"
+            ", :T11_M40_FCD, :T11_M40_FNAME, :T11_M40_TCD, :T11_M40_TNAME, :T11_AMOUNT, :T11_BIKOU"
+            ", :T11_SDATE, :T11_SYSEIF, :T11_T40_CODE, :T11_KOUSOKU"
+            ", :T11_REGISTER, :T11_SYSINFO, :T11_CREATES, :T11_CREATER);"));
+        TBL.setParam(QStringLiteral("T11_CODE"), codes_);
+        TBL.setParam(QStringLiteral("T11_NO"), nos_);
+        TBL.setParam(QStringLiteral("T11_M10_CODE"), m10Code_);
+        TBL.setParam(QStringLiteral("T11_TIKETTO"), tiketto_);
+        TBL.setParam(QStringLiteral("T11_M40_FCD"), m40Fcd_);
+        TBL.setParam(QStringLiteral("T11_M40_FNAME"), m40Fname_);
+        TBL.setParam(QStringLiteral("T11_M40_TCD"), m40Tcd_);
+        TBL.setParam(QStringLiteral("T11_M40_TNAME"), m40Tname_);
+        TBL.setParam(QStringLiteral("T11_AMOUNT"), amount_);
+        TBL.setParam(QStringLiteral("T11_BIKOU"), bikou_);
+        TBL.setParam(QStringLiteral("T11_SDATE"), DateParam(sdate_));
+        // Every written line waits to be billed again, on whatever invoice billing picks.
+        TBL.setParam(QStringLiteral("T11_SYSEIF"), 1);
+        TBL.setParam(QStringLiteral("T11_T40_CODE"), 0.0);
+        TBL.setParam(QStringLiteral("T11_KOUSOKU"), kousoku_);
+        SetAuditParams(TBL);
+        try {
+            TBL.execute();
+        } catch (const db::DbError &e) {
+            DM->SqlLogOutput(TBL, e.text());
+            lastError_ = e;
+            return false;
+        }
+    }
+    // The invoice the line was on must be recomputed without it; a line saved while that
+    // invoice keeps its old sum would bill the fare twice.
+    if (t40Code_ != 0 && !trnrec::ReCall(t40Code_))
+        return false;
+    WriteActionLogQuietly(QStringLiteral(" 運転日報D_保存OK[") + WholeText(codes_) +
+                          QLatin1Char('/') + WholeText(nos_) + QLatin1Char(']'));
+    return true;
+}
+
+bool TNippouDetailRec::Rec_del(double number) {
+    QList<double> invoices;
+    {
+        CloseGuard close(TBL);
+        try {
+            TBL.setSql(QStringLiteral("select T11_T40_CODE from T11V\n"
+                                      "where T11_CODE = :ICD and T11_CODE<>0\n"
+                                      "order by T11_CODE;"));
+            TBL.setParam(QStringLiteral("ICD"), number);
+            const DataSet rows = TBL.open();
+            for (int r = 0; r < rows.rowCount(); ++r) {
+                const double invoice = double(rows.value(r, 0).toInt64());
+                if (invoice != 0)
+                    invoices << invoice;
+            }
+        } catch (const std::exception &e) {
+            trnrec::RaiseLogged(TBL, QStringLiteral("履歴作成エラー"), e);
+        }
+    }
+    if (!invoices.isEmpty()) {
+        TSeikyusyoRec invoice(QStringLiteral("T40"));
+        for (double code : std::as_const(invoices)) {
+            // The invoice record has written Error.SQL; a report must not go without its
+            // invoices being recomputed.
+            if (!invoice.SetReCall(code))
+                trnrec::RaiseReCallFailed(QStringLiteral("履歴作成エラー"), code);
+        }
+    }
+    return TTblRec::Rec_del(number);
+}
+
+bool TNippouDetailRec::OldDataDel(const QDate &key) {
+    trnrec::ArchiveAndPurge(
+        TBL,
+        QStringLiteral(
+            "INSERT INTO T11b\n"
+            "SELECT T11_CODE, T11_NO, T11_M10_CODE, coalesce(T11_TIKETTO, '') as T11_TIKETTO\n"
+            ", T11_M40_FCD, T11_M40_FNAME, T11_M40_TCD, T11_M40_TNAME, T11_AMOUNT\n"
+            ", coalesce(T11_BIKOU, '') as T11_BIKOU, T11_SDATE, T11_SYSEIF, T11_T40_CODE"
+            ", T11_KOUSOKU\n"
+            ", T11_HISTORY, T11_UPDATE, T11_REGISTER, T11_SYSINFO, T11_CREATES, T11_CREATER\n"
+            "FROM T11\n"
+            "WHERE T11_SDATE<:key and T11_HISTORY=0"),
+        QStringLiteral("DELETE FROM T11\n"
+                       "WHERE T11_SDATE<:key"),
+        key, QStringLiteral("日報明細年間データ移行エラー"), "TNippouDetailRec::OldDataDel");
+    return true;
+}
+
+} // namespace vornex

@@ -1,0 +1,311 @@
+#pragma once
+
+// The daily driving report records: the header (T10, TNippouHederRec) with the day's figures of
+// one driver and vehicle, and the credit-sale lines (T11, TNippouDetailRec), each charging a
+// fare to a customer.
+//
+// Saving a report, inside the screen's transaction (DM->FDTransaction1): GetNewCode for a new
+// report; header SYSINFO and RecWrite; the driver's work-schedule day (TKinmuDataRec); a line
+// object's Rec_del(number); then for each line that carries a customer, in screen order, CODES
+// = the number, NOS = 1, 2, 3 ... without gaps, SYSINFO, RecWrite. Deleting a report: the
+// header's inherited Rec_del(number), then the line class's Rec_del(number).
+//
+// The link to billing: every written line waits to be billed (T11_SYSEIF 1, T11_T40_CODE 0),
+// and the invoice a line was on is flagged for recalculation (TSeikyusyoRec::SetReCall) when
+// the line is written again or its report deleted.
+//
+// Text fields are cut to their width in Shift-JIS bytes by their setters (LeftBytes: a
+// double-byte character that does not fit whole is left out, a character code page 932 cannot
+// hold becomes '?'); they are not zero-filled. A character that Shift-JIS holds but the
+// database's SJIS_0208 does not ("①", "髙") survives the setters and is refused when written:
+// RecWrite answers false, LastError() holds the DbError (kind UnstorableCharacter, naming the
+// parameter and the character) for the screen's message, and the caller rolls back.
+//
+// Business dates are dates (stored as timestamps at midnight). Insert failures are database
+// errors written to "Error.SQL" and answered by false; history and purge failures raise
+// VornexError of three lines: a title, the error's class (TTblRec::errorClassName), its
+// message. No operation starts, commits or rolls back a transaction. Not for use from several
+// threads; DM must be installed for the whole life of a record.
+
+#include "DbError.h"
+#include "TblRec.h"
+
+#include <QDate>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace vornex {
+
+class TNippouHederRec : public TTblRec {
+public:
+    // Widths in Shift-JIS bytes.
+    static constexpr int kMusenBytes = 3;
+    static constexpr int kSyaryouBytes = 4;
+    static constexpr int kUnntennBytes = 4;
+
+    // Callers pass "T10". The record starts as after a RecRead of number 0.
+    explicit TNippouHederRec(const QString &tableName = QStringLiteral("T10"));
+
+    // --- Fields (T10_CODE ... T10_KOUSOKU) ----------------------------------------------------
+
+    // Report number (T10_CODE), drawn by GetNewCode.
+    double CODES() const { return codes_; }
+    void setCODES(double value) { codes_ = value; }
+    // Report date (T10_DATE).
+    const QDate &DATES() const { return dates_; }
+    void setDATES(const QDate &value) { dates_ = value; }
+    // Radio number (3 bytes), vehicle number (4), driver code (4): cut, not zero-filled.
+    const QString &MUSENS() const { return musens_; }
+    void setMUSENS(const QString &value);
+    const QString &SYARYOUS() const { return syaryous_; }
+    void setSYARYOUS(const QString &value);
+    const QString &UNNTENNS() const { return unntenns_; }
+    void setUNNTENNS(const QString &value);
+    // Distances (km), counts, fuel, fares in yen: stored as given.
+    double SOUKOU() const { return soukou_; }
+    void setSOUKOU(double value) { soukou_ = value; }
+    double JISYA() const { return jisya_; }
+    void setJISYA(double value) { jisya_ = value; }
+    double JOSYA_CNT() const { return josyaCnt_; }
+    void setJOSYA_CNT(double value) { josyaCnt_ = value; }
+    double JIGO_CNT() const { return jigoCnt_; }
+    void setJIGO_CNT(double value) { jigoCnt_ = value; }
+    double JO_NINNZUU() const { return joNinnzuu_; }
+    void setJO_NINNZUU(double value) { joNinnzuu_ = value; }
+    // The tax count. Setting it does not recompute ZEI; setZEI and RecWrite do.
+    double ZEI_CNT() const { return zeiCnt_; }
+    void setZEI_CNT(double value) { zeiCnt_ = value; }
+    double NENRYOUs() const { return nenryou_; }
+    void setNENRYOUs(double value) { nenryou_ = value; }
+    double MISYUU() const { return misyuu_; }
+    void setMISYUU(double value) { misyuu_ = value; }
+    double GENSYUU() const { return gensyuu_; }
+    void setGENSYUU(double value) { gensyuu_ = value; }
+    double GOUKEI() const { return goukei_; }
+    void setGOUKEI(double value) { goukei_ = value; }
+    // The consumption tax, always derived: the setter ignores `ignored` and sets ZEI to
+    // TaxOf(ZEI_CNT()) with the settings of the moment. Raises what TaxOf raises.
+    double ZEI() const { return zei_; }
+    void setZEI(double ignored);
+    // Expressway tolls of the report's lines (yen).
+    double KOUSOKU() const { return kousoku_; }
+    void setKOUSOKU(double value) { kousoku_ = value; }
+
+    // The tax of `count` tax counts in yen: zei x count taken as ten-thousandths of a yen
+    // (rounded to the nearest, ties to even), rounded to whole yen by Calc45 with the setting
+    // "tenka"; zei = the control setting "zei" (default 10, stored by a first read). With the
+    // defaults 3 counts give 30; with zei 8.5 they give 25 (tenka 0), 26 (4) and 26 (9).
+    // Raises VornexError "金額が扱える範囲を超えています" when the product is not a finite
+    // amount within the currency range.
+    static double TaxOf(double count);
+
+    // --- Operations -------------------------------------------------------------------------
+
+    // Resets the record (CODES 0, DATES today, texts empty, figures 0, ZEI recomputed, audit
+    // fields of a new record by DM->MyNameIs); number 0 answers false at once (no statement,
+    // no log line). Otherwise reads the row of T10 with T10_CODE `number` and T10_HISTORY
+    // `history`: every field from its column through the setters, ZEI recomputed from the
+    // stored tax count (the stored T10_ZEI is not kept), the audit fields. Action log
+    // " 運転日報H_読込OK[<number>]" or " 運転日報H_読込ERROR[<number>]". Answers whether found.
+    // Database errors of the read reach the caller.
+    bool RecRead(double number, int history);
+
+    // CODES = the next report number (counter '07', "select ICD FROM INCICD('07')"), 0 when the
+    // procedure answers no row. A database error is written to Error.SQL and not raised; CODES
+    // then keeps its value.
+    void GetNewCode();
+
+    // A report number of 0 is not a report: answers false and writes nothing. Otherwise:
+    // 1. Rec_del(CODES): the stored rows of the number one step into history; a failure
+    //    raises "履歴作成エラー" (TTblRec).
+    // 2. Inserts the new live row: the fields, T10_DATE the date at midnight, T10_ZEI the tax
+    //    recomputed now (ZEI is updated too), T10_REGISTER = DM->MyNameIs, T10_SYSINFO /
+    //    _CREATES / _CREATER as held. A database error: Error.SQL, LastError(), false (the
+    //    history step stays; the caller rolls back).
+    // 3. Action log " 運転日報H_保存OK[<CODES>]"; true.
+    bool RecWrite();
+
+    // Archives and purges the headers dated before `key`, inside the caller's transaction:
+    // copies the live rows (T10_HISTORY 0) with T10_DATE before `key` into T10b (23 values in
+    // the archive's column order), then deletes every row of T10 dated before `key`, live and
+    // history. A database error while copying raises "日報ヘッダー年間データ移行エラー", any
+    // error while deleting "レコード削除エラー" (three lines, Error.SQL written first); the
+    // copy is undone by the caller's rollback. Raises std::logic_error, doing nothing, when
+    // DM->FDTransaction1 is not active. Answers true.
+    bool OldDataDel(const QDate &key);
+
+    // The database error of the last RecWrite that answered false; cleared by every RecWrite.
+    const std::optional<db::DbError> &LastError() const { return lastError_; }
+
+private:
+    void clearFields();
+
+    double codes_ = 0;
+    QDate dates_;
+    QString musens_;
+    QString syaryous_;
+    QString unntenns_;
+    double soukou_ = 0;
+    double jisya_ = 0;
+    double josyaCnt_ = 0;
+    double jigoCnt_ = 0;
+    double joNinnzuu_ = 0;
+    double zeiCnt_ = 0;
+    double nenryou_ = 0;
+    double misyuu_ = 0;
+    double gensyuu_ = 0;
+    double goukei_ = 0;
+    double zei_ = 0;
+    double kousoku_ = 0;
+    std::optional<db::DbError> lastError_;
+};
+
+class TNippouDetailRec : public TTblRec {
+public:
+    // Widths in Shift-JIS bytes.
+    static constexpr int kM10CodeBytes = 4;
+    static constexpr int kTikettoBytes = 10;
+    static constexpr int kPlaceCodeBytes = 4;
+    static constexpr int kPlaceNameBytes = 10;
+    static constexpr int kBikouBytes = 10;
+
+    // Callers pass "T11". The record starts as after a RecRead of number 0, line 0.
+    explicit TNippouDetailRec(const QString &tableName = QStringLiteral("T11"));
+
+    // --- Fields (T11_CODE ... T11_KOUSOKU) ----------------------------------------------------
+
+    // Report number of the header (T11_CODE) and line number (T11_NO, 1, 2, 3 ...).
+    double CODES() const { return codes_; }
+    void setCODES(double value) { codes_ = value; }
+    double NOS() const { return nos_; }
+    void setNOS(double value) { nos_ = value; }
+    // Customer code (4 bytes), ticket number (10), departure and arrival place codes (4) and
+    // names (10), remark (10): cut, not zero-filled.
+    const QString &M10_CODE() const { return m10Code_; }
+    void setM10_CODE(const QString &value);
+    const QString &TIKETTO() const { return tiketto_; }
+    void setTIKETTO(const QString &value);
+    const QString &M40_FCD() const { return m40Fcd_; }
+    void setM40_FCD(const QString &value);
+    const QString &M40_FNAME() const { return m40Fname_; }
+    void setM40_FNAME(const QString &value);
+    const QString &M40_TCD() const { return m40Tcd_; }
+    void setM40_TCD(const QString &value);
+    const QString &M40_TNAME() const { return m40Tname_; }
+    void setM40_TNAME(const QString &value);
+    // Fare in yen.
+    double AMOUNT() const { return amount_; }
+    void setAMOUNT(double value) { amount_ = value; }
+    const QString &BIKOU() const { return bikou_; }
+    void setBIKOU(const QString &value);
+    // Billing date (T11_SDATE): the customer's closing date on which the fare is billed.
+    const QDate &SDATE() const { return sdate_; }
+    void setSDATE(const QDate &value) { sdate_ = value; }
+    // The billing flag and the invoice of the line as read. RecWrite never writes them: a
+    // written line always waits for billing (T11_SYSEIF 1, T11_T40_CODE 0); T40_CODE names
+    // the invoice RecWrite flags for recalculation.
+    double SYSEIF() const { return syseif_; }
+    void setSYSEIF(double value) { syseif_ = value; }
+    double T40_CODE() const { return t40Code_; }
+    void setT40_CODE(double value) { t40Code_ = value; }
+    // Expressway toll in yen.
+    double KOUSOKU() const { return kousoku_; }
+    void setKOUSOKU(double value) { kousoku_ = value; }
+
+    // --- Operations -------------------------------------------------------------------------
+
+    // Resets the record (CODES 0, NOS `line`, texts empty, amounts, SYSEIF and T40_CODE 0,
+    // SDATE today, audit fields of a new record); number 0 answers false at once (no
+    // statement, no log line). Otherwise reads the row of T11 with T11_CODE `number`, T11_NO
+    // `line` and T11_HISTORY `history`: every field and the audit fields. Action log
+    // " 運転日報D_読込OK[<number>/<line>]" or " 運転日報D_読込ERROR[<number>/<line>]". Answers
+    // whether found; a line not found keeps NOS = `line`. Database errors reach the caller.
+    bool RecRead(double number, double line, int history);
+
+    // CODES 0: answers false and writes nothing. Otherwise inserts the line as a new live row
+    // (no history step: the caller has moved the report's lines into history with Rec_del
+    // first) with T11_SYSEIF 1 and T11_T40_CODE 0 whatever the fields hold, T11_SDATE the date
+    // at midnight, T11_REGISTER = DM->MyNameIs, the other audit columns as held. A database
+    // error: Error.SQL, LastError(), false. Then, when T40_CODE is not 0, flags that invoice
+    // for recalculation (SetReCall through a temporary invoice record); when the flag cannot
+    // be set the line must not be saved without it: false (the invoice record has written
+    // Error.SQL; LastError() empty) and the caller rolls back. Action log
+    // " 運転日報D_保存OK[<CODES>/<NOS>]"; true.
+    bool RecWrite();
+
+    // Deletes every line of report `number`: flags for recalculation the invoice of each live
+    // line (T11V, invoice 0 flags nothing), then moves every stored line of the report one
+    // step into history (TTblRec::Rec_del). A failure of the look-up, or an invoice that
+    // cannot be flagged, writes Error.SQL and raises "履歴作成エラー" (three lines) before
+    // anything is moved; a failure of the move raises the same. Answers true.
+    bool Rec_del(double number);
+
+    // Archives and purges the lines billed before `key`, by billing date (T11_SDATE), inside
+    // the caller's transaction: copies the live rows billed before `key` into T11b (20 values
+    // in the archive's column order, a null ticket number or remark as empty text), then
+    // deletes every row of T11 billed before `key`, live and history. A line billed on or
+    // after `key` stays even when its header is archived. Errors: "日報明細年間データ移行エラー"
+    // (database error while copying) and "レコード削除エラー" (any error while deleting), as
+    // TNippouHederRec::OldDataDel; std::logic_error without an active DM->FDTransaction1.
+    // Answers true.
+    bool OldDataDel(const QDate &key);
+
+    // The database error of the last RecWrite that answered false; cleared by every RecWrite.
+    const std::optional<db::DbError> &LastError() const { return lastError_; }
+
+private:
+    void clearFields(double line);
+
+    double codes_ = 0;
+    double nos_ = 0;
+    QString m10Code_;
+    QString tiketto_;
+    QString m40Fcd_;
+    QString m40Fname_;
+    QString m40Tcd_;
+    QString m40Tname_;
+    double amount_ = 0;
+    QString bikou_;
+    QDate sdate_;
+    double syseif_ = 0;
+    double t40Code_ = 0;
+    double kousoku_ = 0;
+    std::optional<db::DbError> lastError_;
+};
+
+// --- Shared by the transaction records (daily reports, payments, work schedules) ---------------
+
+namespace trnrec {
+
+// A number as the action log writes it ("#0"): whole, rounded, without separators.
+QString WholeText(double value);
+
+// A business date as a statement parameter: the timestamp at midnight; Null for no date.
+Value DateParam(const QDate &date);
+
+// Writes the failed statement to Error.SQL (DM->SqlLogOutput with the error's message) and
+// raises VornexError of three lines: `title`, TTblRec::errorClassName(error), its message.
+[[noreturn]] void RaiseLogged(db::Statement &statement, const QString &title,
+                              const std::exception &error);
+
+// Raises the three-line VornexError `title` for an invoice that could not be flagged for
+// recalculation (the invoice record has written Error.SQL itself).
+[[noreturn]] void RaiseReCallFailed(const QString &title, double invoice);
+
+// Flags invoice `invoice` for recalculation through a temporary invoice record on "T40";
+// answers SetReCall's result.
+bool ReCall(double invoice);
+
+// The purge of the data carry-over on `statement`: runs `archiveSql` (the copy into the
+// archive table), then `deleteSql`, both with :key = `key` at midnight. A database error of the
+// copy raises `archiveTitle`, any error of the delete "レコード削除エラー" (RaiseLogged). Raises
+// std::logic_error naming `operation`, before any statement, when DM->FDTransaction1 is not
+// active: outside the caller's transaction the copy would commit on its own.
+void ArchiveAndPurge(db::Statement &statement, const QString &archiveSql, const QString &deleteSql,
+                     const QDate &key, const QString &archiveTitle, const char *operation);
+
+} // namespace trnrec
+
+} // namespace vornex

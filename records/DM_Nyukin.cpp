@@ -1,0 +1,181 @@
+#include "DM_Nyukin.h"
+
+#include "Common.h"
+#include "DM_Nippou.h"
+#include "DataModule.h"
+
+#include <QDateTime>
+#include <QTime>
+
+namespace vornex {
+
+using trnrec::DateParam;
+using trnrec::WholeText;
+
+const QList<CodeNameEntry> &NyukinKubunList() {
+    static const QList<CodeNameEntry> kinds = {
+        {1, QStringLiteral("現金")},       {2, QStringLiteral("小切手")},
+        {3, QStringLiteral("振込")},       {4, QStringLiteral("手形")},
+        {5, QStringLiteral("値引き")},     {6, QStringLiteral("相殺")},
+        {7, QStringLiteral("手数料")},     {8, QStringLiteral("その他")},
+        {9, QStringLiteral("クレジット")}, {10, QStringLiteral("QR決済")}};
+    return kinds;
+}
+
+TNyukinRec::TNyukinRec(const QString &tableName) : TTblRec(tableName) {
+    clearFields(1);
+}
+
+void TNyukinRec::setM10_CODE(const QString &value) {
+    m10Code_ = LeftBytes(value, kM10CodeBytes);
+}
+
+void TNyukinRec::setGINKOU(const QString &value) {
+    ginkou_ = LeftBytes(value, kGinkouBytes);
+}
+
+void TNyukinRec::setTEGNO(const QString &value) {
+    tegno_ = LeftBytes(value, kTegnoBytes);
+}
+
+void TNyukinRec::setMANKBI(const QDate &value) {
+    mankbi_ = value == zeroDate() ? QDate() : value;
+}
+
+void TNyukinRec::clearFields(int line) {
+    codes_ = 0;
+    lines_ = line - 1;
+    dates_ = QDate::currentDate();
+    m10Code_.clear();
+    kubun_ = 0;
+    amount_ = 0;
+    ginkou_.clear();
+    tegno_.clear();
+    mankbi_ = QDate();
+    sdate_ = QDate::currentDate();
+    syseif_ = 0;
+    t40Code_ = 0;
+    ClearAuditFields();
+}
+
+bool TNyukinRec::RecRead(double number, int line, int history) {
+    clearFields(line);
+    if (number == 0)
+        return false;
+    DataSet rows;
+    {
+        CloseGuard close(TBL);
+        TBL.setSql(QStringLiteral("SELECT * FROM T20\n"
+                                  "WHERE T20_CODE=:_CODE and T20_LINE=:_LINE and "
+                                  "T20_HISTORY=:_HISTORY\n"
+                                  "ORDER BY T20_CODE,T20_KUBUN,T20_HISTORY"));
+        TBL.setParam(QStringLiteral("_CODE"), number);
+        TBL.setParam(QStringLiteral("_LINE"), line - 1);
+        TBL.setParam(QStringLiteral("_HISTORY"), history);
+        rows = TBL.open();
+    }
+    const bool found = !rows.isEmpty();
+    if (found) {
+        auto v = [&rows](const char *column) { return rows.value(0, QString::fromLatin1(column)); };
+        setCODES(v("T20_CODE").toDouble());
+        setLINES(v("T20_LINE").toInt());
+        setDATES(v("T20_DATE").toDate());
+        setM10_CODE(v("T20_M10_CODE").toString());
+        setKUBUN(v("T20_KUBUN").toInt());
+        setAMOUNT(v("T20_AMOUNT").toDouble());
+        setGINKOU(v("T20_GINKOU").toString());
+        setTEGNO(v("T20_TEGNO").toString());
+        setMANKBI(v("T20_MANKBI").toDate()); // null: invalid, none
+        setSDATE(v("T20_SDATE").toDate());
+        setSYSEIF(v("T20_SYSEIF").toDouble());
+        setT40_CODE(v("T20_T40_CODE").toDouble());
+        ReadAuditFields(rows);
+    }
+    WriteActionLogQuietly(
+        (found ? QStringLiteral(" 入金データ_読込OK[") : QStringLiteral(" 入金データ_読込ERROR[")) +
+        WholeText(number) + QLatin1Char(']'));
+    return found;
+}
+
+void TNyukinRec::GetNewCode() {
+    CloseGuard close(TBL);
+    try {
+        TBL.setSql(QStringLiteral("select ICD FROM INCICD('08')"));
+        const DataSet rows = TBL.open();
+        codes_ = rows.isEmpty() ? 0 : rows.value(0, u"ICD").toDouble();
+    } catch (const db::DbError &e) {
+        DM->SqlLogOutput(TBL, e.text());
+    }
+}
+
+bool TNyukinRec::RecWrite() {
+    lastError_.reset();
+    if (codes_ == 0)
+        return false;
+    {
+        CloseGuard close(TBL);
+        TBL.setSql(QStringLiteral(
+            "INSERT INTO T20 (T20_CODE, T20_DATE, T20_M10_CODE, T20_KUBUN, T20_AMOUNT"
+            ", T20_GINKOU, T20_TEGNO, T20_MANKBI, T20_SDATE, T20_SYSEIF, T20_T40_CODE"
+            ", T20_REGISTER, T20_SYSINFO, T20_CREATES, T20_CREATER, T20_LINE)\n"
+            "VALUES (:T20_CODE, :T20_DATE, :T20_M10_CODE, :T20_KUBUN, :T20_AMOUNT"
+            ", :T20_GINKOU, :T20_TEGNO, :T20_MANKBI, :T20_SDATE, :T20_SYSEIF, :T20_T40_CODE"
+            ", :T20_REGISTER, :T20_SYSINFO, :T20_CREATES, :T20_CREATER, :T20_LINE);"));
+        TBL.setParam(QStringLiteral("T20_CODE"), codes_);
+        TBL.setParam(QStringLiteral("T20_DATE"), DateParam(dates_));
+        TBL.setParam(QStringLiteral("T20_M10_CODE"), m10Code_);
+        TBL.setParam(QStringLiteral("T20_KUBUN"), kubun_);
+        TBL.setParam(QStringLiteral("T20_AMOUNT"), amount_);
+        TBL.setParam(QStringLiteral("T20_GINKOU"), ginkou_);
+        TBL.setParam(QStringLiteral("T20_TEGNO"), tegno_);
+        TBL.setParam(QStringLiteral("T20_MANKBI"), DateParam(mankbi_));
+        TBL.setParam(QStringLiteral("T20_SDATE"), DateParam(sdate_));
+        // Waits to be credited again; keeps its invoice, which billing replaces when the
+        // customer or settlement date changed.
+        TBL.setParam(QStringLiteral("T20_SYSEIF"), 1);
+        TBL.setParam(QStringLiteral("T20_T40_CODE"), t40Code_);
+        TBL.setParam(QStringLiteral("T20_LINE"), lines_);
+        SetAuditParams(TBL);
+        try {
+            TBL.execute();
+        } catch (const db::DbError &e) {
+            DM->SqlLogOutput(TBL, e.text());
+            lastError_ = e;
+            return false;
+        }
+    }
+    // The invoice keeps crediting the old amount until it is recomputed.
+    if (t40Code_ != 0 && !trnrec::ReCall(t40Code_))
+        return false;
+    WriteActionLogQuietly(QStringLiteral(" 入金データ_保存OK[") + WholeText(codes_) +
+                          QLatin1Char(']'));
+    return true;
+}
+
+bool TNyukinRec::Rec_del(double number) {
+    if (t40Code_ != 0 && !trnrec::ReCall(t40Code_))
+        trnrec::RaiseReCallFailed(QStringLiteral("履歴作成エラー"), t40Code_);
+    return TTblRec::Rec_del(number);
+}
+
+bool TNyukinRec::OldDataDel(const QDate &key) {
+    // The archive keeps no line number, and no null maturity date: none is archived as the
+    // date value 0.
+    trnrec::ArchiveAndPurge(
+        TBL,
+        QStringLiteral(
+            "INSERT INTO T20b\n"
+            "SELECT T20_CODE, T20_DATE, T20_M10_CODE, T20_KUBUN, T20_AMOUNT\n"
+            ", T20_GINKOU, T20_TEGNO"
+            ", coalesce(T20_MANKBI, timestamp '1899-12-30 00:00:00') as T20_MANKBI\n"
+            ", T20_SDATE, T20_SYSEIF, T20_T40_CODE\n"
+            ", T20_HISTORY, T20_UPDATE, T20_REGISTER, T20_SYSINFO, T20_CREATES, T20_CREATER\n"
+            "FROM T20\n"
+            "WHERE T20_DATE<:key and T20_HISTORY=0"),
+        QStringLiteral("DELETE FROM T20\n"
+                       "WHERE T20_DATE<:key"),
+        key, QStringLiteral("入金年間データ移行エラー"), "TNyukinRec::OldDataDel");
+    return true;
+}
+
+} // namespace vornex

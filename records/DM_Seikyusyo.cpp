@@ -1,0 +1,351 @@
+#include "DM_Seikyusyo.h"
+
+#include "Common.h"
+#include "DataModule.h"
+#include "DbError.h"
+#include "Errors.h"
+
+#include <QSet>
+
+#include <stdexcept>
+
+namespace vornex {
+
+namespace {
+
+TDM &dataModule() {
+    if (!DM)
+        throw std::logic_error("record used without an installed data module (DM)");
+    return *DM;
+}
+
+// An invoice number in the action log: a whole number ("#0").
+QString numberText(double code) {
+    return QString::number(code, 'f', 0);
+}
+
+QString errorMessage(const std::exception &error) {
+    if (const auto *own = dynamic_cast<const VornexError *>(&error))
+        return own->message();
+    return QString::fromUtf8(error.what());
+}
+
+// The three-line error of a failed carry-over stage.
+[[noreturn]] void raiseStage(const QString &heading, const std::exception &error) {
+    throw VornexError(heading + QLatin1Char('\n') + TTblRec::errorClassName(error) +
+                      QLatin1Char('\n') + errorMessage(error));
+}
+
+} // namespace
+
+TSeikyusyoRec::TSeikyusyoRec(const QString &tableName)
+    : TTblRec(tableName), tokuisakiRec_(std::make_unique<TTokuisakiRec>(QStringLiteral("M10"))) {
+    reset();
+}
+
+TSeikyusyoRec::~TSeikyusyoRec() = default;
+
+void TSeikyusyoRec::setM10_CODE(const QString &value) {
+    m10Code_ = value.left(kCustomerChars);
+}
+
+void TSeikyusyoRec::reset() {
+    codes_ = 0;
+    dates_ = QDate::currentDate();
+    m10Code_.clear();
+    kuri_ = 0;
+    nyuu_ = 0;
+    uri_ = 0;
+    calc_ = true;
+    print_ = false;
+    reprint_ = false;
+    ClearAuditFields();
+}
+
+void TSeikyusyoRec::loadRow(const DataSet &rows) {
+    const auto value = [&](const char *field) -> const Value & {
+        return rows.value(0, QString(TBLNM + QLatin1Char('_') + QLatin1String(field)));
+    };
+    codes_ = value("CODE").toDouble();
+    dates_ = value("DATE").toDate();
+    setM10_CODE(value("M10_CODE").toString());
+    kuri_ = value("KURI").toDouble();
+    nyuu_ = value("NYUU").toDouble();
+    uri_ = value("URI").toDouble();
+    calc_ = value("CALC").toInt() == 1;
+    print_ = value("PRINT").toInt() == 1;
+    reprint_ = value("REPRINT").toInt() == 1;
+    ReadAuditFields(rows);
+}
+
+void TSeikyusyoRec::logSqlError(const QString &message) {
+    dataModule().SqlLogOutput(TBL, message);
+}
+
+// --- Reading -----------------------------------------------------------------------------------
+
+bool TSeikyusyoRec::RecRead(double code, int history) {
+    reset();
+    DataSet rows;
+    {
+        CloseGuard close(TBL);
+        TBL.setSql(QStringLiteral("SELECT * FROM ") + TBLNM + QLatin1Char('\n') +
+                   QStringLiteral("WHERE ") + TBLNM + QStringLiteral("_CODE=:_CODE and ") + TBLNM +
+                   QStringLiteral("_HISTORY=:_HISTORY") + QLatin1Char('\n') +
+                   QStringLiteral("ORDER BY ") + TBLNM + QStringLiteral("_CODE,") + TBLNM +
+                   QStringLiteral("_HISTORY"));
+        TBL.setParam(QStringLiteral("_CODE"), code);
+        TBL.setParam(QStringLiteral("_HISTORY"), history);
+        rows = TBL.open();
+    }
+    const bool found = !rows.isEmpty();
+    if (found)
+        loadRow(rows);
+    else
+        GetNewCode();
+    WriteActionLog(
+        (found ? QStringLiteral(" 請求データ_読込OK[") : QStringLiteral(" 請求データ_読込ERROR[")) +
+        numberText(code) + QLatin1Char(']'));
+    return found;
+}
+
+bool TSeikyusyoRec::RecSearch(const QString &customer, const QDate &date) {
+    reset();
+    DataSet rows;
+    {
+        CloseGuard close(TBL);
+        TBL.setSql(
+            QStringLiteral("SELECT * FROM ") + TBLNM + QStringLiteral("V") + QLatin1Char('\n') +
+            QStringLiteral("WHERE ") + TBLNM + QStringLiteral("_M10_CODE=:_CODE and ") + TBLNM +
+            QStringLiteral("_DATE=:_DATE") + QLatin1Char('\n') + QStringLiteral("ORDER BY ") +
+            TBLNM + QStringLiteral("_CODE,") + TBLNM + QStringLiteral("_HISTORY"));
+        TBL.setParam(QStringLiteral("_CODE"), customer);
+        TBL.setParam(QStringLiteral("_DATE"), date);
+        try {
+            rows = TBL.open();
+        } catch (const db::DbError &e) {
+            // A customer code no column can hold has no invoice.
+            if ((e.kind() != db::DbErrorKind::ValueTooLong &&
+                 e.kind() != db::DbErrorKind::UnstorableCharacter) ||
+                !e.offendingParameters().contains(QStringLiteral("_CODE"), Qt::CaseInsensitive))
+                throw;
+        }
+    }
+    const bool found = !rows.isEmpty();
+    if (found)
+        loadRow(rows);
+    else
+        GetNewCode();
+    WriteActionLog((found ? QStringLiteral(" 請求データ_検索読込OK[")
+                          : QStringLiteral(" 請求データ_検索読込ERROR[")) +
+                   customer + QLatin1Char(',') + DateToYmd(date) + QLatin1Char(']'));
+    return found;
+}
+
+void TSeikyusyoRec::GetNewCode() {
+    CloseGuard close(TBL);
+    TBL.setSql(QStringLiteral("select ICD FROM INCICD('09')"));
+    try {
+        const DataSet rows = TBL.open();
+        codes_ = rows.isEmpty() ? 0.0 : rows.value(0, 0).toDouble();
+    } catch (const db::DbError &e) {
+        logSqlError(e.text());
+    }
+}
+
+bool TSeikyusyoRec::Relation_check(int) {
+    return false;
+}
+
+// --- Writing -----------------------------------------------------------------------------------
+
+bool TSeikyusyoRec::RecWrite() {
+    Rec_del(codes_);
+    {
+        CloseGuard close(TBL);
+        QStringList columns;
+        for (const char *field : {"CODE", "DATE", "M10_CODE", "KURI", "NYUU", "URI", "CALC",
+                                  "PRINT", "REPRINT", "REGISTER", "SYSINFO", "CREATES", "CREATER"})
+            columns << TBLNM + QLatin1Char('_') + QLatin1String(field);
+        QStringList params;
+        for (const QString &column : columns)
+            params << QLatin1Char(':') + column;
+        TBL.setSql(QStringLiteral("INSERT INTO ") + TBLNM + QStringLiteral(" (") +
+                   QLatin1Char('\n') + columns.join(QStringLiteral(", ")) + QLatin1Char('\n') +
+                   QStringLiteral(") VALUES (") + QLatin1Char('\n') +
+                   params.join(QStringLiteral(", ")) + QLatin1Char('\n') + QStringLiteral(");"));
+        const auto param = [&](const char *field, const Value &value) {
+            TBL.setParam(TBLNM + QLatin1Char('_') + QLatin1String(field), value);
+        };
+        param("CODE", codes_);
+        param("DATE", dates_);
+        param("M10_CODE", m10Code_);
+        param("KURI", kuri_);
+        param("NYUU", nyuu_);
+        param("URI", uri_);
+        param("CALC", calc_ ? 1 : 0);
+        param("PRINT", print_ ? 1 : 0);
+        // Every written invoice is a print target until it is printed (RePrintOff).
+        param("REPRINT", 1);
+        SetAuditParams(TBL);
+        try {
+            TBL.execute();
+        } catch (const db::DbError &e) {
+            logSqlError(e.text());
+            if (e.kind() == db::DbErrorKind::UnstorableCharacter)
+                throw;
+            return false;
+        }
+    }
+    if (calc_)
+        SetReCallTokuisaki(m10Code_, dates_);
+    WriteActionLog(QStringLiteral(" 請求データ_保存OK[") + numberText(codes_) + QLatin1Char(']'));
+    return true;
+}
+
+bool TSeikyusyoRec::SetReCall(double code) {
+    CloseGuard close(TBL);
+    TBL.setSql(QStringLiteral("UPDATE ") + TBLNM + QStringLiteral(" SET ") + TBLNM +
+               QStringLiteral("_CALC=1") + QLatin1Char('\n') + QStringLiteral("WHERE ") + TBLNM +
+               QStringLiteral("_CODE=:_CODE and ") + TBLNM + QStringLiteral("_HISTORY=0"));
+    TBL.setParam(QStringLiteral("_CODE"), code);
+    try {
+        TBL.execute();
+    } catch (const db::DbError &e) {
+        logSqlError(e.text());
+        return false;
+    }
+    return true;
+}
+
+bool TSeikyusyoRec::SetReCallTokuisaki(const QString &customer, const QDate &date) {
+    CloseGuard close(TBL);
+    TBL.setSql(QStringLiteral("UPDATE ") + TBLNM + QStringLiteral(" SET ") + TBLNM +
+               QStringLiteral("_CALC='1', ") + TBLNM + QStringLiteral("_SYSINFO=:info") +
+               QLatin1Char('\n') + QStringLiteral("WHERE ") + TBLNM +
+               QStringLiteral("_M10_CODE=:keyword1 and ") + TBLNM +
+               QStringLiteral("_DATE>:keyword2 and ") + TBLNM + QStringLiteral("_HISTORY=0"));
+    TBL.setParam(QStringLiteral("keyword1"), customer);
+    TBL.setParam(QStringLiteral("keyword2"), date);
+    TBL.setParam(QStringLiteral("info"), QStringLiteral("指定日(") +
+                                             date.toString(QStringLiteral("yyyy/MM/dd")) +
+                                             QStringLiteral(")以降の再計算"));
+    try {
+        TBL.execute();
+    } catch (const db::DbError &e) {
+        logSqlError(e.text());
+        return false;
+    }
+    return true;
+}
+
+bool TSeikyusyoRec::RePrintOff(double code) {
+    CloseGuard close(TBL);
+    TBL.setSql(QStringLiteral("UPDATE ") + TBLNM + QStringLiteral(" SET ") + TBLNM +
+               QStringLiteral("_CALC=0, ") + TBLNM + QStringLiteral("_PRINT=1, ") + TBLNM +
+               QStringLiteral("_REPRINT=0") + QLatin1Char('\n') + QStringLiteral("WHERE ") + TBLNM +
+               QStringLiteral("_CODE=:_CODE and ") + TBLNM + QStringLiteral("_HISTORY=0"));
+    TBL.setParam(QStringLiteral("_CODE"), code);
+    try {
+        TBL.execute();
+    } catch (const db::DbError &e) {
+        logSqlError(e.text());
+        return false;
+    }
+    return true;
+}
+
+bool TSeikyusyoRec::NextSeikyu(const QString &customer, const QDate &date, double balance) {
+    const QDate next = tokuisakiRec_->GetSeikyubi(customer, date.addDays(1));
+    if (RecSearch(customer, next)) {
+        if (balance != kuri_)
+            SetReCall(codes_);
+    } else if (balance != 0) {
+        // RecSearch left the record reset with a fresh number: CALC true, NYUU and URI 0.
+        dates_ = next;
+        setM10_CODE(customer);
+        kuri_ = balance;
+        RecWrite();
+    }
+    return false;
+}
+
+// --- Data carry-over ---------------------------------------------------------------------------
+
+bool TSeikyusyoRec::OldDataDel(const QDate &key) {
+    TDM &dm = dataModule();
+
+    // 1. Archive the live rows, in T40b's column order, as printed and settled.
+    try {
+        CloseGuard close(TBL);
+        TBL.setSql(QStringLiteral(
+            "INSERT INTO T40b\n"
+            "SELECT T40_CODE, T40_DATE, T40_M10_CODE, T40_KURI, T40_NYUU\n"
+            ", T40_URI, 0 as T40_CALC, 1 as T40_PRINT, 0 as T40_REPRINT\n"
+            ", T40_HISTORY, T40_UPDATE, T40_REGISTER, T40_SYSINFO, T40_CREATES, T40_CREATER\n"
+            "FROM T40\n"
+            "WHERE T40_DATE<:key and T40_HISTORY=0"));
+        TBL.setParam(QStringLiteral("key"), key);
+        TBL.execute();
+    } catch (const db::DbError &e) {
+        dm.SqlLogOutput(e, e.text());
+        raiseStage(QStringLiteral("請求年間データ移行エラー"), e);
+    }
+
+    // 2. Each customer's last purged balance becomes its opening balance, so that the first
+    //    invoice after the purge carries what the purged ones carried.
+    try {
+        DataSet rows;
+        {
+            CloseGuard close(TBL);
+            TBL.setSql(QStringLiteral("select T40_M10_CODE, T40_DATE, "
+                                      "T40_KURI-T40_NYUU+T40_URI as T40_YOKUKURIKOSHI\n"
+                                      "FROM T40V\n"
+                                      "WHERE T40_DATE<:key and T40_HISTORY=0\n"
+                                      "order by T40_M10_CODE, T40_DATE desc"));
+            TBL.setParam(QStringLiteral("key"), key);
+            rows = TBL.open();
+        }
+        QSet<QString> done;
+        TTokuisakiRec &customer = *tokuisakiRec_;
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            const QString code = rows.value(r, 0).toString();
+            if (done.contains(code))
+                continue;
+            done.insert(code);
+            if (customer.RecRead(code, 0)) {
+                customer.setKURI(recfield::CurrencyFromYen(rows.value(r, 2).toDouble()));
+                customer.setSYSINFO(QStringLiteral("データ繰越処理"));
+                // A failed insert would leave the customer without a live row once the
+                // caller commits: the carry-over must stop and be rolled back instead
+                // (RecWrite has written its Error.SQL report.)
+                if (!customer.RecWrite())
+                    throw VornexError(QStringLiteral("請求年間データ繰越再計算エラー\n"
+                                                     "VornexError\n得意先[") +
+                                      code + QStringLiteral("]の前月残高を保存できません"));
+            }
+            customer.RecRead(QString(), 0); // cleared for the next customer
+        }
+    } catch (const db::DbError &e) {
+        dm.SqlLogOutput(e, e.text());
+        raiseStage(QStringLiteral("請求年間データ繰越再計算エラー"), e);
+    }
+
+    // 3. Purge: live and history rows alike.
+    try {
+        CloseGuard close(TBL);
+        TBL.setSql(QStringLiteral("DELETE FROM T40\n"
+                                  "WHERE T40_DATE<:key"));
+        TBL.setParam(QStringLiteral("key"), key);
+        TBL.execute();
+    } catch (const std::exception &e) {
+        if (const auto *dbError = dynamic_cast<const db::DbError *>(&e))
+            dm.SqlLogOutput(*dbError, dbError->text());
+        else
+            dm.SqlLogOutput(TBL, errorMessage(e));
+        raiseStage(QStringLiteral("レコード削除エラー"), e);
+    }
+    return true;
+}
+
+} // namespace vornex

@@ -1,0 +1,431 @@
+// The daily report records on real embedded databases: the tax rule under the settings, the
+// versions a save leaves, the lines waiting for billing and the invoices they flag, the
+// deletion of a report, the action log, and the carry-over's archive and purge.
+#include "DM_Nippou.h"
+#include "JapaneseText.h"
+#include "TransactionRecordsSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+using namespace vornex;
+using namespace vornex::test;
+
+namespace {
+
+// --- Tax ---------------------------------------------------------------------------------------
+
+struct TaxCase {
+    const char *name;
+    std::optional<double> zei; // none: the default 10
+    const char *tenka;         // nullptr: the default "4"
+    double count;
+    double tax;
+};
+
+class NippouTax : public ::testing::TestWithParam<TaxCase> {};
+
+TEST_P(NippouTax, FollowsTheSettingsOfTheMoment) {
+    const TaxCase &c = GetParam();
+    TestDataModule t;
+    if (c.zei)
+        DM->SetCtlNum(QStringLiteral("zei"), *c.zei);
+    if (c.tenka)
+        DM->SetCtlStr(QStringLiteral("tenka"), QString::fromUtf8(c.tenka));
+    TNippouHederRec rec(QStringLiteral("T10"));
+    rec.setZEI_CNT(c.count);
+    rec.setZEI(12345); // ignored: the tax is always derived
+    EXPECT_EQ(rec.ZEI(), c.tax);
+    EXPECT_EQ(TNippouHederRec::TaxOf(c.count), c.tax);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, NippouTax,
+                         ::testing::Values(TaxCase{"Defaults", std::nullopt, nullptr, 3, 30},
+                                           TaxCase{"NoCounts", std::nullopt, nullptr, 0, 0},
+                                           TaxCase{"HalfTruncated", 8.5, "0", 3, 25},
+                                           TaxCase{"HalfRounded", 8.5, "4", 3, 26},
+                                           TaxCase{"HalfRaised", 8.5, "9", 3, 26},
+                                           TaxCase{"FifthTruncated", 8.4, "0", 3, 25},
+                                           TaxCase{"FifthRounded", 8.4, "4", 3, 25},
+                                           TaxCase{"FifthRaised", 8.4, "9", 3, 26},
+                                           // 1.1 x 10 is 11.000000000000002 as a double: whole yen
+                                           // in ten-thousandths, so rounding up leaves 11.
+                                           TaxCase{"DoubleNoiseNotRaised", 1.1, "9", 10, 11},
+                                           TaxCase{"NegativeCountRounded", 8.5, "4", -3, -26}),
+                         [](const ::testing::TestParamInfo<TaxCase> &info) {
+                             return info.param.name;
+                         });
+
+TEST(NippouHeder, ACountBeyondAnyAmountIsRefusedWithoutTouchingTheStoredReport) {
+    TestDataModule t;
+    TNippouHederRec rec(QStringLiteral("T10"));
+    rec.GetNewCode();
+    rec.setZEI_CNT(1e300);
+    EXPECT_THROW(rec.setZEI(0), VornexError);
+    db::TransactionGuard save(DM->FDTransaction1);
+    EXPECT_THROW(rec.RecWrite(), VornexError);
+    EXPECT_EQ(rec.HistoryMax(rec.CODES()), -1);
+}
+
+TEST(NippouHeder, ReadingRecomputesTheStoredTaxAndSavingStoresIt) {
+    TestDataModule t;
+    Exec(QStringLiteral("INSERT INTO T10 (T10_CODE, T10_DATE, T10_ZEI_CNT, T10_ZEI) "
+                        "VALUES (77, :d, 3, 24)"),
+         {{QStringLiteral("d"), Midnight(QDate(2024, 4, 5))}});
+    TNippouHederRec rec(QStringLiteral("T10"));
+    ASSERT_TRUE(rec.RecRead(77, 0));
+    EXPECT_EQ(rec.ZEI(), 30);
+    db::TransactionGuard save(DM->FDTransaction1);
+    ASSERT_TRUE(rec.RecWrite());
+    save.commit();
+    const DataSet rows =
+        Query(QStringLiteral("SELECT T10_HISTORY, T10_ZEI FROM T10 ORDER BY T10_HISTORY"));
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.value(0, 1).toDouble(), 30); // the live row
+    EXPECT_EQ(rows.value(1, 1).toDouble(), 24); // the version before, as it was
+}
+
+// --- Header --------------------------------------------------------------------------------------
+
+void fillHeader(TNippouHederRec &rec, double miles) {
+    rec.setDATES(QDate(2024, 4, 5));
+    rec.setMUSENS(QStringLiteral("012"));
+    rec.setSYARYOUS(QStringLiteral("3456"));
+    rec.setUNNTENNS(QStringLiteral("0007"));
+    rec.setSOUKOU(miles);
+    rec.setJISYA(120.5);
+    rec.setJOSYA_CNT(21);
+    rec.setJIGO_CNT(40);
+    rec.setJO_NINNZUU(30);
+    rec.setZEI_CNT(2);
+    rec.setNENRYOUs(35.5);
+    rec.setMISYUU(12000);
+    rec.setGENSYUU(30000);
+    rec.setGOUKEI(42000);
+    rec.setKOUSOKU(1600);
+}
+
+TEST(NippouHeder, EverySaveIsANewLiveVersionReadBackWithEveryField) {
+    TestDataModule t;
+    TNippouHederRec rec(QStringLiteral("T10"));
+    rec.GetNewCode();
+    const double number = rec.CODES();
+    ASSERT_GT(number, 0);
+    for (double miles : {200.5, 210.0}) {
+        fillHeader(rec, miles);
+        rec.setSYSINFO(QStringLiteral("運転日報入力で登録"));
+        db::TransactionGuard save(DM->FDTransaction1);
+        ASSERT_TRUE(rec.RecWrite());
+        save.commit();
+    }
+    EXPECT_EQ(rec.HistoryMax(number), 1);
+    ClearActionLog(t);
+
+    TNippouHederRec read(QStringLiteral("T10"));
+    ASSERT_TRUE(read.RecRead(number, 0));
+    EXPECT_EQ(read.CODES(), number);
+    EXPECT_EQ(read.DATES(), QDate(2024, 4, 5));
+    EXPECT_EQ(read.MUSENS(), QStringLiteral("012"));
+    EXPECT_EQ(read.SYARYOUS(), QStringLiteral("3456"));
+    EXPECT_EQ(read.UNNTENNS(), QStringLiteral("0007"));
+    EXPECT_EQ(read.SOUKOU(), 210.0);
+    EXPECT_EQ(read.JISYA(), 120.5);
+    EXPECT_EQ(read.JOSYA_CNT(), 21);
+    EXPECT_EQ(read.JIGO_CNT(), 40);
+    EXPECT_EQ(read.JO_NINNZUU(), 30);
+    EXPECT_EQ(read.ZEI_CNT(), 2);
+    EXPECT_EQ(read.NENRYOUs(), 35.5);
+    EXPECT_EQ(read.MISYUU(), 12000);
+    EXPECT_EQ(read.GENSYUU(), 30000);
+    EXPECT_EQ(read.GOUKEI(), 42000);
+    EXPECT_EQ(read.ZEI(), 20);
+    EXPECT_EQ(read.KOUSOKU(), 1600);
+    EXPECT_EQ(read.SYSINFO().trimmed(), QStringLiteral("運転日報入力で登録"));
+    EXPECT_EQ(read.REGISTERS(), LeftBytes(DM->MyNameIs, TTblRec::kRegistersBytes));
+    // The stored date carries no time of day.
+    EXPECT_EQ(Query(QStringLiteral("SELECT T10_DATE FROM T10V")).value(0, 0),
+              Midnight(QDate(2024, 4, 5)));
+
+    ASSERT_TRUE(read.RecRead(number, 1));
+    EXPECT_EQ(read.SOUKOU(), 200.5);
+    EXPECT_EQ(read.HISTORY_NO(), 1);
+
+    EXPECT_FALSE(read.RecRead(number + 1000, 0));
+    EXPECT_EQ(read.CODES(), 0);
+    EXPECT_EQ(read.MUSENS(), QString());
+    EXPECT_EQ(read.DATES(), QDate::currentDate());
+    EXPECT_FALSE(read.RecRead(0, 0)); // no statement, no log line
+    const QString n = QString::number(qint64(number));
+    EXPECT_EQ(LogTexts(t),
+              (QStringList{QStringLiteral("運転日報H_読込OK[") + n + u']',
+                           QStringLiteral("運転日報H_読込OK[") + n + u']',
+                           QStringLiteral("運転日報H_読込ERROR[%1]").arg(qint64(number) + 1000)}));
+
+    // Deleting the report only pushes its versions back.
+    db::TransactionGuard remove(DM->FDTransaction1);
+    read.Rec_del(number);
+    remove.commit();
+    EXPECT_TRUE(Query(QStringLiteral("SELECT * FROM T10V")).isEmpty());
+    EXPECT_EQ(Query(QStringLiteral("SELECT MIN(T10_HISTORY), COUNT(*) FROM T10")).row(0),
+              (QList<Value>{Value(1LL), Value(2LL)}));
+}
+
+TEST(NippouHeder, NumbersAreNeverDrawnTwiceAndReportZeroIsNeverWritten) {
+    TestDataModule t;
+    TNippouHederRec rec(QStringLiteral("T10"));
+    rec.GetNewCode();
+    const double first = rec.CODES();
+    rec.GetNewCode();
+    EXPECT_GT(rec.CODES(), first);
+
+    rec.setCODES(0);
+    ClearActionLog(t);
+    db::TransactionGuard save(DM->FDTransaction1);
+    EXPECT_FALSE(rec.RecWrite());
+    EXPECT_FALSE(rec.LastError());
+    EXPECT_TRUE(Query(QStringLiteral("SELECT * FROM T10")).isEmpty());
+    EXPECT_TRUE(LogTexts(t).isEmpty());
+}
+
+// --- Lines ---------------------------------------------------------------------------------------
+
+// A committed line row as billing leaves it: SYSEIF 0 on invoice `invoice`.
+void addBilledLine(double report, double no, double invoice, const QDate &billingDate) {
+    Exec(QStringLiteral("INSERT INTO T11 (T11_CODE, T11_NO, T11_M10_CODE, T11_AMOUNT, T11_SDATE, "
+                        "T11_SYSEIF, T11_T40_CODE) VALUES (:c, :n, '0001', 1500, :d, 0, :i)"),
+         {{QStringLiteral("c"), report},
+          {QStringLiteral("n"), no},
+          {QStringLiteral("d"), Midnight(billingDate)},
+          {QStringLiteral("i"), invoice}});
+}
+
+TEST(NippouDetail, AWrittenLineWaitsForBillingAndItsOldInvoiceIsRecomputed) {
+    TestDataModule t;
+    AddInvoice(120);
+    AddInvoice(121);
+    addBilledLine(500, 1, 120, QDate(2024, 4, 20));
+    TNippouDetailRec rec(QStringLiteral("T11"));
+    ASSERT_TRUE(rec.RecRead(500, 1, 0));
+    EXPECT_EQ(rec.T40_CODE(), 120);
+    EXPECT_EQ(rec.SYSEIF(), 0);
+    ClearActionLog(t);
+
+    rec.setNOS(2); // beside the billed line, which is left as it was
+    rec.setSYSINFO(QStringLiteral("運転日報入力で更新"));
+    db::TransactionGuard save(DM->FDTransaction1);
+    ASSERT_TRUE(rec.RecWrite());
+    save.commit();
+
+    const DataSet rows = Query(QStringLiteral(
+        "SELECT T11_SYSEIF, T11_T40_CODE, T11_SDATE FROM T11V WHERE T11_CODE=500 AND T11_NO=2"));
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, 0).toInt(), 1);
+    EXPECT_EQ(rows.value(0, 1).toDouble(), 0);
+    EXPECT_EQ(rows.value(0, 2), Midnight(QDate(2024, 4, 20)));
+    EXPECT_EQ(InvoiceCalc(120), 1);
+    EXPECT_EQ(InvoiceCalc(121), 0);
+    EXPECT_EQ(LogTexts(t), QStringList{QStringLiteral("運転日報D_保存OK[500/2]")});
+}
+
+TEST(NippouDetail, ALineOfReportZeroIsNotWritten) {
+    TestDataModule t;
+    AddInvoice(120);
+    TNippouDetailRec rec(QStringLiteral("T11"));
+    rec.setNOS(1);
+    rec.setM10_CODE(QStringLiteral("0001"));
+    rec.setT40_CODE(120);
+    db::TransactionGuard save(DM->FDTransaction1);
+    EXPECT_FALSE(rec.RecWrite());
+    EXPECT_TRUE(Query(QStringLiteral("SELECT * FROM T11")).isEmpty());
+    EXPECT_EQ(InvoiceCalc(120), 0);
+}
+
+TEST(NippouDetail, AMissingLineKeepsItsNumberForTheLog) {
+    TestDataModule t;
+    for (double no : {1, 2, 3})
+        addBilledLine(500, no, 0, QDate(2024, 4, 20));
+    TNippouDetailRec rec(QStringLiteral("T11"));
+    ClearActionLog(t);
+    EXPECT_TRUE(rec.RecRead(500, 3, 0));
+    EXPECT_FALSE(rec.RecRead(500, 4, 0));
+    EXPECT_EQ(rec.NOS(), 4);
+    EXPECT_EQ(rec.CODES(), 0);
+    EXPECT_EQ(rec.M10_CODE(), QString());
+    EXPECT_EQ(rec.SDATE(), QDate::currentDate());
+    EXPECT_EQ(LogTexts(t), (QStringList{QStringLiteral("運転日報D_読込OK[500/3]"),
+                                        QStringLiteral("運転日報D_読込ERROR[500/4]")}));
+}
+
+TEST(NippouDetail, DeletingAReportFlagsTheInvoicesOfItsLiveLinesOnly) {
+    TestDataModule t;
+    for (double invoice : {120, 121, 122})
+        AddInvoice(invoice);
+    addBilledLine(500, 1, 120, QDate(2024, 4, 20));
+    addBilledLine(500, 2, 120, QDate(2024, 4, 20));
+    addBilledLine(500, 3, 0, QDate(2024, 4, 20));
+    addBilledLine(501, 1, 121, QDate(2024, 4, 20)); // another report
+    // An older version of line 1 on invoice 122: history is not looked at.
+    Exec(QStringLiteral("INSERT INTO T11 (T11_CODE, T11_NO, T11_T40_CODE, T11_HISTORY) "
+                        "VALUES (500, 1, 122, 1)"));
+
+    TNippouDetailRec rec(QStringLiteral("T11"));
+    db::TransactionGuard remove(DM->FDTransaction1);
+    ASSERT_TRUE(rec.Rec_del(500));
+    remove.commit();
+
+    EXPECT_EQ(InvoiceCalc(120), 1);
+    EXPECT_EQ(InvoiceCalc(121), 0);
+    EXPECT_EQ(InvoiceCalc(122), 0);
+    EXPECT_TRUE(Query(QStringLiteral("SELECT * FROM T11V WHERE T11_CODE=500")).isEmpty());
+    EXPECT_EQ(Query(QStringLiteral("SELECT T11_NO, T11_HISTORY FROM T11 WHERE T11_CODE=500 "
+                                   "ORDER BY T11_NO, T11_HISTORY"))
+                  .rowCount(),
+              4);
+    EXPECT_EQ(Query(QStringLiteral("SELECT MIN(T11_HISTORY) FROM T11 WHERE T11_CODE=500"))
+                  .value(0, 0)
+                  .toInt(),
+              1);
+    EXPECT_EQ(Query(QStringLiteral("SELECT COUNT(*) FROM T11V WHERE T11_CODE=501")).value(0, 0),
+              Value(1LL));
+}
+
+// The entry screen's order of calls: a report saved with three lines, then again with two.
+TEST(NippouDetail, ResavingAReportLeavesOnlyItsNewLinesLive) {
+    TestDataModule t;
+    TNippouHederRec header(QStringLiteral("T10"));
+    TNippouDetailRec line(QStringLiteral("T11"));
+    header.GetNewCode();
+    const double number = header.CODES();
+    auto save = [&](const QStringList &customers) {
+        db::TransactionGuard guard(DM->FDTransaction1);
+        fillHeader(header, 100);
+        header.setSYSINFO(QStringLiteral("運転日報入力で登録"));
+        ASSERT_TRUE(header.RecWrite());
+        line.Rec_del(number);
+        int no = 0;
+        for (const QString &customer : customers) {
+            line.RecRead(0, 0, 0);
+            line.setCODES(number);
+            line.setNOS(++no);
+            line.setM10_CODE(customer);
+            line.setAMOUNT(1000 * no);
+            line.setSDATE(QDate(2024, 4, 20));
+            line.setSYSINFO(QStringLiteral("運転日報入力で登録"));
+            ASSERT_TRUE(line.RecWrite());
+        }
+        guard.commit();
+    };
+    save({QStringLiteral("0001"), QStringLiteral("0002"), QStringLiteral("0003")});
+    save({QStringLiteral("0003"), QStringLiteral("0001")});
+
+    const DataSet live =
+        Query(QStringLiteral("SELECT T11_NO, T11_M10_CODE, T11_AMOUNT FROM T11V ORDER BY T11_NO"));
+    ASSERT_EQ(live.rowCount(), 2);
+    EXPECT_EQ(live.row(0), (QList<Value>{Value(1.0), Value("0003"), Value(1000.0)}));
+    EXPECT_EQ(live.row(1), (QList<Value>{Value(2.0), Value("0001"), Value(2000.0)}));
+    EXPECT_EQ(Query(QStringLiteral("SELECT COUNT(*) FROM T11 WHERE T11_HISTORY=1")).value(0, 0),
+              Value(3LL));
+    EXPECT_EQ(header.HistoryMax(number), 1);
+}
+
+// --- Field widths ------------------------------------------------------------------------------
+
+struct CutCase {
+    const char *name;
+    std::function<QString(const QString &)> set; // sets a field, answers what it holds
+    const char *given;
+    const char *kept;
+};
+
+class NippouCuts : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(NippouCuts, KeepWhatFitsInTheFieldsBytes) {
+    const CutCase &c = GetParam();
+    TestDataModule t;
+    EXPECT_EQ(c.set(QString::fromUtf8(c.given)), QString::fromUtf8(c.kept));
+}
+
+template <typename Rec>
+std::function<QString(const QString &)> field(const char *table, void (Rec::*set)(const QString &),
+                                              const QString &(Rec::*get)() const) {
+    return [=](const QString &text) {
+        Rec rec(QString::fromLatin1(table));
+        (rec.*set)(text);
+        return (rec.*get)();
+    };
+}
+
+const auto kMusen =
+    field<TNippouHederRec>("T10", &TNippouHederRec::setMUSENS, &TNippouHederRec::MUSENS);
+const auto kSyaryou =
+    field<TNippouHederRec>("T10", &TNippouHederRec::setSYARYOUS, &TNippouHederRec::SYARYOUS);
+const auto kTiketto =
+    field<TNippouDetailRec>("T11", &TNippouDetailRec::setTIKETTO, &TNippouDetailRec::TIKETTO);
+const auto kFname =
+    field<TNippouDetailRec>("T11", &TNippouDetailRec::setM40_FNAME, &TNippouDetailRec::M40_FNAME);
+const auto kBikou =
+    field<TNippouDetailRec>("T11", &TNippouDetailRec::setBIKOU, &TNippouDetailRec::BIKOU);
+const auto kCustomer =
+    field<TNippouDetailRec>("T11", &TNippouDetailRec::setM10_CODE, &TNippouDetailRec::M10_CODE);
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, NippouCuts,
+    ::testing::Values(CutCase{"RadioNumberDigits", kMusen, "12345", "123"},
+                      CutCase{"RadioNumberNotZeroFilled", kMusen, "7", "7"},
+                      CutCase{"RadioNumberHalfAKanji", kMusen, "無線", "無"},
+                      CutCase{"VehicleHalfWidthKana", kSyaryou, "ｱｲｳｴｵ", "ｱｲｳｴ"},
+                      CutCase{"TicketTenBytes", kTiketto, "12345678901", "1234567890"},
+                      CutCase{"PlaceFiveKanji", kFname, "東京駅八重洲口", "東京駅八重"},
+                      CutCase{"RemarkMixed", kBikou, "A備考欄です", "A備考欄で"},
+                      CutCase{"CustomerOutsideShiftJis", kCustomer, "😀12", "😀12"}),
+    [](const ::testing::TestParamInfo<CutCase> &info) { return info.param.name; });
+
+// --- Carry-over ----------------------------------------------------------------------------------
+
+TEST(NippouCarryOver, HeadersGoByReportDateAndLinesByBillingDate) {
+    TestDataModule t;
+    const QDate key(2024, 4, 1);
+    auto addHeader = [](double code, const QDate &date, int history) {
+        Exec(QStringLiteral("INSERT INTO T10 (T10_CODE, T10_DATE, T10_MUSEN, T10_ZEI_CNT, T10_ZEI, "
+                            "T10_KOUSOKU, T10_HISTORY, T10_SYSINFO, T10_CREATER) "
+                            "VALUES (:c, :d, '012', 3, 30, 800, :h, 'note', 'clerk')"),
+             {{QStringLiteral("c"), code},
+              {QStringLiteral("d"), Midnight(date)},
+              {QStringLiteral("h"), history}});
+    };
+    addHeader(10, QDate(2024, 3, 31), 0);
+    addHeader(10, QDate(2024, 3, 30), 1);
+    addHeader(11, QDate(2024, 4, 1), 0);
+    addBilledLine(10, 1, 120, QDate(2024, 3, 20));
+    addBilledLine(10, 2, 120, QDate(2024, 4, 20)); // billed after the key: stays
+    Exec(QStringLiteral("INSERT INTO T11 (T11_CODE, T11_NO, T11_SDATE, T11_HISTORY) "
+                        "VALUES (10, 1, :d, 1)"),
+         {{QStringLiteral("d"), Midnight(QDate(2024, 3, 20))}});
+    const DataSet liveHeader = Query(QStringLiteral("SELECT * FROM T10V WHERE T10_CODE=10"));
+
+    TNippouHederRec header(QStringLiteral("T10"));
+    TNippouDetailRec lines(QStringLiteral("T11"));
+    db::TransactionGuard carry(DM->FDTransaction1);
+    EXPECT_TRUE(header.OldDataDel(key));
+    EXPECT_TRUE(lines.OldDataDel(key));
+    carry.commit();
+
+    const DataSet archived = Query(QStringLiteral("SELECT * FROM T10b"));
+    ASSERT_EQ(archived.rowCount(), 1);
+    EXPECT_EQ(archived.columnCount(), 23);
+    EXPECT_EQ(archived.row(0), liveHeader.row(0)); // every value, in the live table's order
+    EXPECT_EQ(Query(QStringLiteral("SELECT T10_CODE FROM T10")).row(0), QList<Value>{11.0});
+
+    const DataSet archivedLines = Query(QStringLiteral(
+        "SELECT T11_CODE, T11_NO, T11_TIKETTO, T11_BIKOU, T11_T40_CODE, T11_HISTORY FROM T11b"));
+    ASSERT_EQ(archivedLines.rowCount(), 1);
+    EXPECT_EQ(archivedLines.row(0), (QList<Value>{Value(10.0), Value(1.0), Value(""), Value(""),
+                                                  Value(120.0), Value(0LL)}));
+    const DataSet kept = Query(QStringLiteral("SELECT T11_CODE, T11_NO, T11_HISTORY FROM T11"));
+    ASSERT_EQ(kept.rowCount(), 1);
+    EXPECT_EQ(kept.row(0), (QList<Value>{Value(10.0), Value(2.0), Value(0LL)}));
+}
+
+} // namespace
