@@ -1,0 +1,124 @@
+#pragma once
+
+// The billing calculation: turns the credit-sale lines (T11) and payments (T20) into invoices
+// (T40). It assigns every pending line and payment to the invoice of its customer and closing
+// date (creating invoices as needed), carries last month's unpaid balances into the next
+// period, recomputes every invoice flagged for recalculation and moves invoices that hold
+// nothing into history.
+//
+// GUI-free: a window shows the progress through the callback; the operations show nothing.
+// Runs on the data module's connection (DM) in DM->FDTransaction1, which it starts and ends
+// itself; the transaction must not be active when an operation is called. Not for use from
+// several threads.
+//
+// After a full run for a date that met no error:
+// - at most one live invoice per customer and closing date, none with T40_CALC 1 and none with
+//   KURI, NYUU and URI all 0;
+// - no pending line (T11_SYSEIF '1' or T11_T40_CODE 0) with a closing date (T11_SDATE), and no
+//   pending payment with a payment date (T20_DATE), on or before the billing date;
+// - every live invoice has NYUU = the sum of the live payments pointing at it, URI = the sum of
+//   fare plus toll of the live lines pointing at it, and KURI = KURI - NYUU + URI of the
+//   customer's latest earlier live invoice, or the customer's opening balance when none.
+
+#include "DM_Seikyusyo.h"
+#include "DM_Tokuisaki.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace vornex {
+
+// What the progress window shows.
+struct SeikyuKeisanProgress {
+    // True while an operation runs (the window is shown), false once it has ended.
+    bool running = false;
+    // The overall bar: 5 steps for the full calculation, 1 for the carry-over alone.
+    int overallMax = 0;
+    int overallPosition = 0;
+    // The current step's title (empty for the carry-over alone and after the end).
+    QString stepTitle;
+    // The current step's bar: its number of rows and the rows done.
+    int stepMax = 0;
+    int stepPosition = 0;
+};
+
+class TSeikyuKeisan {
+public:
+    // Step titles, in the order the steps run.
+    static const QString kTitleKurikoshi; // "先月繰越チェック中..." (step A)
+    static const QString kTitleUriage;    // "売上伝票チェック中..." (step B)
+    static const QString kTitleNyukin;    // "入金伝票チェック中..." (step C)
+    static const QString kTitleKagami;    // "請求書かがみ計算中..." (step D)
+    static const QString kTitleSeiri;     // "データ整理中...." (step E)
+
+    // Called after every change of the progress, on the calling thread, inside the run's
+    // transaction. An exception it raises escapes a step like any other: the run is rolled back.
+    using ProgressCallback = std::function<void(const SeikyuKeisanProgress &)>;
+
+    // Creates the invoice record (T40) and the customer record (M10). DM must be installed.
+    explicit TSeikyuKeisan(ProgressCallback progress = {});
+    ~TSeikyuKeisan();
+    TSeikyuKeisan(const TSeikyuKeisan &) = delete;
+    TSeikyuKeisan &operator=(const TSeikyuKeisan &) = delete;
+
+    // The full calculation for billing date `Hiduke` (callers pass the last day of a month),
+    // steps A to E in one transaction:
+    //   A. every live invoice of the month before `Hiduke` with a balance other than 0 gets an
+    //      invoice on the customer's next closing date when there is none (KURI = balance,
+    //      note "繰越より作成");
+    //   B. every pending line closing on or before `Hiduke` is assigned, with all live lines of
+    //      its customer and closing date, to the invoice of that customer and date (created
+    //      with note "日報より作成" when missing; an invoice receiving a line that was not on
+    //      it counts as unprinted again);
+    //   C. the same for the pending payments received on or before `Hiduke` (by payment date;
+    //      note "入金より作成"; history rows of the payments are marked too).
+    //      In B and C, a closing date that is not the customer's own (the closing day was
+    //      changed) is billed on the invoice of the closing date it falls on, the existing one
+    //      when there is one; an invoice that rows are moved away from is flagged for
+    //      recalculation;
+    //   D. every invoice flagged for recalculation is recomputed, in order of closing date:
+    //      KURI from the customer's latest earlier invoice, NYUU and URI from what points at
+    //      it, note "再計算" with "、繰越(old->new)", "、入金(...)", "、売上(...)" for the
+    //      amounts that changed. When its balance changed, the customer's later invoices are
+    //      flagged and recomputed in the same run;
+    //   E. invoices with all three amounts 0 are moved into history.
+    // A step whose selection cannot be read does nothing (Error.SQL) and the next one runs. A
+    // database error on the assignment of step B or C is written to Error.SQL and ends that
+    // step only; the rest is committed. Any error escaping a step rolls the whole run back
+    // silently. Answers true when the run was committed, false when it was rolled back.
+    bool SeikyuuDataKeisann(const QDate &Hiduke);
+
+    // Step A alone, in its own transaction, with the same rollback. Answers as above.
+    bool SeikyuuDataKeisan2(const QDate &Hiduke);
+
+private:
+    void stepKurikoshi(const QDate &hiduke);
+    void stepUriage(const QDate &hiduke);
+    void stepNyukin(const QDate &hiduke);
+    void stepKagami();
+    void stepSeiri();
+    // Steps B and C: `table` "T11" or "T20", `dateColumn` the column compared with the billing
+    // date, `info` the note of a new invoice, `liveOnly` whether the assignment is limited to
+    // live rows.
+    void assignPending(const QDate &hiduke, const QString &table, const QString &dateColumn,
+                       const QString &info, bool liveOnly);
+    // Opens `sql` with `params`; a database error is written to Error.SQL and answers nothing.
+    bool openSelection(const QString &sql, const QList<std::pair<QString, Value>> &params,
+                       DataSet &rows);
+    bool run(int steps, const std::function<void()> &work);
+    void beginStep(const QString &title);
+    void setStepMax(int rows);
+    void advanceStep();
+    void endStep();
+    void report();
+
+    ProgressCallback progress_;
+    SeikyuKeisanProgress state_;
+    std::unique_ptr<TSeikyusyoRec> SeikyusyoRec;
+    std::unique_ptr<TTokuisakiRec> TokuisakiRec;
+};
+
+} // namespace vornex
