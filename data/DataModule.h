@@ -192,6 +192,28 @@ public:
     // neither.
     QString ScriptPath(const QString &fileName) const;
 
+    // --- Backup and restore (Backup.cpp) ------------------------------------------------------
+
+    // Backs the database of the "Database" parameter up through the service manager as a full
+    // physical copy (nbackup level 0) while the connection stays open, and answers the backup
+    // file's name, also when the backup failed. The name: `bkname` with the extension ".fbk"
+    // (a bare file name placed in the database's folder), or without a name
+    // timestampedBackupName of the database path, RepoPath (re-read) and the time. When the
+    // file is on this machine, an existing file of that name is replaced and a missing folder
+    // fails the backup before the engine is asked; on a server elsewhere, where neither can be
+    // seen, a given name gets "_" and the time before ".fbk". A database error is not raised: it
+    // leaves "Backupslor.txt" in the program folder (host, database, backup file, user,
+    // protocol; never the password) and a line in the action log, and shows nothing.
+    QString DataBackup(const QString &bkname = QString());
+    // Closes the connection, restores the nbackup file `src` (a path as the engine that restores
+    // sees it: on the server for a database on a server) into the database of the "Database"
+    // parameter and connects again; answers true when restored and connected. A local database
+    // file is replaced only once the restore succeeded; a database on a server is never
+    // replaced (the server refuses an existing file). A failure shows
+    // "データベースリストアに失敗しました[<error text>]" and answers false; the connection is
+    // opened again in any case (when that fails too it stays closed).
+    bool DataRestore(const QString &src);
+
     // --- Control settings (C30) --------------------------------------------------------------
     // Keys are lower-cased. Reads never raise for database errors: they write Error.SQL and
     // answer the default. A read of a missing key stores the default (not GetCtlMem).

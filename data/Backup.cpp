@@ -1,0 +1,354 @@
+// Backup and restore of the database through Firebird's service manager, the backup generations
+// beside the database, and the data module's DataBackup and DataRestore.
+#include "Backup.h"
+
+#include "Common.h"
+#include "DataModule.h"
+#include "Errors.h"
+#include "FbApi.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <ibase.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace vornex {
+
+namespace {
+
+using db::fb::Status;
+using db::fb::Xpb;
+
+// `server` is a host with an optional port: "localhost", "localhost/3051", "127.0.0.1:3051" (of
+// a URL), "[::1]/3051".
+bool isThisMachine(const QString &server) {
+    QString host = server.trimmed().toLower();
+    if (host.startsWith(u'[')) {
+        const qsizetype close = host.indexOf(u']');
+        host = close > 0 ? host.mid(1, close - 1) : host.mid(1);
+    } else {
+        host = host.section(u'/', 0, 0).section(u':', 0, 0);
+    }
+    return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") ||
+           host == QLatin1String("::1");
+}
+
+// Where the file name begins: after the last folder separator of either system.
+qsizetype fileNameStart(const QString &path) {
+    return std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
+}
+
+// The folder part of a path with its closing separator ("/data/" of "/data/x.fdb"), empty for a
+// bare file name.
+QString folderOf(const QString &path) {
+    return path.left(fileNameStart(path));
+}
+
+// The service runs to its end before this returns: its output is read until the service says
+// there is no more, then it is asked whether it still runs. Its own thread in the engine lingers
+// a moment after that; the program always attaches to the database again afterwards, which gives
+// it that moment before the engine could be unloaded at exit.
+void waitForService(Firebird::IService *service) {
+    Status st;
+    const unsigned char lineItems[] = {isc_info_svc_line};
+    unsigned char buffer[4096];
+    for (;;) {
+        service->query(st.get(), 0, nullptr, sizeof lineItems, lineItems, sizeof buffer, buffer);
+        if (st.failed())
+            st.raise();
+        bool more = false;
+        const unsigned char *p = buffer;
+        const unsigned char *const end = buffer + sizeof buffer;
+        while (p < end && *p != isc_info_end) {
+            const unsigned char item = *p++;
+            if (item == isc_info_svc_line) {
+                if (end - p < 2)
+                    break;
+                const auto length = unsigned(isc_portable_integer(p, 2));
+                p += 2 + length;
+                more = more || length > 0;
+            } else if (item == isc_info_truncated || item == isc_info_data_not_ready ||
+                       item == isc_info_svc_timeout) {
+                more = true;
+            } else {
+                break; // nothing else was asked for
+            }
+        }
+        if (!more)
+            break;
+    }
+    const unsigned char runningItems[] = {isc_info_svc_running};
+    for (;;) {
+        service->query(st.get(), 0, nullptr, sizeof runningItems, runningItems, sizeof buffer,
+                       buffer);
+        if (st.failed())
+            st.raise();
+        if (buffer[0] != isc_info_svc_running || isc_portable_integer(buffer + 1, 4) == 0)
+            return;
+        QThread::msleep(20);
+    }
+}
+
+// Attaches to the service manager of the settings' database, starts `action` on it with the
+// database and the nbackup file, and waits for its end. Throws DbError.
+void runNbackupService(const db::ConnectionSettings &settings, unsigned char action,
+                       const QString &backupFile) {
+    const ServiceTarget target = serviceTargetFor(settings.database);
+    if (target.embedded)
+        db::prepareEmbeddedEngine();
+
+    Xpb attach(Firebird::IXpbBuilder::SPB_ATTACH);
+    attach.string(isc_spb_user_name, settings.user.toUtf8());
+    if (!settings.password.isEmpty() && !target.embedded)
+        attach.string(isc_spb_password, settings.password.toUtf8());
+    // File names travel as UTF-8 (a backup may be named in Japanese); the engine turns them into
+    // the file system's encoding.
+    attach.tag(isc_spb_utf8_filename);
+    // As for attachments: a local path never goes to a server by accident, nor a host to the
+    // engine in this process.
+    attach.string(isc_spb_config, target.embedded ? QByteArrayLiteral("Providers=Engine12")
+                                                  : QByteArrayLiteral("Providers=Remote"));
+
+    Status st;
+    Firebird::IProvider *provider = db::fb::master()->getDispatcher();
+    Firebird::IService *service = provider->attachServiceManager(
+        st.get(), target.serviceManager.toUtf8().constData(), attach.length(), attach.buffer());
+    provider->release();
+    if (st.failed())
+        st.raise();
+    struct Detach {
+        Firebird::IService *service;
+        ~Detach() {
+            Status dst;
+            service->detach(dst.get());
+            if (dst.failed())
+                service->release();
+        }
+    } detachLater{service};
+
+    Xpb start(Firebird::IXpbBuilder::SPB_START);
+    start.tag(action);
+    start.string(isc_spb_dbname, target.databasePath.toUtf8());
+    start.string(isc_spb_nbk_file, backupFile.toUtf8());
+    if (action == isc_action_svc_nbak)
+        start.integer(isc_spb_nbk_level, 0);
+    service->start(st.get(), start.length(), start.buffer());
+    if (st.failed())
+        st.raise();
+    waitForService(service);
+}
+
+// The diagnostic file of a failed backup, in the program folder: never the password.
+void writeBackupErrorFile(const QString &folder, const QString &database, const QString &user,
+                          const QString &backupFile, bool embedded) {
+    const QStringList lines = {
+        QStringLiteral("Host:") + TDM::GetHost(database),
+        QStringLiteral("Database:") + database,
+        QStringLiteral("BackupFile:") + backupFile,
+        QStringLiteral("UserName:") + user,
+        embedded ? QStringLiteral("Protocol:ipLocal") : QStringLiteral("Protocol:ipTCPIP"),
+    };
+    QFile file(QDir(folder).filePath(QStringLiteral("Backupslor.txt")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return; // the action log has the error already
+    QByteArray bytes("\xEF\xBB\xBF");
+    for (const QString &line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    file.write(bytes);
+}
+
+} // namespace
+
+ServiceTarget serviceTargetFor(const QString &database) {
+    const QString db = database.trimmed();
+    ServiceTarget target;
+    if (!db::isRemoteDatabase(db)) {
+        target.serviceManager = QStringLiteral("service_mgr");
+        target.databasePath = db;
+        return target;
+    }
+    target.embedded = false;
+    const qsizetype scheme = db.indexOf(QLatin1String("://"));
+    if (scheme > 0 && !db.startsWith(u'[')) {
+        // "inet://dbhost:3051/path": the path begins after the authority's slash.
+        const qsizetype slash = db.indexOf(u'/', scheme + 3);
+        const QString authority = db.mid(scheme + 3, slash < 0 ? -1 : slash - (scheme + 3));
+        target.serviceManager = (slash < 0 ? db : db.left(slash)) + QStringLiteral("/service_mgr");
+        target.databasePath = slash < 0 ? QString() : db.mid(slash + 1);
+        target.onThisMachine = isThisMachine(authority);
+        return target;
+    }
+    // "dbhost:path", "dbhost/3051:path", "[::1]:path", "[::1]/3051:path".
+    const qsizetype close = db.startsWith(u'[') ? db.indexOf(u']') : -1;
+    const qsizetype colon = db.indexOf(u':', close < 0 ? 0 : close);
+    const QString server = db.left(colon);
+    target.serviceManager = server + QStringLiteral(":service_mgr");
+    target.databasePath = db.mid(colon + 1);
+    target.onThisMachine = isThisMachine(server);
+    return target;
+}
+
+void nbackupDatabase(const db::ConnectionSettings &settings, const QString &backupFile) {
+    runNbackupService(settings, isc_action_svc_nbak, backupFile);
+}
+
+void nrestoreDatabase(const db::ConnectionSettings &settings, const QString &backupFile) {
+    runNbackupService(settings, isc_action_svc_nrest, backupFile);
+}
+
+QString changeFileExt(const QString &path, const QString &extension) {
+    const qsizetype nameStart = fileNameStart(path);
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return (dot >= nameStart ? path.left(dot) : path) + extension;
+}
+
+QString timestampedBackupName(const QString &databasePath, const QString &repoPath,
+                              const QDateTime &when) {
+    return changeFileExt(databasePath, QStringLiteral("_")) + repoPath + QStringLiteral("_bk_") +
+           when.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".fbk");
+}
+
+QString backupGenerationFileName(int generation) {
+    return QStringLiteral("dbbackup(%1).fbk").arg(generation);
+}
+
+int backupGenerationCount(TDM &dm) {
+    const auto stored = RoundToInt(dm.GetCtlNum(QStringLiteral("BackupSedai"), 5));
+    return int(std::clamp<std::int64_t>(stored, 1, 10));
+}
+
+QString BackupRotation(TDM &dm) {
+    const int generations = backupGenerationCount(dm);
+    const QString folder = folderOf(serviceTargetFor(dm.DatabaseParam()).databasePath);
+    auto generation = [&folder](int k) { return folder + backupGenerationFileName(k); };
+
+    for (int k = 10; k >= generations; --k) {
+        QFile file(generation(k));
+        if (QFileInfo::exists(file.fileName()) && !file.remove())
+            throw VornexError(QStringLiteral("バックアップファイルを削除できません:%1\r\n%2")
+                                  .arg(file.fileName(), file.errorString()));
+    }
+    for (int k = generations - 1; k >= 1; --k) {
+        QFile file(generation(k));
+        if (QFileInfo::exists(file.fileName()) && !file.rename(generation(k + 1)))
+            throw VornexError(QStringLiteral("バックアップファイルの名前を変更できません:%1\r\n%2")
+                                  .arg(file.fileName(), file.errorString()));
+    }
+    return dm.DataBackup(generation(1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The data module's operations
+
+QString TDM::DataBackup(const QString &bkname) {
+    GetRepoPath(); // re-reads the report folder into RepoPath, lower case
+    const db::ConnectionSettings settings = settingsFor(databaseParam_);
+    const ServiceTarget target = serviceTargetFor(databaseParam_);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    QString backupFile;
+    if (bkname.trimmed().isEmpty()) {
+        backupFile = timestampedBackupName(target.databasePath, RepoPath, now);
+    } else {
+        backupFile = changeFileExt(bkname.trimmed(), QStringLiteral(".fbk"));
+        // A bare name goes beside the database, not into whatever folder the engine or the
+        // server process happens to run in.
+        if (fileNameStart(backupFile) == 0)
+            backupFile = folderOf(target.databasePath) + backupFile;
+        // An older file of that name on another machine cannot be removed from here, and the
+        // server would meet it (see below): the name gets the time.
+        if (!target.onThisMachine)
+            backupFile = changeFileExt(backupFile,
+                                       now.toString(u"_yyyyMMddHHmmss") + QStringLiteral(".fbk"));
+    }
+
+    try {
+        // nbackup never overwrites a file, and when it cannot create its file, Firebird 3.0
+        // closes file descriptor 0 of the process the engine runs in: for the embedded engine
+        // whatever this program holds there, for a server its listening socket, after which that
+        // server accepts no connection any more. So the file is made possible first wherever
+        // this program can see it: an older file removed, the folder checked.
+        if (target.onThisMachine) {
+            if (QFileInfo::exists(backupFile) || QFileInfo(backupFile).isSymLink()) {
+                QFile old(backupFile);
+                if (!old.remove())
+                    throw db::DbError(
+                        db::DbErrorKind::Other,
+                        QStringLiteral("既存のバックアップファイルを削除できません: ") +
+                            old.errorString());
+            }
+            const QFileInfo folder(QFileInfo(backupFile).absolutePath());
+            if (!folder.isDir() || (target.embedded && !folder.isWritable()))
+                throw db::DbError(db::DbErrorKind::Other,
+                                  QStringLiteral("バックアップ先のフォルダーに書き込めません: ") +
+                                      folder.filePath());
+        }
+        nbackupDatabase(settings, backupFile);
+    } catch (const db::DbError &e) {
+        WriteActionLogQuietly(QStringLiteral("バックアップエラー:") + backupFile +
+                              QLatin1Char(' ') + e.text());
+        writeBackupErrorFile(programFolder_, databaseParam_, settings.user, backupFile,
+                             target.embedded);
+    }
+    return backupFile;
+}
+
+bool TDM::DataRestore(const QString &src) {
+    FDConnection1.close();
+    const db::ConnectionSettings settings = settingsFor(databaseParam_);
+    const ServiceTarget target = serviceTargetFor(databaseParam_);
+    const QString failed = QStringLiteral("データベースリストアに失敗しました[%1]");
+
+    bool restored = false;
+    try {
+        if (target.embedded && QFileInfo::exists(target.databasePath)) {
+            // nbackup creates the database file and never overwrites one. The database this
+            // process alone has open (the engine opens it exclusively) is replaced only once the
+            // restore succeeded, so a bad backup file leaves it as it was.
+            const QString restoring = target.databasePath + QStringLiteral(".restoring");
+            QFile::remove(restoring);
+            db::ConnectionSettings temporary = settings;
+            temporary.database = restoring;
+            try {
+                nrestoreDatabase(temporary, src);
+                std::filesystem::rename(QFile::encodeName(restoring).toStdString(),
+                                        QFile::encodeName(target.databasePath).toStdString());
+            } catch (...) {
+                QFile::remove(restoring);
+                throw;
+            }
+        } else {
+            // A database on a server may be open on other PCs: it is never replaced from here,
+            // and the server refuses to restore over an existing file.
+            nrestoreDatabase(settings, src);
+        }
+        restored = true;
+    } catch (const db::DbError &e) {
+        WriteActionLogQuietly(QStringLiteral("リストアエラー:") + src + QLatin1Char(' ') +
+                              e.text());
+        ShowError(failed.arg(e.text()));
+    } catch (const std::filesystem::filesystem_error &e) {
+        const QString text = QString::fromLocal8Bit(e.what());
+        WriteActionLogQuietly(QStringLiteral("リストアエラー:") + src + QLatin1Char(' ') + text);
+        ShowError(failed.arg(text));
+    }
+
+    try {
+        FDConnection1.open(settings);
+    } catch (const db::DbError &e) {
+        WriteActionLogQuietly(QStringLiteral("データベース接続エラー:") + databaseParam_ +
+                              QLatin1Char(' ') + e.text());
+        if (restored)
+            ShowError(failed.arg(e.text()));
+        return false;
+    }
+    return restored;
+}
+
+} // namespace vornex

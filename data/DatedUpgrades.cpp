@@ -1,0 +1,73 @@
+// The dated upgrades of the schema, run at the main menu's creation.
+#include "DatedUpgrades.h"
+
+#include "Common.h"
+#include "DataModule.h"
+
+namespace vornex {
+
+const QList<DatedUpgrade> &datedUpgrades() {
+    static const QList<DatedUpgrade> upgrades = {
+        {QStringLiteral("Ver2_23_02_20.sql"), QStringLiteral("select T10_KOUSOKU from T10 rows 1;"),
+         QStringLiteral("適用前BK(Ver2_23_02_20.sql).fbk")},
+        {QStringLiteral("Ver2_23_03_07.sql"), QStringLiteral("select T20_LINE from T20 rows 1;"),
+         QStringLiteral("適用前BK(Ver2_23_03_07.sql).fbk")},
+    };
+    return upgrades;
+}
+
+namespace {
+
+bool probeSucceeds(TDM &dm, const QString &probe) {
+    bool applied = true;
+    try {
+        dm.WorkTbl.setSql(probe);
+        dm.WorkTbl.open();
+    } catch (const db::DbError &) {
+        applied = false;
+    }
+    // Closed either way: a prepared probe would stand in the way of the script's ALTERs.
+    dm.WorkTbl.unprepare();
+    return applied;
+}
+
+void apply(TDM &dm, const DatedUpgrade &upgrade) {
+    const QString path = dm.ScriptPath(upgrade.script);
+    if (path.isEmpty())
+        return;
+    if (probeSucceeds(dm, upgrade.probe)) {
+        WriteActionLogQuietly(QStringLiteral("DBバージョンアップ済:") + upgrade.script);
+        return;
+    }
+
+    const QString backup = dm.DataBackup(upgrade.backupFile);
+    WriteActionLogQuietly(QStringLiteral("バックアップ作成:") + backup);
+
+    // Statements prepared earlier keep the objects they read in use.
+    for (db::Statement *s : {&dm.Querys, &dm.NumGetTbl, &dm.WorkTbl, &dm.MakeSQLQuerys})
+        s->unprepare();
+    try {
+        db::TransactionGuard transaction(dm.FDTransaction1);
+        dm.FDScript1.runFile(path);
+        transaction.commit();
+    } catch (const db::DbError &e) {
+        // Rolled back by the guard before the clerk sees the message.
+        const auto *scriptError = dynamic_cast<const db::ScriptError *>(&e);
+        WriteActionLogQuietly(QStringLiteral("DBバージョンアップエラー:%1(%2行) %3")
+                                  .arg(upgrade.script)
+                                  .arg(scriptError ? scriptError->line() : 0)
+                                  .arg(e.text()));
+        ShowError(QStringLiteral("データベースのアップデートに失敗しました!!\r\n") + e.text());
+    }
+}
+
+} // namespace
+
+void ApplyDatedUpgrades(TDM &dm) {
+    if (!dm.FDConnection1.isConnected())
+        return;
+    for (const DatedUpgrade &upgrade : datedUpgrades())
+        apply(dm, upgrade);
+}
+
+} // namespace vornex

@@ -1,0 +1,40 @@
+#pragma once
+
+// The dated upgrades of the database schema, applied by the main menu while it is created: each
+// script adds what a database made before its date lacks, once, after a backup.
+
+#include <QList>
+#include <QString>
+
+namespace vornex {
+
+class TDM;
+
+struct DatedUpgrade {
+    // The script beside the executable (TDM::ScriptPath): "Ver2_23_02_20.sql".
+    QString script;
+    // A statement that succeeds once the script was applied (it reads a column the script adds).
+    QString probe;
+    // The backup made before the script runs: "適用前BK(Ver2_23_02_20.sql).fbk".
+    QString backupFile;
+};
+
+// The dated upgrades in the order they are applied: "Ver2_23_02_20.sql" (probe
+// "select T10_KOUSOKU from T10 rows 1;"), then "Ver2_23_03_07.sql" (probe
+// "select T20_LINE from T20 rows 1;").
+const QList<DatedUpgrade> &datedUpgrades();
+
+// Applies the dated upgrades to the database of `dm`, in order. For each:
+//   - the script file is missing: skipped;
+//   - its probe succeeds on dm.WorkTbl: logs "DBバージョンアップ済:" + script, nothing else;
+//   - else: dm.DataBackup(backupFile) (the backup's own failure only leaves "Backupslor.txt"),
+//     logs "バックアップ作成:" + the backup's name, and runs the script in FDTransaction1,
+//     committed. A database error of the script (or its commit) is logged with the script and
+//     the database's text, rolls the whole script back, and is shown with ShowError as
+//     "データベースのアップデートに失敗しました!!\r\n" + the database's text; the next
+//     upgrade is still tried and start-up goes on (the next start tries again).
+// Without a connection nothing is done. FDTransaction1 must not be active. Never raises a
+// database error.
+void ApplyDatedUpgrades(TDM &dm);
+
+} // namespace vornex

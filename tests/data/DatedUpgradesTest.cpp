@@ -1,0 +1,198 @@
+// The dated upgrades at start, on a database of the layout before them (the fixture of
+// tests/schema/old_layout), on a complete database, and with a script that fails.
+#include "DatedUpgrades.h"
+
+#include "Backup.h"
+#include "BackupFixture.h"
+#include "DataModule.h"
+#include "RecordingMessageSink.h"
+
+#include <gtest/gtest.h>
+
+using namespace vornex;
+using namespace vornex::test;
+
+namespace {
+
+const QString kFirst = QStringLiteral("Ver2_23_02_20.sql");
+const QString kSecond = QStringLiteral("Ver2_23_03_07.sql");
+const QString kFirstBackup = QStringLiteral("適用前BK(Ver2_23_02_20.sql).fbk");
+const QString kSecondBackup = QStringLiteral("適用前BK(Ver2_23_03_07.sql).fbk");
+
+// Puts both dated scripts of the source tree beside the program's other scripts.
+void copyDatedScripts(const Program &p) {
+    for (const QString &script : {kFirst, kSecond}) {
+        const QString target = p.file(QStringLiteral("schema/") + script);
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(QDir(sourceSchemaDir()).filePath(script), target));
+    }
+}
+
+// The lines the upgrades log: what was found applied, which backups were made.
+QStringList upgradeLog(const Program &p) {
+    QStringList lines;
+    for (const QString &line : actionLogTexts(p.path())) {
+        if (line.startsWith(QStringLiteral("DBバージョンアップ")) ||
+            line.startsWith(QStringLiteral("バックアップ")))
+            lines << line;
+    }
+    return lines;
+}
+
+// The columns the upgrades add, as "table.column" where present.
+QStringList addedColumns(db::Connection &c) {
+    const TableColumns columns = tableColumns(c);
+    QStringList present;
+    for (const auto &[table, column] :
+         {std::pair{"T10", "T10_KOUSOKU"}, std::pair{"T10B", "T10_KOUSOKU"},
+          std::pair{"T11", "T11_KOUSOKU"}, std::pair{"T11B", "T11_KOUSOKU"},
+          std::pair{"T20", "T20_LINE"}}) {
+        if (columns.value(QString::fromLatin1(table)).contains(QString::fromLatin1(column)))
+            present << QStringLiteral("%1.%2").arg(QLatin1String(table), QLatin1String(column));
+    }
+    return present;
+}
+
+const QStringList kAllAdded = {"T10.T10_KOUSOKU", "T10B.T10_KOUSOKU", "T11.T11_KOUSOKU",
+                               "T11B.T11_KOUSOKU", "T20.T20_LINE"};
+
+} // namespace
+
+TEST(DatedUpgrades, OlderLayoutIsUpgradedAfterABackupAndTheNextStartOnlyLogs) {
+    Program p(oldLayoutDatabase());
+    copyDatedScripts(p);
+    p.start();
+    const TableColumns oldColumns = tableColumns(p->FDConnection1);
+    const QMap<QString, QStringList> before = tableRows(p->FDConnection1, oldColumns);
+    ASSERT_EQ(addedColumns(p->FDConnection1), QStringList{"T11.T11_KOUSOKU"});
+    ScopedRecordingSink sink;
+
+    ApplyDatedUpgrades(p.dm());
+
+    EXPECT_TRUE(sink->shown.isEmpty());
+    EXPECT_EQ(addedColumns(p->FDConnection1), kAllAdded);
+    EXPECT_EQ(tableRows(p->FDConnection1, oldColumns), before);
+    const QString firstBackup = p.besideDatabase(kFirstBackup);
+    const QString secondBackup = p.besideDatabase(kSecondBackup);
+    EXPECT_EQ(upgradeLog(p), (QStringList{QStringLiteral("バックアップ作成:") + firstBackup,
+                                          QStringLiteral("バックアップ作成:") + secondBackup}));
+
+    // Each backup holds the database as it was before its own script.
+    const struct {
+        QString backup;
+        QStringList added;
+    } backups[] = {
+        {firstBackup, {"T11.T11_KOUSOKU"}},
+        {secondBackup,
+         {"T10.T10_KOUSOKU", "T10B.T10_KOUSOKU", "T11.T11_KOUSOKU", "T11B.T11_KOUSOKU"}}};
+    for (const auto &b : backups) {
+        SCOPED_TRACE(b.backup.toStdString());
+        const QString restored = p.file(QStringLiteral("restored.fdb"));
+        QFile::remove(restored);
+        db::ConnectionSettings settings;
+        settings.database = restored;
+        nrestoreDatabase(settings, b.backup);
+        db::Connection c;
+        c.open(settings);
+        EXPECT_EQ(addedColumns(c), b.added);
+    }
+
+    // The next start: both found applied, no backup made.
+    ASSERT_TRUE(QFile::remove(firstBackup));
+    ASSERT_TRUE(QFile::remove(secondBackup));
+    QFile::remove(p.file(QStringLiteral("action.log")));
+    p.start();
+    ApplyDatedUpgrades(p.dm());
+    EXPECT_EQ(upgradeLog(p), (QStringList{QStringLiteral("DBバージョンアップ済:") + kFirst,
+                                          QStringLiteral("DBバージョンアップ済:") + kSecond}));
+    EXPECT_FALSE(QFile::exists(firstBackup));
+    EXPECT_FALSE(QFile::exists(secondBackup));
+    EXPECT_TRUE(sink->shown.isEmpty());
+}
+
+// A script that fails after its own changes: they are all rolled back, the clerk reads the
+// database's error, the other upgrade still runs, and the next start tries again.
+TEST(DatedUpgrades, AFailingScriptLeavesTheSchemaUnchangedAndShowsTheDatabasesError) {
+    const struct {
+        const QString *failing;
+        QStringList addedAfter;
+    } cases[] = {
+        {&kFirst, {"T11.T11_KOUSOKU", "T20.T20_LINE"}},
+        {&kSecond, {"T10.T10_KOUSOKU", "T10B.T10_KOUSOKU", "T11.T11_KOUSOKU", "T11B.T11_KOUSOKU"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failing->toStdString());
+        Program p(oldLayoutDatabase());
+        copyDatedScripts(p);
+        // The real script with a statement the database refuses before its final COMMIT; the
+        // copy in the program folder comes before the one in its "schema" folder.
+        QByteArray script = readFile(QDir(sourceSchemaDir()).filePath(*c.failing));
+        const qsizetype commit = script.lastIndexOf("COMMIT;");
+        ASSERT_GT(commit, 0);
+        script.insert(commit, "INSERT INTO NO_SUCH_TABLE VALUES (1);\n");
+        writeFile(p.file(*c.failing), script);
+        p.start();
+        const TableColumns oldColumns = tableColumns(p->FDConnection1);
+        const QMap<QString, QStringList> before = tableRows(p->FDConnection1, oldColumns);
+        ScopedRecordingSink sink;
+
+        ApplyDatedUpgrades(p.dm());
+
+        ASSERT_EQ(sink->shown.size(), 1);
+        EXPECT_EQ(sink->shown[0].kind, MessageKind::Error);
+        const QString prefix = QStringLiteral("データベースのアップデートに失敗しました!!\r\n");
+        EXPECT_TRUE(sink->shown[0].text.startsWith(prefix)) << sink->shown[0].text.toStdString();
+        EXPECT_TRUE(sink->shown[0].text.mid(prefix.size()).contains(u"NO_SUCH_TABLE"))
+            << sink->shown[0].text.toStdString();
+        EXPECT_EQ(addedColumns(p->FDConnection1), c.addedAfter);
+        EXPECT_EQ(tableRows(p->FDConnection1, oldColumns), before);
+        const QString backup = p.besideDatabase(QStringLiteral("適用前BK(%1).fbk").arg(*c.failing));
+        EXPECT_TRUE(QFile::exists(backup));
+        EXPECT_TRUE(QFile::exists(p.besideDatabase(kFirstBackup)));
+        EXPECT_TRUE(QFile::exists(p.besideDatabase(kSecondBackup)));
+        EXPECT_FALSE(p->FDTransaction1.isActive());
+
+        // The next start tries the failed one again, after a new backup.
+        ASSERT_TRUE(QFile::remove(backup));
+        QFile::remove(p.file(QStringLiteral("action.log")));
+        p.start();
+        ApplyDatedUpgrades(p.dm());
+        EXPECT_TRUE(QFile::exists(backup));
+        EXPECT_EQ(sink->shown.size(), 2);
+        EXPECT_TRUE(upgradeLog(p).contains(QStringLiteral("バックアップ作成:") + backup));
+    }
+}
+
+TEST(DatedUpgrades, NothingHappensOnACompleteDatabaseOrWithoutTheScripts) {
+    const struct {
+        const char *name;
+        std::unique_ptr<TestDatabase> (*database)();
+        bool scripts;
+        QStringList log;
+        QStringList added;
+    } cases[] = {
+        {"complete database",
+         filledDatabase,
+         true,
+         {QStringLiteral("DBバージョンアップ済:") + kFirst,
+          QStringLiteral("DBバージョンアップ済:") + kSecond},
+         kAllAdded},
+        {"older layout without the scripts", oldLayoutDatabase, false, {}, {"T11.T11_KOUSOKU"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p(c.database());
+        if (c.scripts)
+            copyDatedScripts(p);
+        p.start();
+        ScopedRecordingSink sink;
+
+        ApplyDatedUpgrades(p.dm());
+
+        EXPECT_EQ(upgradeLog(p), c.log);
+        EXPECT_EQ(addedColumns(p->FDConnection1), c.added);
+        EXPECT_FALSE(QFile::exists(p.besideDatabase(kFirstBackup)));
+        EXPECT_FALSE(QFile::exists(p.besideDatabase(kSecondBackup)));
+        EXPECT_TRUE(sink->shown.isEmpty());
+    }
+}
