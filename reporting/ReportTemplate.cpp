@@ -434,10 +434,10 @@ private:
         return item;
     }
 
-    int frameSides(const QString &spec, int lineNumber) const {
+    int frameSides(const QString &text, int lineNumber) const {
         int sides = 0;
         const QStringList parts =
-            spec.toLower().split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+            text.toLower().split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
         for (const QString &p : parts) {
             if (p == u"all")
                 sides |= FrameAll;
@@ -454,7 +454,7 @@ private:
             else
                 fail(lineNumber, QStringLiteral("frame=\"%1\" は all, none, left, top, right, "
                                                 "bottom の組み合わせで書きます")
-                                     .arg(spec));
+                                     .arg(text));
         }
         return sides;
     }

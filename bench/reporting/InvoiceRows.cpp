@@ -59,14 +59,14 @@ QList<Column> invoiceColumns() {
 
 } // namespace
 
-DataSet generateInvoices(const QList<InvoiceSpec> &invoices, unsigned seed) {
+DataSet generateInvoices(const QList<InvoicePlan> &invoices, unsigned seed) {
     std::mt19937 rng(seed);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     DataSet rows(invoiceColumns());
     const QDate closing(2024, 5, 31);
     const int companyCount = int(std::size(kCompanies));
     for (int i = 0; i < invoices.size(); ++i) {
-        const InvoiceSpec &spec = invoices[i];
+        const InvoicePlan &plan = invoices[i];
         const double code = 24050001 + i;
         const QString customer = QString::number(i + 1).rightJustified(4, u'0');
         QString name = s(kCompanies[i % companyCount]);
@@ -81,7 +81,7 @@ DataSet generateInvoices(const QList<InvoiceSpec> &invoices, unsigned seed) {
                                  ? QString()
                                  : QStringLiteral("第%1ビル %2階").arg(pick(1, 9)).arg(pick(2, 15));
         const double kuri = pick(0, 30) * 1000 + pick(0, 99) * 10;
-        const double nyuu = spec.payment ? (pick(0, 3) == 0 ? kuri / 2 : kuri) : 0;
+        const double nyuu = plan.payment ? (pick(0, 3) == 0 ? kuri / 2 : kuri) : 0;
 
         struct Line {
             int kbn;
@@ -91,11 +91,11 @@ DataSet generateInvoices(const QList<InvoiceSpec> &invoices, unsigned seed) {
             int kind;
         };
         QList<Line> lines;
-        if (spec.payment && nyuu > 0)
+        if (plan.payment && nyuu > 0)
             lines << Line{1,    QDate(2024, 5, pick(5, 25)), {}, {}, {}, {}, {},
                           nyuu, pick(1, 4) == 1 ? 1 : 3};
         QList<Line> rides;
-        for (int r = 0; r < spec.rides; ++r) {
+        for (int r = 0; r < plan.rides; ++r) {
             Line line{2,
                       QDate(2024, 5, pick(1, 31)),
                       QStringLiteral("%1").arg(pick(100000, 999999)),
@@ -105,7 +105,7 @@ DataSet generateInvoices(const QList<InvoiceSpec> &invoices, unsigned seed) {
                       s(kRemarks[pick(0, int(std::size(kRemarks)) - 1)]),
                       double(pick(73, 2500) * 10),
                       0};
-            if (spec.longRemark && r == spec.rides / 2)
+            if (plan.longRemark && r == plan.rides / 2)
                 line.remark = s(kLongRemark);
             rides << line;
         }
@@ -144,15 +144,15 @@ DataSet generateInvoices(const QList<InvoiceSpec> &invoices, unsigned seed) {
 
 DataSet generateInvoices(int count, int minRides, int maxRides, unsigned seed) {
     std::mt19937 rng(seed ^ 0x5a5a5a5au);
-    QList<InvoiceSpec> specs;
+    QList<InvoicePlan> plans;
     for (int i = 0; i < count; ++i) {
-        InvoiceSpec spec;
-        spec.rides = std::uniform_int_distribution<int>(minRides, maxRides)(rng);
-        spec.payment = std::uniform_int_distribution<int>(0, 4)(rng) != 0;
-        spec.longRemark = i % 25 == 7;
-        specs << spec;
+        InvoicePlan plan;
+        plan.rides = std::uniform_int_distribution<int>(minRides, maxRides)(rng);
+        plan.payment = std::uniform_int_distribution<int>(0, 4)(rng) != 0;
+        plan.longRemark = i % 25 == 7;
+        plans << plan;
     }
-    return generateInvoices(specs, seed);
+    return generateInvoices(plans, seed);
 }
 
 QByteArray toCsv(const DataSet &rows) {

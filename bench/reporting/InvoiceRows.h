@@ -13,13 +13,13 @@ namespace vornex::bench {
 // RNKBN), one invoice per customer, each invoice's rows ordered by RKBN (1 payment, 2 ride)
 // and RDATE. Amounts are whole yen; T40_URI is the sum of the rides and T40_NYUU of the
 // payments. The same seed gives the same rows.
-struct InvoiceSpec {
+struct InvoicePlan {
     int rides = 10;          // ride lines on the invoice
     bool payment = true;     // one payment line (of the previous balance or part of it)
     bool longRemark = false; // one ride with a remark much longer than its cell
 };
 
-DataSet generateInvoices(const QList<InvoiceSpec> &invoices, unsigned seed = 20240531);
+DataSet generateInvoices(const QList<InvoicePlan> &invoices, unsigned seed = 20240531);
 
 // `count` invoices of `minRides` to `maxRides` rides each, most with a payment.
 DataSet generateInvoices(int count, int minRides, int maxRides, unsigned seed = 20240531);

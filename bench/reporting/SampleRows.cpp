@@ -11,13 +11,13 @@ int main(int argc, char **argv) {
         std::fputs("usage: vornex_report_sample_rows OUTPUT.csv\n", stderr);
         return 2;
     }
-    using vornex::bench::InvoiceSpec;
-    const QList<InvoiceSpec> specs = {InvoiceSpec{9, true, false}, InvoiceSpec{38, true, false},
-                                      InvoiceSpec{5, false, true}};
+    using vornex::bench::InvoicePlan;
+    const QList<InvoicePlan> plans = {InvoicePlan{9, true, false}, InvoicePlan{38, true, false},
+                                      InvoicePlan{5, false, true}};
     QFile file(QString::fromLocal8Bit(argv[1]));
     if (!file.open(QIODevice::WriteOnly))
         return 1;
-    file.write(vornex::bench::toCsv(vornex::bench::generateInvoices(specs)));
+    file.write(vornex::bench::toCsv(vornex::bench::generateInvoices(plans)));
     file.close();
     return file.error() == QFile::NoError ? 0 : 1;
 }
