@@ -10,7 +10,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMainWindow>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -34,6 +37,13 @@ int main(int argc, char **argv) {
         return 2;
     }
     QApplication app(argc, argv);
+    // Qt's own dialogs (the file dialog of the first start, message-box buttons) in Japanese,
+    // whatever the machine's language: the clerks read Japanese.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    QTranslator qtTranslation;
+    if (qtTranslation.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"),
+                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslation);
     QApplication::setApplicationName(vornex::GetVersionInfoText(9));
     QApplication::setApplicationVersion(vornex::GetVersionInfoText(3));
     QApplication::setFont(QFont(QStringLiteral("IPAexGothic"), 10));
