@@ -161,6 +161,10 @@ bool TNyukinRec::Rec_del(double number) {
 bool TNyukinRec::OldDataDel(const QDate &key) {
     // The archive keeps no line number, and no null maturity date: none is archived as the
     // date value 0.
+    // Payments go by their settlement date, as credit-sale lines go by their billing date: a
+    // payment received before the key but credited on an invoice after it stays with that
+    // invoice, or recomputing the invoice would drop it from the customer's balance. A payment
+    // without a settlement date goes by its payment date.
     trnrec::ArchiveAndPurge(
         TBL,
         QStringLiteral(
@@ -171,9 +175,9 @@ bool TNyukinRec::OldDataDel(const QDate &key) {
             ", T20_SDATE, T20_SYSEIF, T20_T40_CODE\n"
             ", T20_HISTORY, T20_UPDATE, T20_REGISTER, T20_SYSINFO, T20_CREATES, T20_CREATER\n"
             "FROM T20\n"
-            "WHERE T20_DATE<:key and T20_HISTORY=0"),
+            "WHERE coalesce(T20_SDATE, T20_DATE)<:key and T20_HISTORY=0"),
         QStringLiteral("DELETE FROM T20\n"
-                       "WHERE T20_DATE<:key"),
+                       "WHERE coalesce(T20_SDATE, T20_DATE)<:key"),
         key, QStringLiteral("入金年間データ移行エラー"), "TNyukinRec::OldDataDel");
     return true;
 }

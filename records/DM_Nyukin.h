@@ -126,13 +126,13 @@ public:
     // moved; a failure of the move raises the same. Answers true.
     bool Rec_del(double number);
 
-    // Archives and purges the payments received before `key`, by payment date (T20_DATE),
-    // inside the caller's transaction: copies the live rows into T20b (17 values in the
-    // archive's column order, no line number, a null maturity date as 1899-12-30), then deletes
-    // every row of T20 dated before `key`, live and history. A payment received before `key`
-    // goes even when its settlement date lies after it. Errors: "入金年間データ移行エラー"
-    // (database error while copying), "レコード削除エラー" (any error while deleting);
-    // std::logic_error without an active DM->FDTransaction1. Answers true.
+    // Archives and purges the payments credited before `key`, by settlement date (T20_SDATE;
+    // the payment date when it has none), inside the caller's transaction: copies the live rows
+    // into T20b (17 values in the archive's column order, no line number, a null maturity date
+    // as 1899-12-30), then deletes every such row of T20, live and history. A payment received
+    // before `key` but credited after it stays, with its invoice. Errors:
+    // "入金年間データ移行エラー" (database error while copying), "レコード削除エラー" (any error
+    // while deleting); std::logic_error without an active DM->FDTransaction1. Answers true.
     bool OldDataDel(const QDate &key);
 
     // The database error of the last RecWrite that answered false; cleared by every RecWrite.

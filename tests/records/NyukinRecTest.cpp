@@ -211,7 +211,7 @@ TEST(NyukinRec, KindsAreListedByNameAndStoredByCode) {
     EXPECT_EQ(NameToCode(kinds.constData(), last, QStringLiteral("現金")), 1);
 }
 
-TEST(NyukinCarryOver, PaymentsGoByPaymentDateWithSeventeenValues) {
+TEST(NyukinCarryOver, PaymentsGoBySettlementDateWithSeventeenValues) {
     TestDataModule t;
     const QDate key(2024, 4, 1);
     auto addPayment = [](double code, int line, const QDate &date, const QDate &settled,
@@ -228,12 +228,13 @@ TEST(NyukinCarryOver, PaymentsGoByPaymentDateWithSeventeenValues) {
               {QStringLiteral("s"), Midnight(settled)},
               {QStringLiteral("h"), history}});
     };
-    // Received before the key, credited after it: archived all the same.
-    addPayment(1, 0, QDate(2024, 3, 31), QDate(2024, 4, 20), Value::null(), 0);
-    addPayment(1, 2, QDate(2024, 3, 31), QDate(2024, 4, 20), Midnight(QDate(2024, 6, 30)), 0);
-    addPayment(1, 0, QDate(2024, 3, 30), QDate(2024, 4, 20), Value::null(), 1);
-    addPayment(2, 0, QDate(2024, 4, 1), QDate(2024, 4, 20), Value::null(), 0);
-
+    // Credited before the key: archived (two lines), its history row purged.
+    addPayment(1, 0, QDate(2024, 3, 10), QDate(2024, 3, 20), Value::null(), 0);
+    addPayment(1, 2, QDate(2024, 3, 10), QDate(2024, 3, 20), Midnight(QDate(2024, 6, 30)), 0);
+    addPayment(1, 0, QDate(2024, 3, 9), QDate(2024, 3, 20), Value::null(), 1);
+    // Received before the key but credited after it: stays with the invoice it is credited on.
+    addPayment(2, 0, QDate(2024, 3, 31), QDate(2024, 4, 20), Value::null(), 0);
+    addPayment(3, 0, QDate(2024, 4, 1), QDate(2024, 4, 20), Value::null(), 0);
     TNyukinRec rec(QStringLiteral("T20"));
     db::TransactionGuard carry(DM->FDTransaction1);
     EXPECT_TRUE(rec.OldDataDel(key));
@@ -247,14 +248,16 @@ TEST(NyukinCarryOver, PaymentsGoByPaymentDateWithSeventeenValues) {
     EXPECT_EQ(archived.value(1, u"T20_MANKBI"), Midnight(QDate(2024, 6, 30)));
     for (int r = 0; r < 2; ++r) {
         EXPECT_EQ(archived.value(r, u"T20_CODE"), Value(1.0));
-        EXPECT_EQ(archived.value(r, u"T20_SDATE"), Midnight(QDate(2024, 4, 20)));
+        EXPECT_EQ(archived.value(r, u"T20_SDATE"), Midnight(QDate(2024, 3, 20)));
         EXPECT_EQ(archived.value(r, u"T20_GINKOU"), Value("銀行"));
         EXPECT_EQ(archived.value(r, u"T20_T40_CODE"), Value(55.0));
         EXPECT_EQ(archived.value(r, u"T20_HISTORY"), Value(0LL));
         EXPECT_EQ(archived.value(r, u"T20_SYSINFO"), Value("note"));
     }
-    EXPECT_EQ(Query(QStringLiteral("SELECT T20_CODE FROM T20")).row(0), QList<Value>{2.0});
-    EXPECT_EQ(Query(QStringLiteral("SELECT COUNT(*) FROM T20")).value(0, 0), Value(1LL));
+    const DataSet kept = Query(QStringLiteral("SELECT T20_CODE FROM T20 ORDER BY T20_CODE"));
+    ASSERT_EQ(kept.rowCount(), 2);
+    EXPECT_EQ(kept.value(0, 0), Value(2.0));
+    EXPECT_EQ(kept.value(1, 0), Value(3.0));
 }
 
 } // namespace

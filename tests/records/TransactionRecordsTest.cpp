@@ -155,6 +155,7 @@ void seedAllTables() {
         TNyukinRec payment(QStringLiteral("T20"));
         payment.setCODES(n);
         payment.setDATES(date);
+        payment.setSDATE(date);
         payment.Rec_del(n);
         ASSERT_TRUE(payment.RecWrite());
         payment.Rec_del(n);
@@ -168,7 +169,9 @@ void seedAllTables() {
 }
 
 QString dateColumn(const QString &table) {
+    // Lines and payments go by the date they are billed or credited on.
     return table == u"T11"   ? QStringLiteral("T11_SDATE")
+           : table == u"T20" ? QStringLiteral("T20_SDATE")
            : table == u"T30" ? QStringLiteral("T30_DATE")
                              : table + QStringLiteral("_DATE");
 }
