@@ -1,12 +1,20 @@
 #include "SeikyuKeisan.h"
 
+#include "Common.h"
 #include "DataModule.h"
 #include "DbError.h"
 #include "Statement.h"
 
+#include "Errors.h"
+#include "JapaneseText.h"
+
 #include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QTime>
 
+#include <algorithm>
 #include <utility>
 
 namespace vornex {
@@ -30,15 +38,374 @@ QString yen(double value) {
     return QString::number(value, 'f', 0);
 }
 
-// The single amount of a "sum ... GROUP BY" selection, 0 when it has no row.
-double sumOf(const QString &sql, double code) {
-    db::Statement statement(DM->FDConnection1, sql);
-    statement.setParam(QStringLiteral("keyword"), code);
-    const DataSet rows = statement.open();
-    return rows.isEmpty() ? 0.0 : rows.value(0, 0).toDouble();
-}
+// A live invoice (T40V) as the invoice record holds it after reading it, or as a new one.
+struct Invoice {
+    double code = 0;
+    QDate date;
+    QString customer;
+    double kuri = 0;
+    double nyuu = 0;
+    double uri = 0;
+    // T40_CALC = 0 (not Null, not 1): what the flag of an invoice that rows leave requires.
+    bool calcZero = false;
+    bool calc = true;
+    bool print = false;
+    QString sysinfo;
+    QDateTime creates;
+    QString creater;
+};
 
 } // namespace
+
+// The run's books: every live invoice and every customer's closing day and opening balance,
+// read once at the start of a run and kept in step with every write of the run, so that the
+// look-ups the calculation makes per row (the invoice of a customer and date, the closing date,
+// the balance carried) cost no statement. The writes go through statements prepared once per
+// run. They are the same rows the invoice record writes: RecWrite's history shift and insert,
+// SetReCallTokuisaki's flags, SetReCall's flag and the assignment updates; statements that
+// could change no row (a history shift of a number never stored, a flag of later invoices the
+// customer does not have) are left out.
+//
+// "<table>_HISTORY+0=0" in the statements run per row keeps Firebird from using the history
+// index: nearly every row has history 0, and that index would add a bitmap of all live rows to
+// every look-up by customer and date, so each statement would cost as much as the table is long.
+struct TSeikyuKeisan::Books {
+    struct Customer {
+        int sime = 0;
+        double opening = 0;
+    };
+
+    QHash<double, Invoice> live;
+    // Live invoice numbers per customer and closing date, each list in ascending order.
+    QHash<QString, QMap<QDate, QList<double>>> byCustomer;
+    // Every number T40 holds, live or history.
+    QSet<double> stored;
+    QHash<QString, Customer> customers;
+
+    db::Statement shift{DM->FDConnection1,
+                        QStringLiteral("update T40\nset T40_HISTORY = T40_HISTORY+1\n"
+                                       "where T40_CODE = :ICD\norder by T40_HISTORY desc;")};
+    db::Statement insert{
+        DM->FDConnection1,
+        QStringLiteral(
+            "INSERT INTO T40 (\nT40_CODE, T40_DATE, T40_M10_CODE, T40_KURI, T40_NYUU, "
+            "T40_URI, T40_CALC, T40_PRINT, T40_REPRINT, T40_REGISTER, T40_SYSINFO, "
+            "T40_CREATES, T40_CREATER\n) VALUES (\n:T40_CODE, :T40_DATE, "
+            ":T40_M10_CODE, :T40_KURI, :T40_NYUU, :T40_URI, :T40_CALC, :T40_PRINT, "
+            ":T40_REPRINT, :T40_REGISTER, :T40_SYSINFO, :T40_CREATES, :T40_CREATER\n);")};
+    db::Statement flagLater{DM->FDConnection1,
+                            QStringLiteral("UPDATE T40 SET T40_CALC='1', T40_SYSINFO=:info\n"
+                                           "WHERE T40_M10_CODE=:keyword1 and T40_DATE>:keyword2 "
+                                           "and T40_HISTORY+0=0")};
+    db::Statement flagOne{DM->FDConnection1,
+                          QStringLiteral("UPDATE T40 SET T40_CALC=1\n"
+                                         "WHERE T40_CODE=:_CODE and T40_HISTORY=0")};
+    db::Statement newCode{DM->FDConnection1, QStringLiteral("select ICD FROM INCICD('09')")};
+    // INCICD('09') for `N` numbers at once: the same counter row, the same own-transaction and
+    // conflict rules, one autonomous transaction for all of them. Each autonomous transaction is
+    // a commit, which the disk must write before the number is known; one per new invoice made
+    // the disk, not the calculation, decide how long a run took.
+    db::Statement reserve{
+        DM->FDConnection1,
+        QStringLiteral(
+            "EXECUTE BLOCK (N INTEGER = :N)\n"
+            "RETURNS (ICD BIGINT)\n"
+            "AS\n"
+            "  DECLARE VARIABLE COUNTER_KEY VARCHAR(40) = 'icd:09';\n"
+            "  DECLARE VARIABLE OWN_ROWS INTEGER;\n"
+            "  DECLARE VARIABLE TRIES INTEGER = 0;\n"
+            "BEGIN\n"
+            "  ICD = NULL;\n"
+            "  BEGIN\n"
+            "    SELECT COUNT(*) FROM C30\n"
+            "     WHERE C30_KEY = ::COUNTER_KEY AND C30_HISTORY = 0\n"
+            "       AND RDB$RECORD_VERSION = CURRENT_TRANSACTION\n"
+            "      INTO ::OWN_ROWS;\n"
+            "    WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict,\n"
+            "         GDSCODE lock_timeout DO\n"
+            "      OWN_ROWS = 0;\n"
+            "  END\n"
+            "  IF (OWN_ROWS > 0) THEN\n"
+            "    UPDATE C30 SET C30_CODE = C30_CODE + ::N\n"
+            "     WHERE C30_KEY = ::COUNTER_KEY AND C30_HISTORY = 0\n"
+            "     RETURNING OLD.C30_CODE INTO ::ICD;\n"
+            "  ELSE\n"
+            "    WHILE (ICD IS NULL) DO\n"
+            "    BEGIN\n"
+            "      TRIES = TRIES + 1;\n"
+            "      BEGIN\n"
+            "        IN AUTONOMOUS TRANSACTION DO\n"
+            "        BEGIN\n"
+            "          UPDATE C30 SET C30_CODE = C30_CODE + ::N\n"
+            "           WHERE C30_KEY = ::COUNTER_KEY AND C30_HISTORY = 0\n"
+            "           RETURNING OLD.C30_CODE INTO ::ICD;\n"
+            "          IF (ROW_COUNT = 0) THEN\n"
+            "          BEGIN\n"
+            "            INSERT INTO C30 (C30_KBN, C30_CODE) VALUES ('09', ::N + 1);\n"
+            "            ICD = 1;\n"
+            "          END\n"
+            "        END\n"
+            "        WHEN GDSCODE update_conflict, GDSCODE lock_conflict, GDSCODE deadlock,\n"
+            "             GDSCODE lock_timeout, GDSCODE unique_key_violation, GDSCODE no_dup DO\n"
+            "        BEGIN\n"
+            "          ICD = NULL;\n"
+            "          IF (TRIES >= 10000) THEN\n"
+            "            EXCEPTION;\n"
+            "        END\n"
+            "      END\n"
+            "    END\n"
+            "  SUSPEND;\n"
+            "END")};
+    // Numbers reserved for the invoices a step is about to create, in order.
+    QList<double> reserved;
+
+    // Reserves `n` invoice numbers. A failure is written to Error.SQL; the invoices then draw
+    // their numbers one by one.
+    void reserveNumbers(int n) {
+        reserved.clear();
+        if (n <= 0)
+            return;
+        reserve.setParam(QStringLiteral("N"), n);
+        try {
+            const DataSet rows = reserve.open();
+            if (rows.isEmpty() || rows.value(0, 0).isNull())
+                return;
+            const double first = rows.value(0, 0).toDouble();
+            for (int i = 0; i < n; ++i)
+                reserved << first + i;
+        } catch (const db::DbError &e) {
+            DM->SqlLogOutput(reserve, e.text());
+        }
+    }
+
+    // The invoices the rows of a step will create, counted in advance as the step will find
+    // them: a row creates an invoice when neither the books nor a row before it has one for
+    // its customer and `date(row)`, nor (when `closing` names another date) for that date.
+    template <typename DateOf, typename ClosingOf>
+    int invoicesToCreate(const DataSet &rows, DateOf date, ClosingOf closing) const {
+        QSet<std::pair<QString, QDate>> created;
+        int count = 0;
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            const QString customer = rows.value(r, 0).toString();
+            const auto has = [&](const QDate &d) {
+                return search(customer, d) ||
+                       created.contains({customer.left(TSeikyusyoRec::kCustomerChars), d});
+            };
+            const QDate first = date(r);
+            if (has(first))
+                continue;
+            const QDate second = closing(customer, first);
+            if (second != first && has(second))
+                continue;
+            created.insert({customer.left(TSeikyusyoRec::kCustomerChars), second});
+            ++count;
+        }
+        return count;
+    }
+
+    void load() {
+        DataSet rows = db::Statement(DM->FDConnection1,
+                                     QStringLiteral("SELECT T40_CODE, T40_DATE, T40_M10_CODE, "
+                                                    "T40_KURI, T40_NYUU, T40_URI, T40_CALC, "
+                                                    "T40_PRINT, T40_SYSINFO, T40_CREATES, "
+                                                    "T40_CREATER FROM T40V"))
+                           .open();
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            Invoice inv;
+            inv.code = rows.value(r, 0).toDouble();
+            inv.date = rows.value(r, 1).toDate();
+            inv.customer = rows.value(r, 2).toString().left(TSeikyusyoRec::kCustomerChars);
+            inv.kuri = rows.value(r, 3).toDouble();
+            inv.nyuu = rows.value(r, 4).toDouble();
+            inv.uri = rows.value(r, 5).toDouble();
+            inv.calcZero = !rows.value(r, 6).isNull() && rows.value(r, 6).toInt() == 0;
+            inv.calc = rows.value(r, 6).toInt() == 1;
+            inv.print = rows.value(r, 7).toInt() == 1;
+            inv.sysinfo = LeftBytes(rows.value(r, 8).toString(), TTblRec::kSysinfoBytes);
+            inv.creates = rows.value(r, 9).isNull() ? QDateTime() : rows.value(r, 9).toDateTime();
+            inv.creater = LeftBytes(rows.value(r, 10).toString(), TTblRec::kCreaterBytes);
+            index(inv);
+        }
+        rows =
+            db::Statement(DM->FDConnection1,
+                          QStringLiteral("SELECT DISTINCT T40_CODE FROM T40 WHERE T40_HISTORY>0"))
+                .open();
+        for (int r = 0; r < rows.rowCount(); ++r)
+            stored.insert(rows.value(r, 0).toDouble());
+        rows = db::Statement(DM->FDConnection1,
+                             QStringLiteral("SELECT M10_CODE, M10_SIME, M10_KURI FROM M10V"))
+                   .open();
+        for (int r = 0; r < rows.rowCount(); ++r)
+            customers.insert(rows.value(r, 0).toString(),
+                             {rows.value(r, 1).toInt(),
+                              recfield::YenFromCurrency(
+                                  recfield::CurrencyFromYen(rows.value(r, 2).toDouble()))});
+    }
+
+    void index(const Invoice &inv) {
+        live.insert(inv.code, inv);
+        stored.insert(inv.code);
+        QList<double> &codes = byCustomer[inv.customer][inv.date];
+        codes.insert(std::lower_bound(codes.begin(), codes.end(), inv.code), inv.code);
+    }
+
+    void unindex(double code) {
+        const auto it = live.constFind(code);
+        if (it == live.cend())
+            return;
+        auto &dates = byCustomer[it->customer];
+        QList<double> &codes = dates[it->date];
+        codes.removeOne(code);
+        if (codes.isEmpty())
+            dates.remove(it->date);
+        live.erase(it);
+    }
+
+    // TSeikyusyoRec::RecSearch: the live invoice of the customer and date with the lowest number.
+    const Invoice *search(const QString &customer, const QDate &date) const {
+        const auto c = byCustomer.constFind(customer);
+        if (c == byCustomer.cend())
+            return nullptr;
+        const auto d = c->constFind(date);
+        if (d == c->cend() || d->isEmpty())
+            return nullptr;
+        return &live.find(d->first()).value();
+    }
+
+    // TTokuisakiRec::GetSeikyubi.
+    QDate seikyubi(const QString &customer, const QDate &date) const {
+        if (!date.isValid())
+            return date;
+        const auto it = customers.constFind(customer);
+        if (it == customers.cend())
+            return date;
+        return TTokuisakiRec::SeikyubiOf(it->sime, date);
+    }
+
+    // TTokuisakiRec::GetKurikoshi: the balance of the customer's latest live invoice before
+    // `date`, else the opening balance, else 0.
+    double kurikoshi(const QString &customer, const QDate &date) const {
+        const auto c = byCustomer.constFind(customer);
+        if (c != byCustomer.cend()) {
+            auto d = c->lowerBound(date);
+            while (d != c->cbegin()) {
+                --d;
+                if (d->isEmpty())
+                    continue;
+                const Invoice &inv = live.find(d->first()).value();
+                return inv.kuri - inv.nyuu + inv.uri;
+            }
+        }
+        const auto it = customers.constFind(customer);
+        return it == customers.cend() ? 0.0 : it->opening;
+    }
+
+    bool hasLater(const QString &customer, const QDate &date) const {
+        const auto c = byCustomer.constFind(customer);
+        return c != byCustomer.cend() && c->upperBound(date) != c->cend();
+    }
+
+    // TSeikyusyoRec::RecSearch's miss: an empty invoice with a fresh number.
+    Invoice fresh() {
+        Invoice inv;
+        inv.date = QDate::currentDate();
+        inv.creates = QDateTime::currentDateTime();
+        inv.creater = LeftBytes(DM->MyNameIs, TTblRec::kCreaterBytes);
+        if (!reserved.isEmpty()) {
+            inv.code = reserved.takeFirst();
+            return inv;
+        }
+        try {
+            const DataSet rows = newCode.open();
+            if (!rows.isEmpty())
+                inv.code = rows.value(0, 0).toDouble();
+        } catch (const db::DbError &e) {
+            DM->SqlLogOutput(newCode, e.text());
+        }
+        return inv;
+    }
+
+    // TSeikyusyoRec::SetReCallTokuisaki.
+    void flagLaterOf(const QString &customer, const QDate &date) {
+        if (!hasLater(customer, date))
+            return;
+        const QString note = QStringLiteral("指定日(") +
+                             date.toString(QStringLiteral("yyyy/MM/dd")) +
+                             QStringLiteral(")以降の再計算");
+        flagLater.setParam(QStringLiteral("keyword1"), customer);
+        flagLater.setParam(QStringLiteral("keyword2"), date);
+        flagLater.setParam(QStringLiteral("info"), note);
+        try {
+            flagLater.execute();
+        } catch (const db::DbError &e) {
+            DM->SqlLogOutput(flagLater, e.text());
+            return;
+        }
+        const auto &dates = byCustomer[customer];
+        for (auto d = dates.upperBound(date); d != dates.cend(); ++d)
+            for (double code : *d) {
+                Invoice &inv = live[code];
+                inv.calc = true;
+                inv.calcZero = false;
+                inv.sysinfo = LeftBytes(note, TTblRec::kSysinfoBytes);
+            }
+    }
+
+    // The flag SetReCall sets, on an invoice that rows were moved away from.
+    void flag(double code) {
+        flagOne.setParam(QStringLiteral("_CODE"), code);
+        flagOne.execute();
+        Invoice &inv = live[code];
+        inv.calc = true;
+        inv.calcZero = false;
+    }
+
+    // TSeikyusyoRec::RecWrite: the stored versions one step into history, the invoice as the
+    // new live row, the customer's later invoices flagged when it is flagged itself.
+    bool write(const Invoice &inv) {
+        if (stored.contains(inv.code)) {
+            shift.setParam(QStringLiteral("ICD"), inv.code);
+            try {
+                shift.execute();
+            } catch (const std::exception &e) {
+                DM->SqlLogOutput(shift, QString());
+                throw VornexError(QStringLiteral("履歴作成エラー\n") + TTblRec::errorClassName(e) +
+                                  QLatin1Char('\n') + QString::fromUtf8(e.what()));
+            }
+            unindex(inv.code);
+        }
+        insert.setParam(QStringLiteral("T40_CODE"), inv.code);
+        insert.setParam(QStringLiteral("T40_DATE"), inv.date);
+        insert.setParam(QStringLiteral("T40_M10_CODE"), inv.customer);
+        insert.setParam(QStringLiteral("T40_KURI"), inv.kuri);
+        insert.setParam(QStringLiteral("T40_NYUU"), inv.nyuu);
+        insert.setParam(QStringLiteral("T40_URI"), inv.uri);
+        insert.setParam(QStringLiteral("T40_CALC"), inv.calc ? 1 : 0);
+        insert.setParam(QStringLiteral("T40_PRINT"), inv.print ? 1 : 0);
+        insert.setParam(QStringLiteral("T40_REPRINT"), 1);
+        insert.setParam(QStringLiteral("T40_REGISTER"),
+                        LeftBytes(DM->MyNameIs, TTblRec::kRegisterColumnBytes));
+        insert.setParam(QStringLiteral("T40_SYSINFO"), inv.sysinfo);
+        insert.setParam(QStringLiteral("T40_CREATES"),
+                        inv.creates.isValid() ? Value(inv.creates) : Value::null());
+        insert.setParam(QStringLiteral("T40_CREATER"), inv.creater);
+        try {
+            insert.execute();
+        } catch (const db::DbError &e) {
+            DM->SqlLogOutput(insert, e.text());
+            if (e.kind() == db::DbErrorKind::UnstorableCharacter)
+                throw;
+            return false;
+        }
+        Invoice written = inv;
+        written.calcZero = !inv.calc;
+        index(written);
+        if (inv.calc)
+            flagLaterOf(inv.customer, inv.date);
+        WriteActionLog(QStringLiteral(" 請求データ_保存OK[") + yen(inv.code) + QLatin1Char(']'));
+        return true;
+    }
+};
 
 TSeikyuKeisan::TSeikyuKeisan(ProgressCallback progress)
     : progress_(std::move(progress)), SeikyusyoRec(std::make_unique<TSeikyusyoRec>()),
@@ -86,11 +453,15 @@ bool TSeikyuKeisan::run(int steps, const std::function<void()> &work) {
     try {
         report();
         transaction.start();
+        books_ = std::make_unique<Books>();
+        books_->load();
         work();
+        books_.reset();
         transaction.commit();
         committed = true;
     } catch (...) {
         // The caller shows the invoices as they stood before; nothing is reported.
+        books_.reset();
         transaction.rollback();
     }
     state_.running = false;
@@ -152,7 +523,8 @@ bool TSeikyuKeisan::openSelection(const QString &sql, const Params &params, Data
 void TSeikyuKeisan::stepKurikoshi(const QDate &hiduke) {
     const QDate thisMonth(hiduke.year(), hiduke.month(), 1);
     DataSet rows;
-    if (!openSelection(QStringLiteral("SELECT * FROM T40V\n"
+    if (!openSelection(QStringLiteral("SELECT T40_M10_CODE, T40_DATE, T40_KURI, T40_NYUU, T40_URI\n"
+                                      "FROM T40V\n"
                                       "WHERE (T40_DATE BETWEEN :keyword1 and :keyword2)\n"
                                       " and (T40_KURI-T40_NYUU+T40_URI)<>0\n"
                                       "ORDER BY T40_CODE"),
@@ -160,22 +532,31 @@ void TSeikyuKeisan::stepKurikoshi(const QDate &hiduke) {
                         {QStringLiteral("keyword2"), midnight(thisMonth.addDays(-1))}},
                        rows))
         return;
+    Books &books = *books_;
+    // Step A searches only the customer's next closing date.
+    books.reserveNumbers(books.invoicesToCreate(
+        rows,
+        [&](int r) {
+            return books.seikyubi(rows.value(r, 0).toString(),
+                                  rows.value(r, 1).toDate().addDays(1));
+        },
+        [](const QString &, const QDate &date) { return date; }));
     setStepMax(rows.rowCount());
     for (int r = 0; r < rows.rowCount(); ++r) {
-        const QString customer = rows.value(r, u"T40_M10_CODE").toString();
-        const QDate date = rows.value(r, u"T40_DATE").toDate();
-        const double balance = rows.value(r, u"T40_KURI").toDouble() -
-                               rows.value(r, u"T40_NYUU").toDouble() +
-                               rows.value(r, u"T40_URI").toDouble();
-        const QDate next = TokuisakiRec->GetSeikyubi(customer, date.addDays(1));
-        if (!SeikyusyoRec->RecSearch(customer, next)) {
-            SeikyusyoRec->setM10_CODE(customer);
-            SeikyusyoRec->setDATES(next);
-            SeikyusyoRec->setKURI(balance);
-            SeikyusyoRec->setSYSINFO(QStringLiteral("繰越より作成"));
-            SeikyusyoRec->setPRINT(false);
-            SeikyusyoRec->setCALC(true);
-            SeikyusyoRec->RecWrite();
+        const QString customer = rows.value(r, 0).toString();
+        const QDate date = rows.value(r, 1).toDate();
+        const double balance =
+            rows.value(r, 2).toDouble() - rows.value(r, 3).toDouble() + rows.value(r, 4).toDouble();
+        const QDate next = books.seikyubi(customer, date.addDays(1));
+        if (!books.search(customer, next)) {
+            Invoice inv = books.fresh();
+            inv.customer = customer.left(TSeikyusyoRec::kCustomerChars);
+            inv.date = next;
+            inv.kuri = balance;
+            inv.sysinfo = QStringLiteral("繰越より作成");
+            inv.print = false;
+            inv.calc = true;
+            books.write(inv);
         }
         advanceStep();
     }
@@ -196,60 +577,91 @@ void TSeikyuKeisan::stepNyukin(const QDate &hiduke) {
 void TSeikyuKeisan::assignPending(const QDate &hiduke, const QString &table,
                                   const QString &dateColumn, const QString &info, bool liveOnly) {
     const QString p = table + QLatin1Char('_');
+    const QString pending = QStringLiteral("FROM %2V\n"
+                                           "WHERE %3 <= :keyword2\n"
+                                           "and ( %1SYSEIF='1' or %1T40_CODE=0)")
+                                .arg(p, table, dateColumn);
     DataSet rows;
-    if (!openSelection(QStringLiteral("SELECT DISTINCT %1M10_CODE, %1T40_CODE, %1SDATE\n"
-                                      "FROM %2V\n"
-                                      "WHERE %3 <= :keyword2\n"
-                                      "and ( %1SYSEIF='1' or %1T40_CODE=0)")
-                           .arg(p, table, dateColumn),
+    // Ordered as DISTINCT sorts them, so that new invoices are numbered as they always were.
+    if (!openSelection(QStringLiteral("SELECT DISTINCT %1M10_CODE, %1T40_CODE, %1SDATE\n").arg(p) +
+                           pending + QStringLiteral("\nORDER BY 1, 2, 3"),
                        {{QStringLiteral("keyword2"), midnight(hiduke)}}, rows))
         return;
+    // The invoices the live rows of each pending customer and closing date point at: rows
+    // moved to another invoice leave these with amounts they no longer hold.
+    DataSet pointers;
+    if (!rows.isEmpty() &&
+        !openSelection(QStringLiteral("SELECT DISTINCT a.%1M10_CODE, a.%1SDATE, a.%1T40_CODE\n"
+                                      "FROM (SELECT DISTINCT %1M10_CODE, %1SDATE\n")
+                               .arg(p) +
+                           pending +
+                           QStringLiteral(") g\nJOIN %2 a ON a.%1M10_CODE = g.%1M10_CODE and "
+                                          "a.%1SDATE = g.%1SDATE and a.%1HISTORY+0 = 0")
+                               .arg(p, table),
+                       {{QStringLiteral("keyword2"), midnight(hiduke)}}, pointers))
+        return;
+    using Group = std::pair<QString, QDateTime>;
+    QMap<Group, QSet<double>> pointedAt;
+    for (int r = 0; r < pointers.rowCount(); ++r)
+        pointedAt[{pointers.value(r, 0).toString(), pointers.value(r, 1).toDateTime()}].insert(
+            pointers.value(r, 2).toDouble());
+
+    Books &books = *books_;
+    books.reserveNumbers(books.invoicesToCreate(
+        rows, [&](int r) { return rows.value(r, 2).toDate(); },
+        [&](const QString &customer, const QDate &date) {
+            return books.seikyubi(customer, date);
+        }));
     setStepMax(rows.rowCount());
+    // Rows that already point at the invoice and are marked billed keep their version: a
+    // rewrite would change nothing but add a record version for the disk to write.
     db::Statement assign(DM->FDConnection1,
                          QStringLiteral("UPDATE %1 SET %2SYSEIF='0', %2T40_CODE=:keyword3\n"
                                         "WHERE %2M10_CODE=:keyword1 and %2SDATE=:keyword2")
                                  .arg(table, p) +
-                             (liveOnly ? QStringLiteral(" and %1HISTORY=0").arg(p) : QString()));
-    // Rows moved from another invoice (a payment keeps its invoice while it waits) leave that
-    // invoice with amounts it no longer holds: it is flagged for recalculation.
-    db::Statement flagPrevious(
-        DM->FDConnection1,
-        QStringLiteral("UPDATE T40 SET T40_CALC=1\n"
-                       "WHERE T40_HISTORY=0 and T40_CALC=0 and T40_CODE<>:keyword3\n"
-                       "and T40_CODE IN (SELECT %1T40_CODE FROM %2V\n"
-                       "WHERE %1M10_CODE=:keyword1 and %1SDATE=:keyword2)")
-            .arg(p, table));
+                             (liveOnly ? QStringLiteral(" and %1HISTORY+0=0").arg(p) : QString()) +
+                             QStringLiteral("\nand (%1SYSEIF IS DISTINCT FROM 0 or "
+                                            "%1T40_CODE IS DISTINCT FROM :keyword3)")
+                                 .arg(p));
     for (int r = 0; r < rows.rowCount(); ++r) {
         const QString customer = rows.value(r, 0).toString();
         const double invoice = rows.value(r, 1).toDouble();
         const QDate sdate = rows.value(r, 2).toDate();
-        bool found = SeikyusyoRec->RecSearch(customer, sdate);
+        const Invoice *found = books.search(customer, sdate);
         const bool fresh = invoice == 0 || !found;
-        if (!found) {
+        Invoice inv;
+        if (found) {
+            inv = *found;
+        } else {
             // A closing date that is not the customer's (the closing day was changed) goes to
             // the invoice of the closing date it falls on; when that one exists it is used, so
             // that a customer never has two live invoices on one date.
-            const QDate closing = TokuisakiRec->GetSeikyubi(customer, sdate);
+            const QDate closing = books.seikyubi(customer, sdate);
             if (closing != sdate)
-                found = SeikyusyoRec->RecSearch(customer, closing);
-            if (!found) {
-                SeikyusyoRec->setM10_CODE(customer);
-                SeikyusyoRec->setDATES(closing);
+                found = books.search(customer, closing);
+            if (found) {
+                inv = *found;
+            } else {
+                inv = books.fresh();
+                inv.customer = customer.left(TSeikyusyoRec::kCustomerChars);
+                inv.date = closing;
             }
         }
         if (fresh) {
             // An invoice receiving a line it did not hold counts as unprinted again.
-            SeikyusyoRec->setSYSINFO(info);
-            SeikyusyoRec->setPRINT(false);
+            inv.sysinfo = info;
+            inv.print = false;
         }
-        SeikyusyoRec->setCALC(true);
+        inv.calc = true;
+        QSet<double> &before = pointedAt[{customer, rows.value(r, 2).toDateTime()}];
+        for (double code : std::as_const(before)) {
+            const auto it = books.live.constFind(code);
+            if (code != inv.code && it != books.live.cend() && it->calcZero)
+                books.flag(code);
+        }
         assign.setParam(QStringLiteral("keyword1"), customer);
         assign.setParam(QStringLiteral("keyword2"), rows.value(r, 2));
-        assign.setParam(QStringLiteral("keyword3"), SeikyusyoRec->CODES());
-        flagPrevious.setParam(QStringLiteral("keyword1"), customer);
-        flagPrevious.setParam(QStringLiteral("keyword2"), rows.value(r, 2));
-        flagPrevious.setParam(QStringLiteral("keyword3"), SeikyusyoRec->CODES());
-        flagPrevious.execute();
+        assign.setParam(QStringLiteral("keyword3"), inv.code);
         try {
             assign.execute();
         } catch (const db::DbError &e) {
@@ -257,7 +669,8 @@ void TSeikyuKeisan::assignPending(const QDate &hiduke, const QString &table,
             DM->SqlLogOutput(e, e.message());
             break;
         }
-        SeikyusyoRec->RecWrite();
+        before = {inv.code};
+        books.write(inv);
         advanceStep();
     }
 }
@@ -265,8 +678,10 @@ void TSeikyuKeisan::assignPending(const QDate &hiduke, const QString &table,
 // Step D: recomputes every flagged invoice. Invoices are taken in order of closing date, so an
 // invoice's carry-over is read from a predecessor already recomputed; when a recomputed
 // balance changes, the customer's later invoices are flagged and taken in turn (by a further
-// pass when they were not flagged at the start of this one).
+// pass when they were not flagged at the start of this one). The payments and sales of the
+// flagged invoices are summed by one grouped selection per pass.
 void TSeikyuKeisan::stepKagami() {
+    Books &books = *books_;
     for (;;) {
         DataSet rows;
         if (!openSelection(QStringLiteral("select T40_CODE, T40_M10_CODE, T40_DATE FROM T40V\n"
@@ -276,37 +691,48 @@ void TSeikyuKeisan::stepKagami() {
             return;
         if (rows.isEmpty())
             return;
+        const auto sums = [&](const QString &sql) {
+            QHash<double, double> amounts;
+            db::Statement statement(DM->FDConnection1, sql);
+            const DataSet sumRows = statement.open();
+            for (int r = 0; r < sumRows.rowCount(); ++r)
+                amounts.insert(sumRows.value(r, 0).toDouble(), sumRows.value(r, 1).toDouble());
+            return amounts;
+        };
+        // The same sums as one statement per invoice would give, for all flagged invoices at
+        // once: from each flagged invoice to its rows by the invoice-number index.
+        const QHash<double, double> paid =
+            sums(QStringLiteral("SELECT p.T20_T40_CODE, sum(p.T20_AMOUNT) as amount\n"
+                                "FROM T40 i JOIN T20 p ON p.T20_T40_CODE = i.T40_CODE\n"
+                                "WHERE i.T40_CALC=1 and i.T40_HISTORY+0=0 and p.T20_HISTORY+0=0\n"
+                                "GROUP BY p.T20_T40_CODE"));
+        const QHash<double, double> sold = sums(
+            QStringLiteral("SELECT l.T11_T40_CODE, sum(l.T11_AMOUNT)+sum(l.T11_KOUSOKU) as amount\n"
+                           "FROM T40 i JOIN T11 l ON l.T11_T40_CODE = i.T40_CODE\n"
+                           "WHERE i.T40_CALC=1 and i.T40_HISTORY+0=0 and l.T11_HISTORY+0=0\n"
+                           "GROUP BY l.T11_T40_CODE"));
         setStepMax(rows.rowCount());
         // A pass that could read none of its invoices would find them flagged again.
         bool readAny = false;
         for (int r = 0; r < rows.rowCount(); ++r) {
             const double code = rows.value(r, 0).toDouble();
-            if (!SeikyusyoRec->RecRead(code, 0)) {
+            const auto it = books.live.constFind(code);
+            if (it == books.live.cend()) {
                 advanceStep();
                 continue;
             }
             readAny = true;
-            const double oldKuri = SeikyusyoRec->KURI();
-            const double oldNyuu = SeikyusyoRec->NYUU();
-            const double oldUri = SeikyusyoRec->URI();
-            SeikyusyoRec->setCALC(false);
-            const QString customer = SeikyusyoRec->M10_CODE();
-            const QDate date = SeikyusyoRec->DATES();
-            const double kuri = TokuisakiRec->GetKurikoshi(customer, date);
-            const double nyuu = sumOf(QStringLiteral("SELECT sum(T20_AMOUNT) as amount\n"
-                                                     "FROM T20V\n"
-                                                     "WHERE T20_T40_CODE=:keyword\n"
-                                                     "GROUP BY T20_T40_CODE"),
-                                      code);
-            const double uri =
-                sumOf(QStringLiteral("SELECT sum(T11_AMOUNT)+sum(T11_KOUSOKU) as amount\n"
-                                     "FROM T11V\n"
-                                     "WHERE T11_T40_CODE=:keyword\n"
-                                     "GROUP BY T11_T40_CODE"),
-                      code);
-            SeikyusyoRec->setKURI(kuri);
-            SeikyusyoRec->setNYUU(nyuu);
-            SeikyusyoRec->setURI(uri);
+            Invoice inv = *it;
+            const double oldKuri = inv.kuri;
+            const double oldNyuu = inv.nyuu;
+            const double oldUri = inv.uri;
+            inv.calc = false;
+            const double kuri = books.kurikoshi(inv.customer, inv.date);
+            const double nyuu = paid.value(code);
+            const double uri = sold.value(code);
+            inv.kuri = kuri;
+            inv.nyuu = nyuu;
+            inv.uri = uri;
             QString note = QStringLiteral("再計算");
             if (kuri != oldKuri)
                 note += QStringLiteral("、繰越(%1->%2)").arg(yen(oldKuri), yen(kuri));
@@ -314,10 +740,10 @@ void TSeikyuKeisan::stepKagami() {
                 note += QStringLiteral("、入金(%1->%2)").arg(yen(oldNyuu), yen(nyuu));
             if (uri != oldUri)
                 note += QStringLiteral("、売上(%1->%2)").arg(yen(oldUri), yen(uri));
-            SeikyusyoRec->setSYSINFO(note);
-            SeikyusyoRec->RecWrite();
+            inv.sysinfo = LeftBytes(note, TTblRec::kSysinfoBytes);
+            books.write(inv);
             if (kuri - nyuu + uri != oldKuri - oldNyuu + oldUri)
-                SeikyusyoRec->SetReCallTokuisaki(customer, date);
+                books.flagLaterOf(inv.customer, inv.date);
             advanceStep();
         }
         if (!readAny)
@@ -335,7 +761,9 @@ void TSeikyuKeisan::stepSeiri() {
         return;
     setStepMax(rows.rowCount());
     for (int r = 0; r < rows.rowCount(); ++r) {
-        SeikyusyoRec->Rec_del(rows.value(r, 0).toDouble());
+        const double code = rows.value(r, 0).toDouble();
+        SeikyusyoRec->Rec_del(code);
+        books_->unindex(code);
         advanceStep();
     }
 }

@@ -19,6 +19,14 @@
 // - every live invoice has NYUU = the sum of the live payments pointing at it, URI = the sum of
 //   fare plus toll of the live lines pointing at it, and KURI = KURI - NYUU + URI of the
 //   customer's latest earlier live invoice, or the customer's opening balance when none.
+//
+// Cost: a run reads the live invoices and the customers once and answers its look-ups from
+// that copy; the selections are one statement per step (step D: three per pass); the writes are
+// statements prepared once per run, one assignment per pending customer and closing date (a
+// line or payment already assigned to its invoice is not rewritten) and one history shift and
+// insert per invoice written. The number of statements therefore follows the number of
+// invoices touched, not the number of lines and payments. The action log gets the line
+// " 請求データ_保存OK[<number>]" for each invoice written; look-ups write none.
 
 #include "DM_Seikyusyo.h"
 #include "DM_Tokuisaki.h"
@@ -95,6 +103,7 @@ public:
     bool SeikyuuDataKeisan2(const QDate &Hiduke);
 
 private:
+    struct Books;
     void stepKurikoshi(const QDate &hiduke);
     void stepUriage(const QDate &hiduke);
     void stepNyukin(const QDate &hiduke);
@@ -119,6 +128,8 @@ private:
     SeikyuKeisanProgress state_;
     std::unique_ptr<TSeikyusyoRec> SeikyusyoRec;
     std::unique_ptr<TTokuisakiRec> TokuisakiRec;
+    // The run's view of the live invoices and customers, read once per run (see the .cpp).
+    std::unique_ptr<Books> books_;
 };
 
 } // namespace vornex

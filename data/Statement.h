@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 
 namespace vornex::db {
@@ -98,5 +99,20 @@ private:
     friend class Connection;
     std::unique_ptr<Private> d;
 };
+
+// How many statements this process has sent to the database through Statement, for benchmarks
+// and for checks that a piece of work sends a number of statements that does not grow with the
+// data. `runs` counts every open(), execute() and singleValue() that reached the database (one
+// execute or one cursor opened; a failed run counts as well); `prepares` counts every prepare
+// sent (an explicit prepare() or the first run after setSql/unprepare). The rows of a cursor are
+// fetched in batches the client library chooses and are not counted, nor are blob reads or
+// Connection::executeImmediate. Process-wide, from every thread; each counter wraps at 2^64.
+struct StatementCounts {
+    std::uint64_t runs = 0;
+    std::uint64_t prepares = 0;
+};
+StatementCounts statementCounts();
+// Sets both counters back to 0.
+void resetStatementCounts();
 
 } // namespace vornex::db
