@@ -132,7 +132,7 @@ QString TDM::GetCtlMem(const QString &key, const QString &defaultValue) {
     return answer.isEmpty() ? defaultValue : answer;
 }
 
-void TDM::writeControl(const QString &key, int kind, const QString &text, double number,
+bool TDM::writeControl(const QString &key, int kind, const QString &text, double number,
                        const QString &memo, const QString &hint) {
     const QString k = key.toLower();
     Querys.setSql(QStringLiteral("update C30 set C30_HISTORY=C30_HISTORY+1\n"
@@ -160,25 +160,28 @@ void TDM::writeControl(const QString &key, int kind, const QString &text, double
         Querys.execute();
     } catch (const db::DbError &e) {
         SqlLogOutput(Querys, e.text());
+        ++controlWriteFailures_;
         ShowError(QStringLiteral("コントロールマスタの更新に失敗しました[Key=") + k +
                   QLatin1Char(']'));
+        return false;
     }
+    return true;
 }
 
-void TDM::SetCtlStr(const QString &key, const QString &value) {
-    writeControl(key, 1, value, 0, QString(), textHints().value(key.toLower()));
+bool TDM::SetCtlStr(const QString &key, const QString &value) {
+    return writeControl(key, 1, value, 0, QString(), textHints().value(key.toLower()));
 }
 
-void TDM::SetCtlNum(const QString &key, double value) {
-    writeControl(key, 2, QString(), value, QString(), numberHints().value(key.toLower()));
+bool TDM::SetCtlNum(const QString &key, double value) {
+    return writeControl(key, 2, QString(), value, QString(), numberHints().value(key.toLower()));
 }
 
-void TDM::SetCtlStrNum(const QString &key, const QString &value, double number) {
-    writeControl(key, 3, value, number, QString(), QString());
+bool TDM::SetCtlStrNum(const QString &key, const QString &value, double number) {
+    return writeControl(key, 3, value, number, QString(), QString());
 }
 
-void TDM::SetCtlSNM(const QString &key, const QString &value, double number, const QString &memo) {
-    writeControl(key, 1, value, number, memo, QString());
+bool TDM::SetCtlSNM(const QString &key, const QString &value, double number, const QString &memo) {
+    return writeControl(key, 1, value, number, memo, QString());
 }
 
 QString TDM::GetGetsuji(int &year, int &month) {

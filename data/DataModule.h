@@ -229,11 +229,14 @@ public:
     // DbError) and insert the new live row (kind 1 text, 2 number, 3 text and number, 1 text,
     // number and memo). A failed insert writes Error.SQL and shows
     // "コントロールマスタの更新に失敗しました[Key=<key>]"; the key then has no live row until
-    // the next read stores its default.
-    void SetCtlStr(const QString &key, const QString &value);
-    void SetCtlNum(const QString &key, double value);
-    void SetCtlStrNum(const QString &key, const QString &value, double number);
-    void SetCtlSNM(const QString &key, const QString &value, double number, const QString &memo);
+    // the next read stores its default, and the write answers false and is counted in
+    // ControlWriteFailures, so a caller saving several keys in one transaction can roll back.
+    bool SetCtlStr(const QString &key, const QString &value);
+    bool SetCtlNum(const QString &key, double value);
+    bool SetCtlStrNum(const QString &key, const QString &value, double number);
+    bool SetCtlSNM(const QString &key, const QString &value, double number, const QString &memo);
+    // How many control writes have failed since the module was created.
+    int ControlWriteFailures() const { return controlWriteFailures_; }
     // The "getuji" setting (default: this month as "yyyymm"), split into year and month; a part
     // that is not a number gives this year's or this month's.
     QString GetGetsuji(int &year, int &month);
@@ -242,7 +245,7 @@ public:
     int IncICD(const QString &key);
 
 private:
-    void writeControl(const QString &key, int kind, const QString &text, double number,
+    bool writeControl(const QString &key, int kind, const QString &text, double number,
                       const QString &memo, const QString &hint);
     void runSchemaStep(void (TDM::*dropStep)(), const QString &scriptFile);
     // Reads the names of a catalogue query, then drops each with `dropPrefix` + name + ";".
@@ -259,6 +262,7 @@ private:
     std::optional<int> lockTimeoutOption_;
     QString databaseParam_;
     bool shutDown_ = false;
+    int controlWriteFailures_ = 0;
 };
 
 // The program's data module; null until the program (or a test) installs one.

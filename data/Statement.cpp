@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -16,6 +17,9 @@ namespace vornex::db {
 using fb::Status;
 
 namespace {
+
+std::atomic<std::uint64_t> runsSent{0};
+std::atomic<std::uint64_t> preparesSent{0};
 
 // Firebird counts dates from 1858-11-17 (the modified Julian day) and times in 1/10000 s.
 constexpr qint64 kIscDateOffset = 2400001;
@@ -98,7 +102,8 @@ QString trimTrailingBlanks(QString text) {
 // Firebird refuses "～" (U+FF5E) but stores "〜" (U+301C) under the very code 0x8160 that code
 // page 932 uses for "～". A Windows program with a SJIS_0208 connection stored these characters
 // as they were typed; the code page 932 forms are therefore sent as the JIS forms of the same
-// codes, and read back as those.
+// codes, and read back in the code page 932 forms (toWindowsForms), so that a saved address
+// shows what the clerk typed.
 QString toJisForms(QString text) {
     for (QChar &c : text) {
         switch (c.unicode()) {
@@ -125,6 +130,37 @@ QString toJisForms(QString text) {
             break;
         case 0x2014: // EM DASH, 0x815C in code page 932's best fit
             c = QChar(0x2015);
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+// The reverse of toJisForms for text read from the database, for the codes whose two forms
+// differ only in the Unicode character (not 0x5C and 0x815F, which Firebird reads as the same
+// backslash, nor 0x815C, which both read as "―").
+QString toWindowsForms(QString text) {
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case 0x301C:
+            c = QChar(0xFF5E);
+            break;
+        case 0x2016:
+            c = QChar(0x2225);
+            break;
+        case 0x2212:
+            c = QChar(0xFF0D);
+            break;
+        case 0x00A2:
+            c = QChar(0xFFE0);
+            break;
+        case 0x00A3:
+            c = QChar(0xFFE1);
+            break;
+        case 0x00AC:
+            c = QChar(0xFFE2);
             break;
         default:
             break;
@@ -302,6 +338,7 @@ void Statement::Private::prepare(Firebird::IAttachment *att, Firebird::ITransact
         return;
     Status st;
     const QByteArray text = positional.sql.toUtf8();
+    preparesSent.fetch_add(1, std::memory_order_relaxed);
     Firebird::IStatement *stmt =
         att->prepare(st.get(), tra, unsigned(text.size()), text.constData(), SQL_DIALECT_V6,
                      Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -579,14 +616,15 @@ Value Statement::Private::decode(const FieldInfo &f, const unsigned char *row,
         if (f.charSet == fb::kCharsetOctets)
             return Value(QByteArray(chars, qsizetype(f.length)));
         // CHAR comes padded with blanks to its full length.
-        return Value(trimTrailingBlanks(QString::fromUtf8(chars, qsizetype(f.length))));
+        return Value(
+            toWindowsForms(trimTrailingBlanks(QString::fromUtf8(chars, qsizetype(f.length)))));
     }
     case SQL_VARYING: {
         const auto n = readAt<std::uint16_t>(p);
         const char *chars = reinterpret_cast<const char *>(p + 2);
         if (f.charSet == fb::kCharsetOctets)
             return Value(QByteArray(chars, n));
-        return Value(QString::fromUtf8(chars, n));
+        return Value(toWindowsForms(QString::fromUtf8(chars, n)));
     }
     case SQL_SHORT:
     case SQL_LONG:
@@ -616,7 +654,7 @@ Value Statement::Private::decode(const FieldInfo &f, const unsigned char *row,
     case SQL_BLOB: {
         const QByteArray data = readBlob(att, tra, readAt<ISC_QUAD>(p));
         if (f.subType == 1)
-            return Value(QString::fromUtf8(data));
+            return Value(toWindowsForms(QString::fromUtf8(data)));
         return Value(data);
     }
     default:
@@ -650,6 +688,7 @@ Statement::Private::Outcome Statement::Private::run(bool keepRows, int maxRows) 
                 values.append(decode(f, row.data(), att, tra));
             outcome.rows.appendRow(std::move(values));
         };
+        runsSent.fetch_add(1, std::memory_order_relaxed);
         if (hasCursor) {
             CursorCloser cursor;
             cursor.rs = handle->openCursor(
@@ -896,6 +935,15 @@ DataSet Statement::open() {
 
 long long Statement::execute() {
     return d->run(false, -1).affected;
+}
+
+StatementCounts statementCounts() {
+    return {runsSent.load(std::memory_order_relaxed), preparesSent.load(std::memory_order_relaxed)};
+}
+
+void resetStatementCounts() {
+    runsSent.store(0, std::memory_order_relaxed);
+    preparesSent.store(0, std::memory_order_relaxed);
 }
 
 Value Statement::singleValue() {

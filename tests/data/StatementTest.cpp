@@ -232,16 +232,21 @@ TEST_F(StatementTest, SjisColumnsHoldTheirDeclaredNumberOfCharacters) {
 }
 
 // Windows writes some Shift-JIS codes as other Unicode characters than Firebird's SJIS_0208
-// reads them; the database must hold the same bytes either way.
+// reads them; the database must hold the same bytes either way, and the clerk reads back what
+// was typed.
 TEST_F(StatementTest, WindowsFormsOfJisCharactersAreStoredUnderTheirShiftJisCodes) {
     const QString typed = QStringLiteral("～－∥￠￡￢＼—");
-    EXPECT_EQ(roundTrip(QStringLiteral("V"), typed), Value(QStringLiteral("〜−‖¢£¬\\―")));
+    EXPECT_EQ(roundTrip(QStringLiteral("V"), typed), Value(QStringLiteral("～－∥￠￡￢\\―")));
     Statement bytes(c, QStringLiteral("SELECT CAST(V AS VARCHAR(20) CHARACTER SET OCTETS) "
                                       "FROM KINDS WHERE ID = :ID"));
     bytes.setParam(QStringLiteral("ID"), lastId);
     EXPECT_EQ(bytes.singleValue().toBytes(), vornex::toSjis(typed));
-    // The JIS forms themselves go in unchanged.
-    EXPECT_EQ(roundTrip(QStringLiteral("V"), QStringLiteral("〜−")), Value(QStringLiteral("〜−")));
+    // Fixed-width text and text blobs alike.
+    EXPECT_EQ(roundTrip(QStringLiteral("C"), QStringLiteral("～－")),
+              Value(QStringLiteral("～－")));
+    EXPECT_EQ(roundTrip(QStringLiteral("TB"), typed), Value(QStringLiteral("～－∥￠￡￢\\―")));
+    // The JIS forms go in under the same codes and come back in the Windows forms.
+    EXPECT_EQ(roundTrip(QStringLiteral("V"), QStringLiteral("〜−")), Value(QStringLiteral("～－")));
 }
 
 TEST_F(StatementTest, CharactersOutsideTheDatabaseCharacterSetAreNamed) {
