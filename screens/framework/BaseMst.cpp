@@ -1,0 +1,482 @@
+#include "BaseMst.h"
+
+#include "Common.h"
+#include "DataModule.h"
+#include "JapaneseText.h"
+#include "TblRec.h"
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace vornex {
+
+namespace {
+
+const QString kTimeFormat = QStringLiteral("yyyy/MM/dd HH:mm");
+
+QWidget *makeGroup(QWidget *parent, const char *name) {
+    auto *group = new QWidget(parent);
+    group->setObjectName(QString::fromLatin1(name));
+    auto *layout = new QHBoxLayout(group);
+    layout->setContentsMargins(1, 2, 1, 2);
+    layout->setSpacing(0);
+    return group;
+}
+
+} // namespace
+
+TBaseMstForm::TBaseMstForm(const QString &caption, QWidget *parent) : TBaseForm(caption, parent) {
+    StatusBar1->hide();
+
+    auto *outer = new QVBoxLayout(ClientPanel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Toolbar.
+    Panel0_0 = new QWidget(ClientPanel);
+    Panel0_0->setObjectName(QStringLiteral("Panel0_0"));
+    Panel0_0->setFixedHeight(66);
+    auto *bar = new QHBoxLayout(Panel0_0);
+    bar->setContentsMargins(2, 0, 2, 0);
+    bar->setSpacing(2);
+    Panel0_1 = makeGroup(Panel0_0, "Panel0_1");
+    Panel0_2 = makeGroup(Panel0_0, "Panel0_2");
+    Panel0_5 = makeGroup(Panel0_0, "Panel0_5");
+    Panel0_3 = makeGroup(Panel0_0, "Panel0_3");
+    Panel0_4 = makeGroup(Panel0_0, "Panel0_4");
+    Panel0_3->setAutoFillBackground(true);
+    QPalette pale = Panel0_3->palette();
+    pale.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xC0));
+    Panel0_3->setPalette(pale);
+
+    SaveBtn = makeButton(Panel0_1, QStringLiteral("保存(F2)"), &TBaseMstForm::SaveBtnClick);
+    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
+    SearchBtn = makeButton(Panel0_1, QStringLiteral("検索(F3)"), &TBaseMstForm::SearchBtnClick);
+    SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
+    ClearBtn = makeButton(Panel0_1, QStringLiteral("クリア(F4)"), &TBaseMstForm::ClearBtnClick);
+    ClearBtn->setObjectName(QStringLiteral("ClearBtn"));
+    DeleteBtn = makeButton(Panel0_1, QStringLiteral("削除(F5)"), &TBaseMstForm::DeleteBtnClick);
+    DeleteBtn->setObjectName(QStringLiteral("DeleteBtn"));
+    PrintBtn = makeButton(Panel0_2, QStringLiteral("印刷(F8)"), &TBaseMstForm::PrintBtnClick);
+    PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
+    CsvBtn = makeButton(Panel0_5, QStringLiteral("CSV(F9)"), &TBaseMstForm::CsvBtnClick);
+    CsvBtn->setObjectName(QStringLiteral("CsvBtn"));
+    PreviousBtn = makeButton(Panel0_3, QStringLiteral("前"), &TBaseMstForm::PreviousBtnClick);
+    PreviousBtn->setObjectName(QStringLiteral("PreviousBtn"));
+    HomeBtn = makeButton(Panel0_3, QStringLiteral("現在"), &TBaseMstForm::HomeBtnClick);
+    HomeBtn->setObjectName(QStringLiteral("HomeBtn"));
+    NextBtn = makeButton(Panel0_3, QStringLiteral("次"), &TBaseMstForm::NextBtnClick);
+    NextBtn->setObjectName(QStringLiteral("NextBtn"));
+    ESCBtn = makeButton(Panel0_4, QStringLiteral("戻る(ESC)"), &TBaseMstForm::ESCBtnClick);
+    ESCBtn->setObjectName(QStringLiteral("ESCBtn"));
+
+    KanriPanel = new QLabel(QStringLiteral("管理コード"), Panel0_0);
+    KanriPanel->setObjectName(QStringLiteral("KanriPanel"));
+    KanriPanel->setAutoFillBackground(true);
+    QPalette sky = KanriPanel->palette();
+    sky.setColor(QPalette::Window, QColor(0xA6, 0xCA, 0xF0));
+    KanriPanel->setPalette(sky);
+    KanriPanel->setAlignment(Qt::AlignCenter);
+    KanriPanel->setContentsMargins(6, 0, 6, 0);
+    KanriNo = new QLineEdit(Panel0_0);
+    KanriNo->setObjectName(QStringLiteral("KanriNo"));
+    KanriNo->setReadOnly(true);
+    KanriNo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    KanriNo->setFocusPolicy(Qt::NoFocus);
+    KanriNo->setFixedWidth(80);
+    KanriPanel->hide();
+    KanriNo->hide();
+
+    bar->addWidget(Panel0_1);
+    bar->addWidget(Panel0_2);
+    bar->addWidget(Panel0_5);
+    bar->addWidget(Panel0_3);
+    bar->addStretch(1);
+    bar->addWidget(KanriPanel);
+    bar->addWidget(KanriNo);
+    bar->addWidget(Panel0_4);
+    outer->addWidget(Panel0_0);
+
+    MainPanel = new QWidget(ClientPanel);
+    MainPanel->setObjectName(QStringLiteral("MainPanel"));
+    outer->addWidget(MainPanel, 1);
+
+    SystemInfomationPanel = new QLabel(ClientPanel);
+    SystemInfomationPanel->setObjectName(QStringLiteral("SystemInfomationPanel"));
+    SystemInfomationPanel->setFixedHeight(19);
+    QFont small = font();
+    small.setPixelSize(12);
+    SystemInfomationPanel->setFont(small);
+    QPalette red = SystemInfomationPanel->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    SystemInfomationPanel->setPalette(red);
+    SystemInfomationPanel->setContentsMargins(4, 0, 4, 0);
+    outer->addWidget(SystemInfomationPanel);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    QFont statusFont = font();
+    statusFont.setPixelSize(13);
+    StatusBar->setFont(statusFont);
+    const int widths[5] = {70, 150, 200, 150, 200};
+    for (int i = 0; i < 5; ++i) {
+        auto *panel = new QLabel(StatusBar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setFont(statusFont);
+        // Minimum, not fixed: a long user name must not be cut in the middle of a character.
+        panel->setMinimumWidth(widths[i]);
+        panel->installEventFilter(this);
+        StatusBar->addWidget(panel, i == 4 ? 1 : 0);
+        statusPanels_.append(panel);
+    }
+    StatusBar->installEventFilter(this);
+    FormLayout->addWidget(StatusBar);
+
+    // Fixed dialog border; the derived screen may set another size (setFixedSize again).
+    setFixedSize(894, 566);
+
+    Panel0_2->hide();
+    Panel0_3->hide();
+    Panel0_5->show();
+    ClearHistoryStatus();
+    SaveBtn->setEnabled(true);
+    DeleteBtn->setEnabled(false);
+    PrintBtn->setEnabled(false);
+}
+
+TBaseMstForm::~TBaseMstForm() = default;
+
+QToolButton *TBaseMstForm::makeButton(QWidget *group, const QString &text,
+                                      void (TBaseMstForm::*action)()) {
+    auto *button = new QToolButton(group);
+    button->setText(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    // Never narrower than the caption: with every group shown the toolbar is tight, and a
+    // squeezed button cuts "クリア(F4)" in the middle.
+    button->setMinimumHeight(58);
+    button->setMinimumWidth(std::max(48, button->sizeHint().width()));
+    GuardDoubleClick(button);
+    group->layout()->addWidget(button);
+    connect(button, &QToolButton::clicked, this, [this, action] { (this->*action)(); });
+    return button;
+}
+
+// --- Status bar and history ---------------------------------------------------------------------
+
+QString TBaseMstForm::StatusText(int index) const {
+    return index >= 0 && index < statusPanels_.size() ? statusPanels_.at(index)->text() : QString();
+}
+
+void TBaseMstForm::SetStatusText(int index, const QString &text) {
+    if (index >= 0 && index < statusPanels_.size())
+        statusPanels_.at(index)->setText(text);
+}
+
+void TBaseMstForm::ClearHistoryStatus() {
+    shownVersion_ = 0;
+    shownHistoryMax_ = -1;
+    SetStatusText(0, QStringLiteral("履歴"));
+    SetStatusText(1, QStringLiteral("更："));
+    SetStatusText(2, QStringLiteral("更："));
+    SetStatusText(3, QStringLiteral("作："));
+    SetStatusText(4, QStringLiteral("作："));
+    SystemInfomationPanel->clear();
+    PreviousBtn->setEnabled(false);
+    NextBtn->setEnabled(false);
+}
+
+void TBaseMstForm::ShowHistoryStatus(const TTblRec &record, int historyMax) {
+    if (historyMax < 0) {
+        ClearHistoryStatus();
+        SystemInfomationPanel->setText(record.SYSINFO());
+        return;
+    }
+    shownVersion_ = record.HISTORY_NO();
+    shownHistoryMax_ = historyMax;
+    auto time = [](const QDateTime &t) {
+        return t.isValid() ? t.toString(kTimeFormat) : QString();
+    };
+    SetStatusText(0, QStringLiteral("履歴：%1/%2").arg(shownVersion_).arg(historyMax));
+    SetStatusText(1, QStringLiteral("更：") + time(record.UPDATES()));
+    SetStatusText(2, QStringLiteral("更：") + record.REGISTERS());
+    SetStatusText(3, QStringLiteral("作：") + time(record.CREATES()));
+    SetStatusText(4, QStringLiteral("作：") + record.CREATER());
+    SystemInfomationPanel->setText(record.SYSINFO());
+    NextBtn->setEnabled(shownVersion_ > 0);
+    PreviousBtn->setEnabled(shownVersion_ < historyMax);
+}
+
+bool TBaseMstForm::ShowVersion(int) {
+    return false;
+}
+
+bool TBaseMstForm::HistoryCheckMode() const {
+    return Panel0_3->isVisibleTo(const_cast<TBaseMstForm *>(this));
+}
+
+void TBaseMstForm::StatusBarClick() {
+    if (!AskYesNo(QStringLiteral("履歴確認モードに移行してもよろしいですか？")))
+        return;
+    Panel0_3->show();
+    DeleteBtn->setEnabled(false);
+    PrintBtn->setEnabled(false);
+}
+
+void TBaseMstForm::PreviousBtnClick() {
+    if (PreviousBtn->isEnabled() && shownVersion_ < shownHistoryMax_)
+        ShowVersion(shownVersion_ + 1);
+}
+
+void TBaseMstForm::NextBtnClick() {
+    if (NextBtn->isEnabled() && shownVersion_ > 0)
+        ShowVersion(shownVersion_ - 1);
+}
+
+void TBaseMstForm::HomeBtnClick() {
+    if (HomeBtn->isEnabled())
+        ShowVersion(0);
+}
+
+// --- Actions ------------------------------------------------------------------------------------
+
+void TBaseMstForm::ClearBtnClick() {
+    SaveBtn->setEnabled(true);
+    DeleteBtn->setEnabled(false);
+    PrintBtn->setEnabled(false);
+    Panel0_3->hide();
+    RecordLoaded = false;
+}
+
+void TBaseMstForm::ESCBtnClick() {
+    if (AskYesNo(QStringLiteral("閉じてもよろしいですか？")))
+        close();
+}
+
+QString TBaseMstForm::ScreenTitle() const {
+    return windowTitle();
+}
+
+QString TBaseMstForm::ChangeNote() const {
+    return ScreenTitle() + (RecordLoaded ? QStringLiteral("で更新") : QStringLiteral("で登録"));
+}
+
+void TBaseMstForm::showFailure(const QString &message, const QString &detail) {
+    ShowError(message);
+    // The error's own text (a lock conflict, a character the database cannot store and the
+    // field it was in) is what lets the clerk put the input right.
+    if (!detail.isEmpty())
+        ShowError(detail);
+}
+
+bool TBaseMstForm::RunSave(const std::function<bool(const QString &note)> &write) {
+    if (!AskYesNo(QStringLiteral("保存してもよろしいですか？")))
+        return false;
+    GUI2TBL();
+    const QString note = ChangeNote();
+    if (!DM) {
+        showFailure(note + QStringLiteral("に失敗しました"), QString());
+        return false;
+    }
+    db::Transaction &transaction = DM->FDTransaction1;
+    QString detail;
+    try {
+        transaction.start();
+        if (write(note)) {
+            transaction.commit();
+            ClearBtnClick();
+            return true;
+        }
+    } catch (const std::exception &error) {
+        detail = QString::fromUtf8(error.what());
+    }
+    if (transaction.isActive()) {
+        try {
+            transaction.rollback();
+        } catch (const std::exception &) {
+            // The connection is gone; the engine drops the transaction with it.
+        }
+    }
+    showFailure(note + QStringLiteral("に失敗しました"), detail);
+    return false;
+}
+
+bool TBaseMstForm::RunDelete(const QString &masterName, const std::function<bool()> &remove) {
+    if (!AskYesNo(QStringLiteral("削除してもよろしいですか？")))
+        return false;
+    const QString message = masterName + QStringLiteral("の削除に失敗しました");
+    if (!DM) {
+        showFailure(message, QString());
+        return false;
+    }
+    db::Transaction &transaction = DM->FDTransaction1;
+    QString detail;
+    try {
+        transaction.start();
+        if (remove()) {
+            transaction.commit();
+            ClearBtnClick();
+            return true;
+        }
+    } catch (const std::exception &error) {
+        detail = QString::fromUtf8(error.what());
+    }
+    if (transaction.isActive()) {
+        try {
+            transaction.rollback();
+        } catch (const std::exception &) {
+        }
+    }
+    showFailure(message, detail);
+    return false;
+}
+
+// --- Keys and mouse -----------------------------------------------------------------------------
+
+bool TBaseMstForm::RunIfAvailable(QToolButton *button, void (TBaseMstForm::*action)()) {
+    if (!button || !button->isEnabled() || !button->isVisibleTo(this))
+        return false;
+    (this->*action)();
+    return true;
+}
+
+bool TBaseMstForm::FormKeyDown(QKeyEvent *event) {
+    if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_F2:
+        RunIfAvailable(SaveBtn, &TBaseMstForm::SaveBtnClick);
+        break;
+    case Qt::Key_F3:
+        RunIfAvailable(SearchBtn, &TBaseMstForm::SearchBtnClick);
+        break;
+    case Qt::Key_F4:
+        RunIfAvailable(ClearBtn, &TBaseMstForm::ClearBtnClick);
+        break;
+    case Qt::Key_F5:
+        RunIfAvailable(DeleteBtn, &TBaseMstForm::DeleteBtnClick);
+        break;
+    case Qt::Key_F8:
+        RunIfAvailable(PrintBtn, &TBaseMstForm::PrintBtnClick);
+        break;
+    case Qt::Key_PageUp:
+        if (HistoryCheckMode())
+            RunIfAvailable(PreviousBtn, &TBaseMstForm::PreviousBtnClick);
+        break;
+    case Qt::Key_PageDown:
+        if (HistoryCheckMode())
+            RunIfAvailable(NextBtn, &TBaseMstForm::NextBtnClick);
+        break;
+    case Qt::Key_Home:
+        if (HistoryCheckMode())
+            RunIfAvailable(HomeBtn, &TBaseMstForm::HomeBtnClick);
+        break;
+    default:
+        break;
+    }
+    // Not consumed: the focused control sees the key as well.
+    return false;
+}
+
+bool TBaseMstForm::FormKeyPress(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        ESCBtnClick();
+        return true;
+    }
+    return TBaseForm::FormKeyPress(event);
+}
+
+bool TBaseMstForm::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        (watched == StatusBar || statusPanels_.contains(qobject_cast<QLabel *>(watched)))) {
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            StatusBarClick();
+            return true;
+        }
+    }
+    return TBaseForm::eventFilter(watched, event);
+}
+
+// --- Input helpers ------------------------------------------------------------------------------
+
+QString TBaseMstForm::GetKana(const QString &s) {
+    // Spaces of both widths count as empty: KAKASI is not asked about nothing.
+    QString probe = s;
+    probe.remove(QChar(u' ')).remove(QChar(0x3000));
+    if (probe.trimmed().isEmpty())
+        return QString();
+    return ToKanaReading(StripCorporateForm(ToHalfWidthAlnum(s)));
+}
+
+void TBaseMstForm::ImeOff(QWidget *field) {
+    if (!field)
+        return;
+    field->setAttribute(Qt::WA_InputMethodEnabled, false);
+    field->setInputMethodHints(field->inputMethodHints() | Qt::ImhLatinOnly | Qt::ImhPreferNumbers |
+                               Qt::ImhNoPredictiveText);
+}
+
+// --- TAmountEdit --------------------------------------------------------------------------------
+
+TAmountEdit::TAmountEdit(QWidget *parent) : QLineEdit(parent) {
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    TBaseMstForm::ImeOff(this);
+    setInputMethodHints(inputMethodHints() | Qt::ImhFormattedNumbersOnly);
+    // Separators are accepted as typed (a pasted "1,200"); they are dropped when read.
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("-?[0-9,]{0,15}")), this));
+    setText(FormatAmount(0));
+}
+
+double TAmountEdit::value() const {
+    QString digits = text();
+    digits.remove(QChar(u','));
+    bool ok = false;
+    const double yen = digits.toDouble(&ok);
+    return ok ? yen : 0.0;
+}
+
+void TAmountEdit::setValue(double yen) {
+    setText(hasFocus() ? QString::number(std::llround(yen)) : FormatAmount(yen));
+}
+
+QString TAmountEdit::FormatAmount(double yen) {
+    const long long whole = std::llround(yen);
+    const QString digits = QString::number(whole < 0 ? -whole : whole);
+    QString out;
+    for (int i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += QChar(u',');
+        out += digits.at(i);
+    }
+    return whole < 0 ? QStringLiteral("-") + out : out;
+}
+
+void TAmountEdit::focusInEvent(QFocusEvent *event) {
+    const double yen = value();
+    setText(yen == 0.0 ? QStringLiteral("0") : QString::number(std::llround(yen)));
+    QLineEdit::focusInEvent(event);
+    selectAll();
+}
+
+void TAmountEdit::focusOutEvent(QFocusEvent *event) {
+    setText(FormatAmount(value()));
+    QLineEdit::focusOutEvent(event);
+}
+
+} // namespace vornex

@@ -1,0 +1,214 @@
+#pragma once
+
+// TBaseMstForm: the frame of every screen that edits records (the master screens, the daily
+// report, payment and work-schedule entries, the settings dialog).
+//
+// Top to bottom: the toolbar Panel0_0 with the function-key buttons, MainPanel for the screen's
+// fields, the change-note strip SystemInfomationPanel, and the five-panel history status bar
+// StatusBar (the base form's StatusBar1 is hidden). The keys F2 Save, F3 Search, F4 Clear,
+// F5 Delete, F8 Print act only while their button is enabled and visible; Page Up Previous,
+// Page Down Next and Home Current only while the history group is visible too; function keys
+// are not consumed. Enter moves to the next tab stop (Shift: previous) and Esc asks
+// "閉じてもよろしいですか？" before closing; both are consumed.
+//
+// A derived screen
+// - puts its fields on MainPanel (its own layout or a .ui form set up on it);
+// - overrides the actions it needs (SaveBtnClick ...); an override of ClearBtnClick calls the
+//   base first;
+// - implements TBL2GUI / GUI2TBL, calling ShowHistoryStatus from TBL2GUI;
+// - implements ShowVersion so that Previous, Current and Next page through a record's stored
+//   versions;
+// - saves and deletes through RunSave and RunDelete, which own the confirmation, the change
+//   note, the transaction on DM->FDTransaction1, the messages and the rollback.
+
+#include "Base.h"
+
+#include <QLineEdit>
+#include <QString>
+#include <QToolButton>
+
+#include <functional>
+
+class QHBoxLayout;
+
+namespace vornex {
+
+class TTblRec;
+
+class TBaseMstForm : public TBaseForm {
+    Q_OBJECT
+public:
+    // Client area 894 x 566, fixed size. Initial state: StatusBar1 hidden, print group and
+    // history group hidden, CSV group shown; Save enabled, Delete and Print disabled.
+    explicit TBaseMstForm(const QString &caption = QString(), QWidget *parent = nullptr);
+    ~TBaseMstForm() override;
+
+    // --- Components -----------------------------------------------------------------------------
+
+    QWidget *Panel0_0 = nullptr;        // toolbar, 66 px
+    QWidget *Panel0_1 = nullptr;        // Save, Search, Clear, Delete
+    QWidget *Panel0_2 = nullptr;        // Print
+    QWidget *Panel0_5 = nullptr;        // CSV
+    QWidget *Panel0_3 = nullptr;        // history navigation, pale yellow
+    QWidget *Panel0_4 = nullptr;        // Back, at the right
+    QToolButton *SaveBtn = nullptr;     // "保存(F2)"
+    QToolButton *SearchBtn = nullptr;   // "検索(F3)"
+    QToolButton *ClearBtn = nullptr;    // "クリア(F4)"
+    QToolButton *DeleteBtn = nullptr;   // "削除(F5)"
+    QToolButton *PrintBtn = nullptr;    // "印刷(F8)"
+    QToolButton *CsvBtn = nullptr;      // "CSV(F9)"; runs from its button only
+    QToolButton *PreviousBtn = nullptr; // "前": toward older versions
+    QToolButton *HomeBtn = nullptr;     // "現在": back to the live version
+    QToolButton *NextBtn = nullptr;     // "次": toward newer versions
+    QToolButton *ESCBtn = nullptr;      // "戻る(ESC)"
+    // The derived screen's fields.
+    QWidget *MainPanel = nullptr;
+    // The record's change note (its SYSINFO), small red text, 19 px.
+    QLabel *SystemInfomationPanel = nullptr;
+    // "管理コード" and a right-aligned read-only number; hidden unless a screen shows them.
+    QLabel *KanriPanel = nullptr;
+    QLineEdit *KanriNo = nullptr;
+    // Five panels of 70, 150, 200, 150 and 200 px; a click enters history check mode.
+    QStatusBar *StatusBar = nullptr;
+
+    // The text of status panel `index` (0 to 4).
+    QString StatusText(int index) const;
+    void SetStatusText(int index, const QString &text);
+
+    // --- Actions (one per button; the keys and buttons run these) -----------------------------
+
+    virtual void SaveBtnClick() {}
+    virtual void SearchBtnClick() {}
+    // Enables Save, disables Delete and Print, leaves history check mode (hides the history
+    // group) and forgets that a record was loaded (RecordLoaded false).
+    virtual void ClearBtnClick();
+    virtual void DeleteBtnClick() {}
+    virtual void PrintBtnClick() {}
+    virtual void CsvBtnClick() {}
+    // History paging through ShowVersion: Previous one version older, Next one newer, Home the
+    // live version 0. Each does nothing when its button is disabled.
+    virtual void PreviousBtnClick();
+    virtual void HomeBtnClick();
+    virtual void NextBtnClick();
+    // Asks "閉じてもよろしいですか？"; Yes closes the window.
+    virtual void ESCBtnClick();
+    // Asks "履歴確認モードに移行してもよろしいですか？"; Yes shows the history group and
+    // disables Delete and Print.
+    virtual void StatusBarClick();
+
+    // True while the history navigation group is shown.
+    bool HistoryCheckMode() const;
+
+    // --- Record display -------------------------------------------------------------------------
+
+    // Copies the record object into the controls / the controls into the record object. Each
+    // screen implements both; TBL2GUI calls ShowHistoryStatus.
+    virtual void TBL2GUI() {}
+    virtual void GUI2TBL() {}
+
+    // Fills the status bar and the change-note strip from the audit fields of `record` (the
+    // version it holds is record.HISTORY_NO()) and `historyMax` (TTblRec::HistoryMax of its
+    // code: negative when the code has no stored version), and enables Next while the shown
+    // version is above 0 and Previous while it is below historyMax.
+    void ShowHistoryStatus(const TTblRec &record, int historyMax);
+    // Blank status bar ("履歴", "更：", "更：", "作：", "作："), empty change note, Previous
+    // and Next disabled.
+    void ClearHistoryStatus();
+    // The version shown and the highest stored one, as last given to ShowHistoryStatus
+    // (0 and -1 after ClearHistoryStatus).
+    int ShownVersion() const { return shownVersion_; }
+    int ShownHistoryMax() const { return shownHistoryMax_; }
+
+    // Reads version `version` of the shown record's code and shows it (TBL2GUI). Answers false
+    // when there is no such version; the screen then stays as it was. Base: false.
+    virtual bool ShowVersion(int version);
+
+    // --- Save and delete ------------------------------------------------------------------------
+
+    // True when the shown record was read from the database (set by the derived screen after a
+    // search or a version read), false after Clear: decides "で更新" or "で登録".
+    bool RecordLoaded = false;
+
+    // The screen title in change notes ("得意先マスタ"): the window title unless overridden.
+    virtual QString ScreenTitle() const;
+    // ScreenTitle() + "で更新" when RecordLoaded, else + "で登録".
+    QString ChangeNote() const;
+
+    // The save pattern. Asks "保存してもよろしいですか？" (No: answers false, nothing changes);
+    // runs GUI2TBL; starts DM->FDTransaction1; calls write(note) with the change note, which sets
+    // it on every record it writes and answers whether all writes succeeded; commits and runs
+    // ClearBtnClick. When write answers false or raises, or the commit fails: the error
+    // note + "に失敗しました", then the error's own text when there is one, rollback, the
+    // screen's contents stay as they are. Answers whether the save was committed.
+    bool RunSave(const std::function<bool(const QString &note)> &write);
+    // The delete pattern. Asks "削除してもよろしいですか？" (No: answers false);
+    // starts DM->FDTransaction1; calls remove(), which writes the deletion
+    // version and pushes all versions into history; commits and runs ClearBtnClick. When remove
+    // answers false or raises, or the commit fails: masterName + "の削除に失敗しました", then
+    // the error's own text when there is one, and rollback. Answers whether it was committed.
+    bool RunDelete(const QString &masterName, const std::function<bool()> &remove);
+
+    // The delete step of a master record (`Rec` a TMstTblRec class with RecRead / RecWrite /
+    // setSYSINFO / Rec_del): reads the live version of `code`, writes it again as a new version
+    // with the deletion note, then pushes every version of the code into history, so the code
+    // has no live row but keeps its history. Answers false when the live row cannot be read or
+    // written; database errors reach the caller.
+    template <typename Rec>
+    static bool DeleteMasterRecord(Rec &record, const QString &code, const QString &deletionNote) {
+        if (!record.RecRead(code, 0))
+            return false;
+        record.setSYSINFO(deletionNote);
+        if (!record.RecWrite())
+            return false;
+        return record.Rec_del(code);
+    }
+
+    // --- Input helpers --------------------------------------------------------------------------
+
+    // The half-width katakana reading of a name: empty for a name of spaces only (KAKASI is not
+    // called); otherwise full-width letters and digits made half-width, the corporate form
+    // stripped, then the KAKASI reading (empty when its dictionaries are missing).
+    static QString GetKana(const QString &s);
+
+    // Code and number fields: input method off, digits and Latin letters only.
+    static void ImeOff(QWidget *field);
+
+protected:
+    // F2 Save, F3 Search, F4 Clear, F5 Delete, F8 Print, Page Up Previous, Page Down Next, Home
+    // Current, as described above. Never consumes the key.
+    bool FormKeyDown(QKeyEvent *event) override;
+    // Enter: next / previous tab stop; Esc: ESCBtnClick. Both consumed.
+    bool FormKeyPress(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Runs a toolbar button's action if the button is enabled and visible; answers whether it
+    // ran.
+    bool RunIfAvailable(QToolButton *button, void (TBaseMstForm::*action)());
+
+private:
+    QToolButton *makeButton(QWidget *group, const QString &text, void (TBaseMstForm::*action)());
+    void showFailure(const QString &message, const QString &detail);
+
+    QList<QLabel *> statusPanels_;
+    int shownVersion_ = 0;
+    int shownHistoryMax_ = -1;
+};
+
+// A money field: right-aligned, input method off, digits (and a leading minus) only; shows the
+// amount with separators "###,###,##0" when not being edited and the bare digits while it is.
+class TAmountEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TAmountEdit(QWidget *parent = nullptr);
+    // The whole yen typed; 0 for an empty field.
+    double value() const;
+    void setValue(double yen);
+    // "###,###,##0": 1234567 -> "1,234,567", 0 -> "0", -1500 -> "-1,500".
+    static QString FormatAmount(double yen);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+};
+
+} // namespace vornex

@@ -1,0 +1,176 @@
+#include "BaseReport.h"
+
+#include "DataModule.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace vornex {
+
+namespace {
+
+void setUpList(QTableView *view) {
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setWordWrap(false);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(false);
+    view->horizontalHeader()->setSectionsClickable(false);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+} // namespace
+
+TBaseReportForm::TBaseReportForm(const QString &caption, QWidget *parent)
+    : TBaseForm(caption, parent) {
+    auto *outer = new QVBoxLayout(ClientPanel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    TopPanel = new QWidget(ClientPanel);
+    TopPanel->setObjectName(QStringLiteral("TopPanel"));
+    auto *top = new QHBoxLayout(TopPanel);
+    top->setContentsMargins(6, 6, 6, 6);
+    PrintBtn = new QPushButton(QStringLiteral("印刷(F8)"), TopPanel);
+    PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
+    PrintBtn->setAutoDefault(false);
+    ESCBtn = new QPushButton(QStringLiteral("戻る(ESC)"), TopPanel);
+    ESCBtn->setObjectName(QStringLiteral("ESCBtn"));
+    ESCBtn->setAutoDefault(false);
+    top->addWidget(PrintBtn);
+    top->addStretch(1);
+    top->addWidget(ESCBtn);
+    outer->addWidget(TopPanel);
+
+    DataModel1 = new TListModel(this);
+    DataList1 = new QTableView(ClientPanel);
+    DataList1->setObjectName(QStringLiteral("DataList1"));
+    DataList1->setModel(DataModel1);
+    setUpList(DataList1);
+    DataList1->verticalHeader()->setDefaultSectionSize(DataList1->fontMetrics().height() + 6);
+    DataList1->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    outer->addWidget(DataList1, 1);
+
+    SumModel = new TListModel(this);
+    SumGrid = new QTableView(ClientPanel);
+    SumGrid->setObjectName(QStringLiteral("SumGrid"));
+    SumGrid->setModel(SumModel);
+    setUpList(SumGrid);
+    SumGrid->horizontalHeader()->hide();
+    SumGrid->setFocusPolicy(Qt::NoFocus);
+    SumGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SumGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SumGrid->verticalHeader()->setDefaultSectionSize(22);
+    SumGrid->setFixedHeight(24);
+    outer->addWidget(SumGrid);
+
+    connect(PrintBtn, &QPushButton::clicked, this, [this] { PrintBtnClick(); });
+    connect(ESCBtn, &QPushButton::clicked, this, [this] { ESCBtnClick(); });
+    connect(DataList1->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+            [this] { HeaderRightClick(); });
+    // The totals stay under their columns while the user drags a width or scrolls sideways.
+    connect(DataList1->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { SumGrid->setColumnWidth(column, width); });
+    connect(DataList1->horizontalScrollBar(), &QScrollBar::valueChanged,
+            SumGrid->horizontalScrollBar(), &QScrollBar::setValue);
+}
+
+TBaseReportForm::~TBaseReportForm() {
+    SaveColumnWidths();
+}
+
+void TBaseReportForm::SetColumns(const QStringList &headers, const QList<int> &widths,
+                                 const QList<Qt::Alignment> &alignments) {
+    DataModel1->setHeaders(headers);
+    builtInWidths_.clear();
+    for (int i = 0; i < headers.size(); ++i) {
+        const int width = i < widths.size() ? widths.at(i) : DataList1->columnWidth(i);
+        DataList1->setColumnWidth(i, width);
+        builtInWidths_.append(width);
+        if (i < alignments.size())
+            DataModel1->setColumnAlignment(i, alignments.at(i));
+    }
+    syncSumGrid();
+}
+
+void TBaseReportForm::SetSums(const QStringList &sums) {
+    syncSumGrid();
+    SumModel->setRows({sums});
+}
+
+void TBaseReportForm::syncSumGrid() {
+    const int columns = DataModel1->columnCount();
+    const QList<QStringList> rows = SumModel->rows();
+    QStringList blanks;
+    for (int i = 0; i < columns; ++i)
+        blanks << QString();
+    SumModel->setHeaders(blanks);
+    SumModel->setRows(rows);
+    for (int i = 0; i < columns; ++i) {
+        SumGrid->setColumnWidth(i, DataList1->columnWidth(i));
+        SumModel->setColumnAlignment(i, DataModel1->columnAlignment(i));
+    }
+}
+
+QString TBaseReportForm::WidthSection() const {
+    return QStringLiteral("sel") + windowTitle();
+}
+
+void TBaseReportForm::LoadColumnWidths() {
+    if (!DM || !DM->ini2)
+        return;
+    DataList1->setUpdatesEnabled(false);
+    const QString section = WidthSection();
+    for (int i = 0; i < DataModel1->columnCount(); ++i) {
+        const int width = DM->ini2->ReadInteger(section, QString::number(i), -1);
+        if (width >= 0)
+            DataList1->setColumnWidth(i, width);
+    }
+    DataList1->setUpdatesEnabled(true);
+    syncSumGrid();
+}
+
+void TBaseReportForm::SaveColumnWidths() {
+    if (!DM || !DM->ini2)
+        return;
+    const QString section = WidthSection();
+    DM->ini2->EraseSection(section);
+    for (int i = 0; i < DataModel1->columnCount(); ++i)
+        DM->ini2->WriteInteger(section, QString::number(i), DataList1->columnWidth(i));
+}
+
+void TBaseReportForm::HeaderRightClick() {
+    if (DM && DM->ini2)
+        DM->ini2->EraseSection(WidthSection());
+    for (int i = 0; i < builtInWidths_.size() && i < DataModel1->columnCount(); ++i)
+        DataList1->setColumnWidth(i, builtInWidths_.at(i));
+    syncSumGrid();
+}
+
+void TBaseReportForm::FormShow() {
+    TBaseForm::FormShow();
+    LoadColumnWidths();
+}
+
+void TBaseReportForm::ESCBtnClick() {
+    close();
+}
+
+bool TBaseReportForm::FormKeyDown(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        ESCBtnClick();
+        return true;
+    }
+    if (event->key() == Qt::Key_F8 && PrintBtn->isEnabled() && PrintBtn->isVisibleTo(this))
+        PrintBtnClick();
+    return TBaseForm::FormKeyDown(event);
+}
+
+} // namespace vornex
