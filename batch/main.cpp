@@ -1,0 +1,567 @@
+// vornex-batch: the program's database work without a window - create a database, fill it with
+// demo data, run the billing calculation and the data carry-over, back up, export a master.
+// Messages that the program would show in boxes go to stderr. Exit codes: 0 success, 1 failure,
+// 2 usage error.
+
+#include "Backup.h"
+#include "BatchSession.h"
+#include "Common.h"
+#include "DM_Busyo.h"
+#include "DM_Hacyakuchi.h"
+#include "DM_Musen.h"
+#include "DM_Tokuisaki.h"
+#include "DM_Untensya.h"
+#include "DataModule.h"
+#include "DbError.h"
+#include "DemoData.h"
+#include "Errors.h"
+#include "Kurikoshi.h"
+#include "MessageSink.h"
+#include "SeikyuKeisan.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vornex::batch {
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+
+void writeTo(std::FILE *stream, const QString &text) {
+    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+void out(const QString &text) {
+    writeTo(stdout, text);
+}
+void err(const QString &text) {
+    writeTo(stderr, text);
+}
+
+// Message boxes of the records and the data module, as lines on stderr; questions answer No,
+// since nobody is there to answer them.
+class StderrMessageSink final : public MessageSink {
+public:
+    bool show(MessageKind kind, const QString &text) override {
+        static const char *const prefixes[] = {"[情報 info] ", "[エラー error] ", "[警告 warning] ",
+                                               "[確認 question: No] "};
+        QString flat = text;
+        flat.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        err(QString::fromUtf8(prefixes[int(kind)]) + flat);
+        return false;
+    }
+};
+
+// A mistake in the command line: the message, then a pointer to the help.
+struct UsageError {
+    QString message;
+};
+
+const QString kHelp = QStringLiteral(
+    "vornex-batch - Vornex のコマンドライン版 (the command-line companion of Vornex)\n"
+    "\n"
+    "使い方 Usage: vornex-batch [--database DB] COMMAND [OPTIONS]\n"
+    "\n"
+    "Commands:\n"
+    "  create-db [PATH]\n"
+    "      データベースを作成します。実行ファイルと同じフォルダのスキーマスクリプトを使います。\n"
+    "      Creates a database with the schema scripts beside the executable, as the program's\n"
+    "      first start does, and names it in vornex.ini. PATH: default the program's database.\n"
+    "  demo [--vehicles N] [--months M] [--seed S] [--month YYYY-MM]\n"
+    "      空のデータベースにデモデータを作成します。Fills an empty database with generated\n"
+    "      demo data: N vehicles (10), M months (1) from YYYY-MM (this month), seed S (1).\n"
+    "  billing YYYY-MM-DD\n"
+    "      請求計算。Runs the billing calculation for that date (usually a month's last day).\n"
+    "  carry-over [--as-of YYYY-MM-DD] [--editblock N] --yes\n"
+    "      データ繰越。Archives and purges the data older than the cut-off: the first day of\n"
+    "      the month N months (the setting \"editblock\") before the month of --as-of (today).\n"
+    "      Without --yes it only prints the question and changes nothing.\n"
+    "  backup [FILE]\n"
+    "  backup --rotation\n"
+    "      バックアップ。Backs the database up to FILE (a bare name goes beside the database;\n"
+    "      default: a name with the time), or makes the numbered generations\n"
+    "      \"dbbackup(1).fbk\"... beside the database as the program's exit does.\n"
+    "  export-csv TABLE FILE\n"
+    "      マスタをCSVに出力します。Writes a master table (M10, M20, M30, M40 or M50) to FILE.\n"
+    "  help, --help\n"
+    "      この説明。This text.\n"
+    "  --version\n"
+    "      バージョン。The version.\n"
+    "\n"
+    "Global option:\n"
+    "  --database DB\n"
+    "      データベースファイルまたは接続文字列 (\"host:/path/x.fdb\")。Without it the database "
+    "of\n"
+    "      \"vornex.ini\" beside the executable is used, as by the program.\n"
+    "\n"
+    "終了コード Exit codes: 0 成功 success, 1 失敗 failure, 2 使い方の誤り usage error.\n"
+    "Failed statements are reported in \"Error.SQL\" beside the executable; the log of the last\n"
+    "run is \"vornex-batch.log\".");
+
+// The options of one command: which take a value, which are flags, how many positional
+// arguments it accepts.
+struct CommandSyntax {
+    QSet<QString> valueOptions;
+    QSet<QString> flags;
+    int minPositional = 0;
+    int maxPositional = 0;
+};
+
+struct ParsedCommand {
+    QMap<QString, QString> values;
+    QSet<QString> flags;
+    QStringList positional;
+};
+
+ParsedCommand parseCommand(const QString &command, const QStringList &args,
+                           const CommandSyntax &syntax) {
+    ParsedCommand parsed;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (!arg.startsWith(QLatin1String("--")) || arg == QLatin1String("--")) {
+            parsed.positional << arg;
+            continue;
+        }
+        QString name = arg;
+        std::optional<QString> value;
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        if (eq > 0) {
+            name = arg.left(eq);
+            value = arg.mid(eq + 1);
+        }
+        if (syntax.flags.contains(name)) {
+            if (value)
+                throw UsageError{QStringLiteral("%1 %2 に値は指定できません (takes no value)")
+                                     .arg(command, name)};
+            parsed.flags.insert(name);
+        } else if (syntax.valueOptions.contains(name)) {
+            if (!value) {
+                if (i + 1 >= args.size())
+                    throw UsageError{QStringLiteral("%1 %2 の値がありません (needs a value)")
+                                         .arg(command, name)};
+                value = args.at(++i);
+            }
+            parsed.values.insert(name, *value);
+        } else {
+            throw UsageError{
+                QStringLiteral("%1 に不明なオプション %2 (unknown option)").arg(command, arg)};
+        }
+    }
+    if (parsed.positional.size() < syntax.minPositional ||
+        parsed.positional.size() > syntax.maxPositional)
+        throw UsageError{QStringLiteral("%1 の引数の数が違います (wrong number of arguments: %2)")
+                             .arg(command)
+                             .arg(parsed.positional.size())};
+    return parsed;
+}
+
+QDate parseDate(const QString &what, const QString &text) {
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!form.match(text).hasMatch() || !date.isValid())
+        throw UsageError{QStringLiteral("%1 の日付が正しくありません (expected YYYY-MM-DD): %2")
+                             .arg(what, text)};
+    return date;
+}
+
+QDate parseMonth(const QString &what, const QString &text) {
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}$"));
+    const QDate date =
+        QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    if (!form.match(text).hasMatch() || !date.isValid())
+        throw UsageError{
+            QStringLiteral("%1 の年月が正しくありません (expected YYYY-MM): %2").arg(what, text)};
+    return date;
+}
+
+long long parseWhole(const QString &what, const QString &text, long long min, long long max) {
+    bool ok = false;
+    const long long value = text.toLongLong(&ok);
+    if (!ok || value < min || value > max)
+        throw UsageError{QStringLiteral("%1 は %2 から %3 の整数です (a whole number): %4")
+                             .arg(what)
+                             .arg(min)
+                             .arg(max)
+                             .arg(text)};
+    return value;
+}
+
+// The database must be open for every command but create-db.
+bool requireConnected(TDM &dm, const BatchSession &session) {
+    if (dm.FDConnection1.isConnected())
+        return true;
+    err(QStringLiteral("データベースに接続できません (cannot open the database): ") +
+        session.databaseName());
+    return false;
+}
+
+QString absoluteIfLocal(const QString &database) {
+    if (db::isRemoteDatabase(database))
+        return database;
+    return QFileInfo(database).absoluteFilePath();
+}
+
+// --- Commands -------------------------------------------------------------------------------
+
+int createDb(BatchSession &session, const ParsedCommand &args) {
+    const QString target = absoluteIfLocal(args.positional.isEmpty() ? session.databaseName()
+                                                                     : args.positional.first());
+    const bool remote = db::isRemoteDatabase(target);
+    if (!remote && QFileInfo::exists(target)) {
+        err(QStringLiteral("既に存在します。上書きしません (exists already, not overwritten): ") +
+            target);
+        return kFailure;
+    }
+    QStringList missing;
+    for (const QString &script :
+         {QStringLiteral("make_table.sql"), QStringLiteral("make_index.sql"),
+          QStringLiteral("make_view.sql"), QStringLiteral("make_procedure.sql")}) {
+        if (session.scriptPath(script).isEmpty())
+            missing << script;
+    }
+    if (!missing.isEmpty()) {
+        err(QStringLiteral("スキーマスクリプトがありません (schema scripts missing beside the "
+                           "executable): ") +
+            missing.join(QStringLiteral(", ")));
+        return kFailure;
+    }
+
+    // As at the program's first start: when the configured database cannot be opened the data
+    // module asks for a file and creates it; otherwise it is asked here.
+    auto chooser = std::make_shared<FixedDatabaseChooser>(target);
+    TDM &dm = session.open(chooser);
+    QString created = dm.DatabaseParam();
+    if (!chooser->asked())
+        created = dm.makedb(target);
+    if (created != target || !dm.FDConnection1.isConnected() ||
+        dm.FDConnection1.database() != target) {
+        err(QStringLiteral("データベースを作成できませんでした (could not create): ") + target);
+        return kFailure;
+    }
+    // The script runs report their errors only to the log: check what they should have made.
+    try {
+        for (const QString &sql : {QStringLiteral("SELECT count(*) FROM M10V"),
+                                   QStringLiteral("SELECT count(*) FROM T40V"),
+                                   QStringLiteral("SELECT count(*) FROM T40b")})
+            db::Statement(dm.FDConnection1, sql).singleValue();
+        db::Statement procedure(dm.FDConnection1,
+                                QStringLiteral("SELECT count(*) FROM RDB$PROCEDURES "
+                                               "WHERE RDB$PROCEDURE_NAME = 'INCICD'"));
+        if (procedure.singleValue().toInt() != 1)
+            throw VornexError(QStringLiteral("INCICD がありません (procedure INCICD missing)"));
+    } catch (const std::exception &e) {
+        err(QStringLiteral(
+                "スキーマが不完全です (the schema is incomplete, see vornex-batch.log): ") +
+            QString::fromUtf8(e.what()));
+        return kFailure;
+    }
+    out(QStringLiteral("データベースを作成しました (created): ") + target);
+    return kSuccess;
+}
+
+int demoData(BatchSession &session, const ParsedCommand &args) {
+    demo::DemoSpec spec;
+    if (args.values.contains(QStringLiteral("--vehicles")))
+        spec.vehicles = int(parseWhole(QStringLiteral("--vehicles"),
+                                       args.values[QStringLiteral("--vehicles")], 1, 999));
+    if (args.values.contains(QStringLiteral("--months")))
+        spec.months = int(parseWhole(QStringLiteral("--months"),
+                                     args.values[QStringLiteral("--months")], 1, 120));
+    if (args.values.contains(QStringLiteral("--seed")))
+        spec.seed = quint32(parseWhole(QStringLiteral("--seed"),
+                                       args.values[QStringLiteral("--seed")], 0, 0xFFFFFFFFLL));
+    if (args.values.contains(QStringLiteral("--month")))
+        spec.firstMonth =
+            parseMonth(QStringLiteral("--month"), args.values[QStringLiteral("--month")]);
+
+    TDM &dm = session.open();
+    if (!requireConnected(dm, session))
+        return kFailure;
+    // The generator writes into an empty company only.
+    for (const QString &view :
+         {QStringLiteral("M10V"), QStringLiteral("M20V"), QStringLiteral("M30V"),
+          QStringLiteral("M40V"), QStringLiteral("M50V"), QStringLiteral("T10V"),
+          QStringLiteral("T20V")}) {
+        db::Statement count(dm.FDConnection1, QStringLiteral("SELECT count(*) FROM ") + view);
+        if (count.singleValue().toInt() != 0) {
+            err(QStringLiteral("データが既にあります。デモデータは空のデータベースにだけ作成します "
+                               "(the database holds data already: %1)")
+                    .arg(view));
+            return kFailure;
+        }
+    }
+    int lastPercent = -1;
+    const demo::DemoCounts counts =
+        demo::GenerateDemoData(spec, [&lastPercent](int done, int total) {
+            const int percent = total > 0 ? int(qint64(done) * 100 / total) : 100;
+            if (percent / 10 != lastPercent / 10) {
+                lastPercent = percent;
+                err(QStringLiteral("デモデータ作成中 (generating) %1%").arg(percent));
+            }
+        });
+    out(QStringLiteral(
+            "デモデータを作成しました (demo data written): 部署 departments %1, "
+            "運転者 drivers %2, 車両 vehicles %3, 発着地 places %4, 得意先 customers %5, "
+            "日報 reports %6, 明細 lines %7, 入金 payments %8")
+            .arg(counts.departments)
+            .arg(counts.drivers)
+            .arg(counts.vehicles)
+            .arg(counts.places)
+            .arg(counts.customers)
+            .arg(counts.reports)
+            .arg(counts.lines)
+            .arg(counts.payments));
+    return kSuccess;
+}
+
+int billing(BatchSession &session, const ParsedCommand &args) {
+    const QDate date = parseDate(QStringLiteral("billing"), args.positional.first());
+    TDM &dm = session.open();
+    if (!requireConnected(dm, session))
+        return kFailure;
+    // The calculation passes over a selection it cannot read (Error.SQL) and would report a
+    // database without its tables as billed: make sure they are there first.
+    for (const QString &view : {QStringLiteral("M10V"), QStringLiteral("T11V"),
+                                QStringLiteral("T20V"), QStringLiteral("T40V")}) {
+        try {
+            db::Statement(dm.FDConnection1, QStringLiteral("SELECT count(*) FROM ") + view)
+                .singleValue();
+        } catch (const db::DbError &e) {
+            err(QStringLiteral("データベースの構成が不完全です (the database lacks %1): ")
+                    .arg(view) +
+                e.text());
+            return kFailure;
+        }
+    }
+    QString lastTitle;
+    TSeikyuKeisan calculation([&lastTitle](const SeikyuKeisanProgress &progress) {
+        if (!progress.stepTitle.isEmpty() && progress.stepTitle != lastTitle) {
+            lastTitle = progress.stepTitle;
+            err(progress.stepTitle);
+        }
+    });
+    if (!calculation.SeikyuuDataKeisann(date)) {
+        err(QStringLiteral("請求計算に失敗しました。変更は取り消されました (billing failed and was "
+                           "rolled back; see Error.SQL)"));
+        return kFailure;
+    }
+    db::Statement count(dm.FDConnection1, QStringLiteral("SELECT count(*) FROM T40V"));
+    out(QStringLiteral("請求計算が完了しました (billing done) %1: 請求書 live invoices %2")
+            .arg(date.toString(Qt::ISODate))
+            .arg(count.singleValue().toInt()));
+    return kSuccess;
+}
+
+int carryOver(BatchSession &session, const ParsedCommand &args) {
+    const QDate asOf =
+        args.values.contains(QStringLiteral("--as-of"))
+            ? parseDate(QStringLiteral("--as-of"), args.values[QStringLiteral("--as-of")])
+            : QDate::currentDate();
+    std::optional<double> editblock;
+    if (args.values.contains(QStringLiteral("--editblock"))) {
+        bool ok = false;
+        const double value = args.values[QStringLiteral("--editblock")].toDouble(&ok);
+        if (!ok || value < 0 || value > 1200)
+            throw UsageError{
+                QStringLiteral("--editblock は 0 以上の月数です (months, 0 or more): ") +
+                args.values[QStringLiteral("--editblock")]};
+        editblock = value;
+    }
+    TDM &dm = session.open();
+    if (!requireConnected(dm, session))
+        return kFailure;
+    const QDate cutoff = KurikoshiCutoff(asOf, editblock ? *editblock : KurikoshiEditBlock());
+    QString question = KurikoshiQuestion(cutoff);
+    question.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out(question);
+    if (!args.flags.contains(QStringLiteral("--yes"))) {
+        err(QStringLiteral("--yes がないため実行しません。何も変更していません (not run without "
+                           "--yes; nothing changed)"));
+        return kFailure;
+    }
+    const bool done = DataKurikoshi(
+        cutoff, [](int step) { err(QStringLiteral("データ繰越 (carry-over) %1/16").arg(step)); });
+    if (!done) {
+        err(QStringLiteral(
+            "データ繰越に失敗しました。変更は取り消されました (the carry-over failed "
+            "and was rolled back; see Error.SQL)"));
+        return kFailure;
+    }
+    out(QStringLiteral("データ繰越が完了しました (carry-over done): ") +
+        cutoff.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral("より前 (before)"));
+    return kSuccess;
+}
+
+int backup(BatchSession &session, const ParsedCommand &args) {
+    const bool rotation = args.flags.contains(QStringLiteral("--rotation"));
+    if (rotation && !args.positional.isEmpty())
+        throw UsageError{QStringLiteral("backup --rotation にファイル名は指定できません (no FILE "
+                                        "with --rotation)")};
+    TDM &dm = session.open();
+    if (!requireConnected(dm, session))
+        return kFailure;
+    // DataBackup reports a failing backup only by "Backupslor.txt": watch for a new one.
+    const QString report =
+        QDir(session.dataModuleFolder()).filePath(QStringLiteral("Backupslor.txt"));
+    const QDateTime reportBefore = QFileInfo(report).lastModified();
+    const bool reportExisted = QFileInfo::exists(report);
+    const QString file =
+        rotation ? BackupRotation(dm)
+                 : dm.DataBackup(args.positional.isEmpty() ? QString() : args.positional.first());
+    const QFileInfo reportAfter(report);
+    const bool failed =
+        reportAfter.exists() && (!reportExisted || reportAfter.lastModified() != reportBefore);
+    const ServiceTarget target = serviceTargetFor(dm.DatabaseParam());
+    if (failed || (target.embedded && !QFileInfo::exists(file))) {
+        err(QStringLiteral("バックアップに失敗しました (backup failed; see Backupslor.txt): ") +
+            file);
+        return kFailure;
+    }
+    out(QStringLiteral("バックアップしました (backed up): ") + file);
+    return kSuccess;
+}
+
+int exportCsv(BatchSession &session, const ParsedCommand &args) {
+    const QString table = args.positional.at(0).toUpper();
+    const QString file = QFileInfo(args.positional.at(1)).absoluteFilePath();
+    using Factory = std::function<std::unique_ptr<TTblRec>()>;
+    const QMap<QString, Factory> masters = {
+        {QStringLiteral("M10"), [] { return std::make_unique<TTokuisakiRec>(); }},
+        {QStringLiteral("M20"), [] { return std::make_unique<TBusyoRec>(); }},
+        {QStringLiteral("M30"), [] { return std::make_unique<TUntensyaRec>(); }},
+        {QStringLiteral("M40"), [] { return std::make_unique<THacyakuchiRec>(); }},
+        {QStringLiteral("M50"), [] { return std::make_unique<TMusenRec>(); }},
+    };
+    if (!masters.contains(table))
+        throw UsageError{
+            QStringLiteral("export-csv のテーブルは M10, M20, M30, M40, M50 のどれかです "
+                           "(a master table): ") +
+            args.positional.at(0)};
+    TDM &dm = session.open();
+    if (!requireConnected(dm, session))
+        return kFailure;
+    masters.value(table)()->csvdata(file);
+    db::Statement count(dm.FDConnection1, QStringLiteral("SELECT count(*) FROM %1V").arg(table));
+    out(QStringLiteral("%1 を出力しました (exported %2 rows): %3")
+            .arg(table)
+            .arg(count.singleValue().toInt())
+            .arg(file));
+    return kSuccess;
+}
+
+struct Command {
+    CommandSyntax syntax;
+    std::function<int(BatchSession &, const ParsedCommand &)> run;
+};
+
+const QMap<QString, Command> &commands() {
+    static const QMap<QString, Command> table = {
+        {QStringLiteral("create-db"), {{{}, {}, 0, 1}, createDb}},
+        {QStringLiteral("demo"),
+         {{{QStringLiteral("--vehicles"), QStringLiteral("--months"), QStringLiteral("--seed"),
+            QStringLiteral("--month")},
+           {},
+           0,
+           0},
+          demoData}},
+        {QStringLiteral("billing"), {{{}, {}, 1, 1}, billing}},
+        {QStringLiteral("carry-over"),
+         {{{QStringLiteral("--as-of"), QStringLiteral("--editblock")},
+           {QStringLiteral("--yes")},
+           0,
+           0},
+          carryOver}},
+        {QStringLiteral("backup"), {{{}, {QStringLiteral("--rotation")}, 0, 1}, backup}},
+        {QStringLiteral("export-csv"), {{{}, {}, 2, 2}, exportCsv}},
+    };
+    return table;
+}
+
+int run(const QStringList &arguments) {
+    std::optional<QString> database;
+    QString command;
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (arg == QLatin1String("--database")) {
+            if (i + 1 >= arguments.size())
+                throw UsageError{QStringLiteral("--database の値がありません (needs a value)")};
+            database = arguments.at(++i);
+        } else if (arg.startsWith(QLatin1String("--database="))) {
+            database = arg.mid(int(qstrlen("--database=")));
+        } else if (!command.isEmpty()) {
+            rest << arg;
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h") ||
+                   arg == QLatin1String("help")) {
+            out(kHelp);
+            return kSuccess;
+        } else if (arg == QLatin1String("--version")) {
+            out(QStringLiteral("vornex-batch (%1) Ver.%2")
+                    .arg(GetVersionInfoText(9), GetVersionInfoText(3)));
+            return kSuccess;
+        } else if (arg.startsWith(QLatin1Char('-'))) {
+            throw UsageError{QStringLiteral("不明なオプション (unknown option): ") + arg};
+        } else {
+            command = arg;
+        }
+    }
+    if (database && database->trimmed().isEmpty())
+        throw UsageError{QStringLiteral("--database の値が空です (empty value)")};
+    if (command.isEmpty())
+        throw UsageError{QStringLiteral("コマンドがありません (no command given)")};
+    const auto found = commands().constFind(command);
+    if (found == commands().cend())
+        throw UsageError{QStringLiteral("不明なコマンド (unknown command): ") + command};
+    if (rest.contains(QStringLiteral("--help"))) {
+        out(kHelp);
+        return kSuccess;
+    }
+    const ParsedCommand parsed = parseCommand(command, rest, found->syntax);
+
+    if (database && !db::isRemoteDatabase(*database))
+        database = QFileInfo(*database).absoluteFilePath();
+    BatchSession session(programDir(), database);
+    return found->run(session, parsed);
+}
+
+} // namespace
+} // namespace vornex::batch
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vornex-batch"));
+    vornex::setMessageSink(std::make_shared<vornex::batch::StderrMessageSink>());
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    try {
+        return vornex::batch::run(arguments);
+    } catch (const vornex::batch::UsageError &e) {
+        vornex::batch::err(e.message);
+        vornex::batch::err(QStringLiteral("vornex-batch --help で使い方を表示します (see --help)"));
+        return vornex::batch::kUsage;
+    } catch (const vornex::db::DbError &e) {
+        vornex::batch::err(QStringLiteral("データベースエラー (database error): ") + e.message() +
+                           QLatin1Char('\n') + e.text());
+        return vornex::batch::kFailure;
+    } catch (const vornex::VornexError &e) {
+        vornex::batch::err(e.message());
+        return vornex::batch::kFailure;
+    } catch (const std::exception &e) {
+        vornex::batch::err(QStringLiteral("エラー (error): ") + QString::fromUtf8(e.what()));
+        return vornex::batch::kFailure;
+    }
+}

@@ -1,0 +1,346 @@
+// vornex-batch as a user runs it: the built executable copied into a fresh program folder with
+// the schema scripts, started with QProcess, its databases read back afterwards.
+
+#include "Connection.h"
+#include "DataModuleFixture.h"
+#include "IniFile.h"
+#include "Statement.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vornex::test {
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+std::ostream &operator<<(std::ostream &os, const Outcome &o) {
+    return os << "exit " << o.exitCode << "\n--- stdout\n"
+              << o.out.toStdString() << "\n--- stderr\n"
+              << o.err.toStdString();
+}
+
+class BatchTest : public testing::Test {
+public:
+    BatchTest() {
+        EXPECT_TRUE(folder_.isValid());
+        EXPECT_TRUE(QFile::copy(QString::fromUtf8(VORNEX_BATCH_EXECUTABLE), executable()));
+        copySchemaScripts(folder_.path());
+        QDir(folder_.path()).mkpath(QStringLiteral("work"));
+    }
+
+    QString executable() const { return folder_.filePath(QStringLiteral("vornex-batch")); }
+    QString file(const QString &name) const { return folder_.filePath(name); }
+    // The folder the command is started in (relative paths of the command line).
+    QString work() const { return folder_.filePath(QStringLiteral("work")); }
+
+    // Runs vornex-batch with `arguments` and waits for its end.
+    Outcome run(const QStringList &arguments) const {
+        QProcess process;
+        process.setWorkingDirectory(work());
+        process.start(executable(), arguments);
+        EXPECT_TRUE(process.waitForStarted(-1));
+        process.waitForFinished(-1);
+        Outcome outcome;
+        outcome.exitCode =
+            process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1000;
+        outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+        outcome.err = QString::fromUtf8(process.readAllStandardError());
+        return outcome;
+    }
+
+    // Every file below the program folder, with its size.
+    QStringList listing() const {
+        QStringList entries;
+        QDirIterator it(folder_.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            entries << it.filePath() + QLatin1Char(' ') + QString::number(it.fileInfo().size());
+        }
+        entries.sort();
+        return entries;
+    }
+
+    QTemporaryDir folder_;
+};
+
+// A value of one query on a database file, opened after the batch run ended.
+Value QueryValue(const QString &database, const QString &sql) {
+    db::Connection connection;
+    db::ConnectionSettings settings;
+    settings.database = database;
+    connection.open(settings);
+    return db::Statement(connection, sql).singleValue();
+}
+
+int Count(const QString &database, const QString &sql) {
+    return QueryValue(database, sql).toInt();
+}
+
+TEST_F(BatchTest, FromANewDatabaseThroughBillingAndCarryOverToTheExport) {
+    const QString database = file(QStringLiteral("vornex.fdb"));
+
+    Outcome o = run({QStringLiteral("create-db")});
+    ASSERT_EQ(o.exitCode, 0) << o;
+    EXPECT_TRUE(QFileInfo::exists(database));
+    EXPECT_EQ(IniFile(file(QStringLiteral("vornex.ini")))
+                  .ReadString(QStringLiteral("database"), QStringLiteral("DatabaseName"), {}),
+              database);
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("action.log"))))
+        << "the program would take a leftover action.log for a crash";
+
+    o = run({QStringLiteral("demo"), QStringLiteral("--vehicles"), QStringLiteral("2"),
+             QStringLiteral("--months=2"), QStringLiteral("--month"), QStringLiteral("2024-01"),
+             QStringLiteral("--seed"), QStringLiteral("7")});
+    ASSERT_EQ(o.exitCode, 0) << o;
+    const int reports = Count(database, QStringLiteral("SELECT count(*) FROM T10V"));
+    EXPECT_GT(reports, 0);
+    EXPECT_EQ(Count(database, QStringLiteral("SELECT count(*) FROM T10V WHERE T10_DATE < "
+                                             "'2024-01-01' OR T10_DATE >= '2024-03-01'")),
+              0);
+
+    // A second demo into the same database is refused: the generator needs an empty company.
+    o = run({QStringLiteral("demo")});
+    EXPECT_EQ(o.exitCode, 1) << o;
+    EXPECT_EQ(Count(database, QStringLiteral("SELECT count(*) FROM T10V")), reports);
+
+    for (const QString &day : {QStringLiteral("2024-01-31"), QStringLiteral("2024-02-29")}) {
+        o = run({QStringLiteral("billing"), day});
+        ASSERT_EQ(o.exitCode, 0) << o;
+    }
+    EXPECT_EQ(Count(database, QStringLiteral("SELECT count(*) FROM T11V WHERE T11_SYSEIF = 1 "
+                                             "AND T11_SDATE <= '2024-02-29'")),
+              0);
+    const int invoicesOfJanuary =
+        Count(database, QStringLiteral("SELECT count(*) FROM T40V WHERE T40_DATE < '2024-02-01'"));
+
+    // Without --yes: the question, and nothing changes.
+    const QStringList carryOver = {QStringLiteral("carry-over"), QStringLiteral("--as-of"),
+                                   QStringLiteral("2024-04-15"), QStringLiteral("--editblock"),
+                                   QStringLiteral("2")};
+    o = run(carryOver);
+    EXPECT_EQ(o.exitCode, 1) << o;
+    EXPECT_TRUE(o.out.contains(QStringLiteral("2024/02/01より古い過去データは、"))) << o;
+    EXPECT_EQ(Count(database, QStringLiteral("SELECT count(*) FROM T40b")), 0);
+
+    o = run(carryOver + QStringList{QStringLiteral("--yes")});
+    ASSERT_EQ(o.exitCode, 0) << o;
+    for (const QString &sql :
+         {QStringLiteral("SELECT count(*) FROM T10 WHERE T10_DATE < '2024-02-01'"),
+          QStringLiteral("SELECT count(*) FROM T40 WHERE T40_DATE < '2024-02-01'"),
+          QStringLiteral("SELECT count(*) FROM T11 WHERE T11_HISTORY > 0")})
+        EXPECT_EQ(Count(database, sql), 0) << sql.toStdString();
+    EXPECT_EQ(Count(database, QStringLiteral("SELECT count(*) FROM T40b")), invoicesOfJanuary);
+    EXPECT_GT(Count(database, QStringLiteral("SELECT count(*) FROM T10b")), 0);
+
+    // Relative file names are the caller's: the working folder.
+    o = run({QStringLiteral("export-csv"), QStringLiteral("m10"), QStringLiteral("customers.csv")});
+    ASSERT_EQ(o.exitCode, 0) << o;
+    QFile csv(QDir(work()).filePath(QStringLiteral("customers.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = csv.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFM10_CODE,")) << bytes.left(40).toStdString();
+    const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.size() - 2, Count(database, QStringLiteral("SELECT count(*) FROM M10V")));
+}
+
+TEST_F(BatchTest, BacksUpToAFileAndInGenerations) {
+    ASSERT_EQ(run({QStringLiteral("create-db")}).exitCode, 0);
+
+    Outcome o = run({QStringLiteral("backup"), QDir(work()).filePath(QStringLiteral("copy.fbk"))});
+    ASSERT_EQ(o.exitCode, 0) << o;
+    EXPECT_TRUE(QFileInfo::exists(QDir(work()).filePath(QStringLiteral("copy.fbk"))));
+
+    for (int run_ = 0; run_ < 2; ++run_) {
+        o = run({QStringLiteral("backup"), QStringLiteral("--rotation")});
+        ASSERT_EQ(o.exitCode, 0) << o;
+    }
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("dbbackup(1).fbk"))));
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("dbbackup(2).fbk"))));
+
+    // A folder that does not exist fails the backup.
+    o = run({QStringLiteral("backup"), QDir(work()).filePath(QStringLiteral("none/x.fbk"))});
+    EXPECT_EQ(o.exitCode, 1) << o;
+}
+
+TEST_F(BatchTest, ADatabaseOptionLeavesTheProgramsIniAlone) {
+    const QString other = QDir(work()).filePath(QStringLiteral("other.fdb"));
+    Outcome o = run(
+        {QStringLiteral("--database"), QStringLiteral("other.fdb"), QStringLiteral("create-db")});
+    ASSERT_EQ(o.exitCode, 0) << o;
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("vornex.ini"))));
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("vornex.fdb"))));
+
+    o = run({QStringLiteral("billing"), QStringLiteral("2024-01-31"),
+             QStringLiteral("--database=") + other});
+    EXPECT_EQ(o.exitCode, 0) << o;
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("vornex.ini"))));
+}
+
+TEST_F(BatchTest, CreateDbNeverOverwritesADatabase) {
+    ASSERT_EQ(run({QStringLiteral("create-db")}).exitCode, 0);
+    const QString database = file(QStringLiteral("vornex.fdb"));
+    db::Connection connection;
+    db::ConnectionSettings settings;
+    settings.database = database;
+    connection.open(settings);
+    db::Statement(connection, QStringLiteral("INSERT INTO M20 (M20_CODE, M20_NAME) VALUES "
+                                             "('01', '営業')"))
+        .execute();
+    connection.close();
+
+    for (const QStringList &arguments : {QStringList{QStringLiteral("create-db")},
+                                         QStringList{QStringLiteral("create-db"), database}}) {
+        const Outcome o = run(arguments);
+        EXPECT_EQ(o.exitCode, 1) << o;
+        EXPECT_FALSE(o.err.isEmpty());
+    }
+    EXPECT_EQ(Count(database, QStringLiteral("SELECT count(*) FROM M20V")), 1);
+}
+
+// --- Usage -----------------------------------------------------------------------------------
+
+class BatchUsageTest : public BatchTest, public testing::WithParamInterface<QStringList> {};
+
+TEST_P(BatchUsageTest, AnswersTwoWithAMessageAndTouchesNothing) {
+    const QStringList before = listing();
+    const Outcome o = run(GetParam());
+    EXPECT_EQ(o.exitCode, 2) << o;
+    EXPECT_TRUE(o.err.contains(QStringLiteral("--help"))) << o;
+    EXPECT_TRUE(o.out.isEmpty()) << o;
+    EXPECT_EQ(listing(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BatchUsageTest,
+    testing::Values(
+        QStringList{}, QStringList{QStringLiteral("frobnicate")},
+        QStringList{QStringLiteral("--frob")}, QStringList{QStringLiteral("--database")},
+        QStringList{QStringLiteral("--database="), QStringLiteral("billing"),
+                    QStringLiteral("2024-01-31")},
+        QStringList{QStringLiteral("billing")},
+        QStringList{QStringLiteral("billing"), QStringLiteral("2024-13-01")},
+        QStringList{QStringLiteral("billing"), QStringLiteral("2024/01/31")},
+        QStringList{QStringLiteral("billing"), QStringLiteral("2024-01-31"),
+                    QStringLiteral("2024-02-29")},
+        QStringList{QStringLiteral("create-db"), QStringLiteral("a.fdb"), QStringLiteral("b.fdb")},
+        QStringList{QStringLiteral("demo"), QStringLiteral("--vehicles"), QStringLiteral("0")},
+        QStringList{QStringLiteral("demo"), QStringLiteral("--months"), QStringLiteral("many")},
+        QStringList{QStringLiteral("demo"), QStringLiteral("--seed")},
+        QStringList{QStringLiteral("demo"), QStringLiteral("--month"), QStringLiteral("2024/01")},
+        QStringList{QStringLiteral("demo"), QStringLiteral("extra")},
+        QStringList{QStringLiteral("carry-over"), QStringLiteral("--editblock"),
+                    QStringLiteral("-1"), QStringLiteral("--yes")},
+        QStringList{QStringLiteral("carry-over"), QStringLiteral("--as-of"),
+                    QStringLiteral("2024-02-30"), QStringLiteral("--yes")},
+        QStringList{QStringLiteral("carry-over"), QStringLiteral("--yes=no")},
+        QStringList{QStringLiteral("backup"), QStringLiteral("--rotation"),
+                    QStringLiteral("x.fbk")},
+        QStringList{QStringLiteral("export-csv"), QStringLiteral("T10"), QStringLiteral("x.csv")},
+        QStringList{QStringLiteral("export-csv"), QStringLiteral("M10")}));
+
+class BatchHelpTest : public BatchTest, public testing::WithParamInterface<QStringList> {};
+
+TEST_P(BatchHelpTest, ListsEveryCommand) {
+    const QStringList before = listing();
+    const Outcome o = run(GetParam());
+    EXPECT_EQ(o.exitCode, 0) << o;
+    for (const QString &command :
+         {QStringLiteral("create-db"), QStringLiteral("demo"), QStringLiteral("billing"),
+          QStringLiteral("carry-over"), QStringLiteral("backup"), QStringLiteral("export-csv"),
+          QStringLiteral("--database"), QStringLiteral("--rotation"), QStringLiteral("--yes"),
+          QStringLiteral("--as-of"), QStringLiteral("--editblock"), QStringLiteral("--vehicles"),
+          QStringLiteral("--months"), QStringLiteral("--seed"), QStringLiteral("--month"),
+          QStringLiteral("--version")})
+        EXPECT_TRUE(o.out.contains(command)) << command.toStdString();
+    EXPECT_EQ(listing(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BatchHelpTest,
+    testing::Values(QStringList{QStringLiteral("--help")}, QStringList{QStringLiteral("help")},
+                    QStringList{QStringLiteral("billing"), QStringLiteral("--help")}));
+
+TEST_F(BatchTest, VersionNamesTheProgramVersion) {
+    const Outcome o = run({QStringLiteral("--version")});
+    EXPECT_EQ(o.exitCode, 0) << o;
+    EXPECT_TRUE(o.out.contains(GetVersionInfoText(3))) << o;
+}
+
+// --- Databases that cannot be billed -----------------------------------------------------------
+
+struct BrokenCase {
+    const char *name;
+    // Prepares the database named in vornex.ini (the path given) in the program folder.
+    std::function<void(BatchTest &, const QString &)> prepare;
+};
+
+class BatchBrokenDatabaseTest : public BatchTest, public testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BatchBrokenDatabaseTest, BillingAnswersOne) {
+    const QString database = file(QStringLiteral("vornex.fdb"));
+    GetParam().prepare(*this, database);
+    const bool existed = QFileInfo::exists(database);
+    const auto databaseFiles = [this] {
+        QStringList names;
+        for (const QString &dir : {file(QString()), work()})
+            names << QDir(dir).entryList({QStringLiteral("*.fdb"), QStringLiteral("*.fbk")});
+        return names;
+    };
+    const QStringList before = databaseFiles();
+
+    const Outcome o = run({QStringLiteral("billing"), QStringLiteral("2024-01-31")});
+    EXPECT_EQ(o.exitCode, 1) << o;
+    EXPECT_FALSE(o.err.isEmpty());
+    // Nothing is created in place of a database that cannot be opened.
+    EXPECT_EQ(QFileInfo::exists(database), existed);
+    EXPECT_EQ(databaseFiles(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BatchBrokenDatabaseTest,
+    testing::Values(BrokenCase{"NoFile", [](BatchTest &, const QString &) {}},
+                    BrokenCase{"NotADatabase",
+                               [](BatchTest &, const QString &database) {
+                                   QFile f(database);
+                                   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                                   f.write(QByteArray(8192, 'x'));
+                               }},
+                    BrokenCase{"WithoutInvoiceView",
+                               [](BatchTest &t, const QString &database) {
+                                   ASSERT_EQ(t.run({QStringLiteral("create-db")}).exitCode, 0);
+                                   db::Connection connection;
+                                   db::ConnectionSettings settings;
+                                   settings.database = database;
+                                   connection.open(settings);
+                                   connection.executeImmediate(QStringLiteral("DROP VIEW T40V"));
+                               }},
+                    // A Firebird database, but not one of the program: no tables at all.
+                    BrokenCase{"WithoutTables",
+                               [](BatchTest &t, const QString &database) {
+                                   db::Connection connection;
+                                   db::ConnectionSettings settings;
+                                   settings.database = database;
+                                   connection.create(settings);
+                                   connection.close();
+                                   IniFile(t.file(QStringLiteral("vornex.ini")))
+                                       .WriteString(QStringLiteral("database"),
+                                                    QStringLiteral("DatabaseName"), database);
+                               }}),
+    [](const testing::TestParamInfo<BrokenCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vornex::test
