@@ -1,0 +1,10 @@
+#include "ctrl_Base.h"
+
+namespace vornex {
+
+TFrTblBase::TFrTblBase(QWidget *parent) : QFrame(parent) {
+    setFrameShape(QFrame::NoFrame);
+    hide();
+}
+
+} // namespace vornex

@@ -1,0 +1,61 @@
+#pragma once
+
+// TFrSystem: the system page of the settings dialog ("システム情報"): rounding and tax rate,
+// lines of the slip screens, print preview, fuzzy search (this computer only), editable months,
+// invoice retention and the backup at exit. All but the fuzzy search are kept in C30; the fuzzy
+// search is "Edit"/"Aimai" of vornex.ini.
+
+#include "ctrl_Base.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QSpinBox;
+
+namespace vornex {
+
+class TFrSystem : public TFrTblBase {
+    Q_OBJECT
+public:
+    explicit TFrSystem(QWidget *parent = nullptr);
+
+    // The rounding entry of the stored "tenka" ("0", "4", "9"; another text leaves the list as
+    // it is), remembered as loaded; zei (10), gyou (30), editblock (2), seikyuhoji (12),
+    // BackupSedai (5) rounded into their boxes; preview (1) and AutoBackup (0) ticked when 1;
+    // Aimai from "Edit"/"Aimai" (true).
+    void clear() override;
+    // In this order: "tenka" when the entry differs from the one loaded; "zei" when it differs
+    // from the stored value; "gyou" when it differs from the stored value, first raised to 30
+    // or lowered to 99 (in the box too); "preview"; "Edit"/"Aimai"; then always "editblock",
+    // "seikyuhoji", "AutoBackup" and "BackupSedai".
+    void save() override;
+
+    // The stored text of a rounding entry: "0", "4", "9" for entries 0, 1, 2.
+    static QString TenkaText(int index);
+    // The lines of the slip screens as stored: raised to 30, lowered to 99.
+    static int ClampGyou(int lines);
+
+    QGroupBox *GroupBox1 = nullptr; // "計算方法"
+    QComboBox *tenka = nullptr;
+    QSpinBox *zei = nullptr;
+    QGroupBox *GroupBox2 = nullptr; // "伝票画面"
+    QSpinBox *Gyousuu = nullptr;
+    QGroupBox *GroupBox3 = nullptr; // "印刷初期値"
+    QCheckBox *PreviewChk = nullptr;
+    QGroupBox *GroupBox4 = nullptr; // "検索初期値"
+    QCheckBox *Aimai = nullptr;
+    QGroupBox *GroupBox5 = nullptr; // "データ期間"
+    QSpinBox *EditBlock = nullptr;
+    QLabel *SaveMonthLabel = nullptr;
+    QSpinBox *SaveMonth = nullptr;  // hidden
+    QGroupBox *GroupBox6 = nullptr; // "データーバックアップ"
+    QCheckBox *AutoBackupChk = nullptr;
+    QSpinBox *BKSedai = nullptr;
+    QLabel *NoteLabel = nullptr; // "(※)このパソコン用の設定です"
+
+private:
+    int loadedTenka_ = -1;
+};
+
+} // namespace vornex
