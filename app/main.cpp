@@ -1,20 +1,22 @@
-// The program block: checks that there is a screen to show windows on, starts the action log,
-// creates the data module (which connects to the database, or asks for a database file and
-// creates it) and shows the main window.
+// The start-up sequence: one copy per user, the data module, the update module, the main menu
+// and the settings dialog, then the message loop until the menu closes.
 #include "Common.h"
+#include "CtrlMst.h"
 #include "DataModule.h"
 #include "DatabaseFileDialog.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "KeychainCredentials.h"
+#include "MessageSink.h"
+#include "SingleInstance.h"
+#include "SysUpdate.h"
+#include "menu.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMainWindow>
+#include <QMessageBox>
 #include <QTranslator>
-#include <QVBoxLayout>
 
 #include <cstdio>
 #include <memory>
@@ -26,6 +28,17 @@ bool haveDisplay() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
+
+// The refusal of a second start is the one box with a caption of its own and an OK button.
+class DoubleStartSink final : public vornex::MessageSink {
+public:
+    bool show(vornex::MessageKind, const QString &text) override {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("二重起動エラー"), text,
+                        QMessageBox::Ok);
+        box.exec();
+        return true;
+    }
+};
 
 } // namespace
 
@@ -47,12 +60,26 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(vornex::GetVersionInfoText(9));
     QApplication::setApplicationVersion(vornex::GetVersionInfoText(3));
     QApplication::setFont(QFont(QStringLiteral("IPAexGothic"), 10));
+    // The program ends when the menu closes, not when the last visible window does (the menu
+    // hides itself while most screens are open).
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Before anything touches the action log: a second start must leave the running copy's
+    // log alone.
+    vornex::SingleInstance instance(QStringLiteral("FerncroftVornex"));
+    {
+        auto previous = vornex::setMessageSink(std::make_shared<DoubleStartSink>());
+        const bool first = vornex::CheckSingleInstance(instance);
+        vornex::setMessageSink(previous);
+        if (!first)
+            return 0;
+    }
 
     vornex::setCredentialStore(std::make_shared<vornex::KeychainCredentialStore>());
     vornex::setErrorReportHandler(
         [](const QString &text, const QString &path) { vornex::SendErrorReport(text, path); });
+    // "START" before the data module, whose own lines (a failed connection) belong to this run.
     vornex::WriteActionLog(QStringLiteral("START"));
-    vornex::WriteActionLog(QStringLiteral("プログラム起動"));
 
     // The data module outlives every window and writes vornex.ini last. Without vornex.ini it
     // opens the database beside the executable; when none can be opened it offers that file in
@@ -70,33 +97,25 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    // Until the main menu takes its place, a plain window that says what is running.
-    QMainWindow window;
-    window.setWindowTitle(vornex::GetVersionInfoText(9));
-    auto *central = new QWidget(&window);
-    auto *layout = new QVBoxLayout(central);
-    auto *title = new QLabel(vornex::GetVersionInfoText(9), central);
-    title->setStyleSheet(QStringLiteral("font-size: 28pt; font-weight: bold;"));
-    auto *version = new QLabel(QStringLiteral("Ver.") + vornex::GetVersionInfoText(3), central);
-    auto *notice = new QLabel(vornex::GetLegalNotice(), central);
-    auto *database = new QLabel(dm.FDConnection1.isConnected()
-                                    ? QStringLiteral("データベース: ") + dm.DatabaseParam()
-                                    : QStringLiteral("データベースに接続されていません"),
-                                central);
-    database->setObjectName(QStringLiteral("DatabaseLabel"));
-    database->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addStretch();
-    for (QLabel *label : {title, version, notice, database}) {
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
+    int rc = 0;
+    {
+        vornex::TSUM sum;
+        vornex::ScopedSUM installSUM(sum);
+        auto menu = std::make_unique<vornex::TMenuForm>();
+        auto settings = std::make_unique<vornex::TCtrlMstForm>();
+        vornex::TCtrlMstForm *dialog = settings.get();
+        menu->setSettingsDialog(dialog,
+                                [dialog](bool enabled) { dialog->setBackEnabled(enabled); });
+        QObject::connect(&instance, &vornex::SingleInstance::raiseRequested, menu.get(),
+                         &vornex::TMenuForm::BringToFront);
+        QObject::connect(menu.get(), &QDialog::finished, &app, &QCoreApplication::quit);
+        menu->show();
+        rc = app.exec();
+        // Every window's "[end]" line before "END".
+        menu.reset();
+        settings.reset();
     }
-    layout->addStretch();
-    window.setCentralWidget(central);
-    window.resize(744, 511);
-    window.show();
-
-    const int rc = app.exec();
-    vornex::WriteActionLog(QStringLiteral("プログラム終了"));
+    // The last line of a run that ended normally; it deletes the log, so the next start knows.
     vornex::WriteActionLog(QStringLiteral("END"));
     try {
         dm.shutdown();

@@ -1,0 +1,74 @@
+#include "SampleInstall.h"
+
+#include "DataModule.h"
+#include "Errors.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+
+namespace vornex::sample {
+
+namespace {
+
+// Answers the data module's question for a database file with the file it proposes.
+class ProposedFile final : public DatabaseFileChooser {
+public:
+    std::optional<QString> chooseDatabaseFile(const QString &proposedPath) override {
+        return proposedPath;
+    }
+};
+
+void copyScripts(const QString &from, const QString &to) {
+    QDir().mkpath(to);
+    int copied = 0;
+    for (const QString &folder : {from, QDir(from).filePath(QStringLiteral("schema"))}) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files)) {
+            const QString target = QDir(to).filePath(name);
+            if (QFile::exists(target))
+                continue;
+            if (!QFile::copy(dir.filePath(name), target))
+                throw VornexError(QStringLiteral("cannot copy ") + dir.filePath(name));
+            ++copied;
+        }
+    }
+    if (copied == 0)
+        throw VornexError(QStringLiteral("no schema scripts in ") + from);
+}
+
+} // namespace
+
+QString SampleInstall::company() {
+    return QStringLiteral("東都フェルンクロフト交通");
+}
+
+SampleInstall::SampleInstall(const QString &scriptsFrom, const demo::DemoSpec &spec) {
+    if (!dir_.isValid())
+        throw VornexError(QStringLiteral("no temporary folder"));
+    copyScripts(scriptsFrom, QDir(folder()).filePath(QStringLiteral("schema")));
+
+    TDMOptions options;
+    options.programDir = folder();
+    options.chooser = std::make_shared<ProposedFile>();
+    options.executableName = QStringLiteral("vornex");
+    TDM dm(std::move(options));
+    ScopedDM installed(dm);
+    if (!dm.FDConnection1.isConnected())
+        throw VornexError(QStringLiteral("the sample database could not be made"));
+
+    dm.SetCtlStr(QStringLiteral("company"), company());
+    dm.SetCtlStr(QStringLiteral("PostNo"), QStringLiteral("150-0001"));
+    dm.SetCtlStr(QStringLiteral("Address"), QStringLiteral("東京都渋谷区神宮前一丁目2番3号"));
+    dm.SetCtlStr(QStringLiteral("TelNo"), QStringLiteral("03-1234-5678"));
+    dm.SetCtlStr(QStringLiteral("FaxNo"), QStringLiteral("03-1234-5679"));
+    counts_ = demo::GenerateDemoData(spec);
+    dm.shutdown(); // writes vornex.ini with the database
+}
+
+QString SampleInstall::databasePath() const {
+    return QDir(folder()).filePath(QStringLiteral("vornex.fdb"));
+}
+
+} // namespace vornex::sample
