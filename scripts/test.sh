@@ -7,6 +7,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 bash scripts/setup.sh
+# Paths relative to the checkout in ccache's keys, so that another clone reuses the objects.
+export CCACHE_BASEDIR="$root"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNEX_SANITIZE=ON >/dev/null
 cmake --build build-test
 
