@@ -154,7 +154,9 @@ protected:
 
     void save() {
         ASSERT_TRUE(form->SaveBtn->isVisible() && form->SaveBtn->isEnabled());
-        QTest::keyClick(form->FrKaisya->KaisyaNM, Qt::Key_F2);
+        // As the keyboard does: to the control that has the focus.
+        QWidget *focused = form->focusWidget();
+        QTest::keyClick(focused ? focused : form.get(), Qt::Key_F2);
     }
 
     TestDataModule t;
