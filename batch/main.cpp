@@ -274,18 +274,18 @@ int createDb(BatchSession &session, const ParsedCommand &args) {
 }
 
 int demoData(BatchSession &session, const ParsedCommand &args) {
-    demo::DemoSpec spec;
+    demo::DemoPlan plan;
     if (args.values.contains(QStringLiteral("--vehicles")))
-        spec.vehicles = int(parseWhole(QStringLiteral("--vehicles"),
+        plan.vehicles = int(parseWhole(QStringLiteral("--vehicles"),
                                        args.values[QStringLiteral("--vehicles")], 1, 999));
     if (args.values.contains(QStringLiteral("--months")))
-        spec.months = int(parseWhole(QStringLiteral("--months"),
+        plan.months = int(parseWhole(QStringLiteral("--months"),
                                      args.values[QStringLiteral("--months")], 1, 120));
     if (args.values.contains(QStringLiteral("--seed")))
-        spec.seed = quint32(parseWhole(QStringLiteral("--seed"),
+        plan.seed = quint32(parseWhole(QStringLiteral("--seed"),
                                        args.values[QStringLiteral("--seed")], 0, 0xFFFFFFFFLL));
     if (args.values.contains(QStringLiteral("--month")))
-        spec.firstMonth =
+        plan.firstMonth =
             parseMonth(QStringLiteral("--month"), args.values[QStringLiteral("--month")]);
 
     TDM &dm = session.open();
@@ -306,7 +306,7 @@ int demoData(BatchSession &session, const ParsedCommand &args) {
     }
     int lastPercent = -1;
     const demo::DemoCounts counts =
-        demo::GenerateDemoData(spec, [&lastPercent](int done, int total) {
+        demo::GenerateDemoData(plan, [&lastPercent](int done, int total) {
             const int percent = total > 0 ? int(qint64(done) * 100 / total) : 100;
             if (percent / 10 != lastPercent / 10) {
                 lastPercent = percent;

@@ -140,11 +140,11 @@ Generated demoDatabase(int vehicles) {
         ScopedDM installed(*dm);
         QElapsedTimer timer;
         timer.start();
-        demo::DemoSpec spec;
-        spec.vehicles = vehicles;
-        spec.firstMonth = kMonth;
-        spec.seed = kSeed;
-        g.counts = demo::GenerateDemoData(spec);
+        demo::DemoPlan plan;
+        plan.vehicles = vehicles;
+        plan.firstMonth = kMonth;
+        plan.seed = kSeed;
+        g.counts = demo::GenerateDemoData(plan);
         g.seconds = timer.nsecsElapsed() / 1e9;
     }
     setProgramDir(QString());

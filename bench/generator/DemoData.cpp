@@ -353,8 +353,8 @@ struct VoucherData {
 
 class Generator {
 public:
-    Generator(const DemoSpec &spec, const DemoProgress &progress)
-        : spec_(spec), progress_(progress), random_(spec.seed) {}
+    Generator(const DemoPlan &plan, const DemoProgress &progress)
+        : plan_(plan), progress_(progress), random_(plan.seed) {}
 
     DemoCounts run();
 
@@ -372,7 +372,7 @@ private:
     const Customer &someCustomer();
     void advance();
 
-    DemoSpec spec_;
+    DemoPlan plan_;
     DemoProgress progress_;
     Random random_;
     DemoCounts counts_;
@@ -408,11 +408,11 @@ void Generator::advance() {
 DemoCounts Generator::run() {
     if (!DM)
         throw std::logic_error("GenerateDemoData: no data module installed");
-    if (spec_.vehicles < 1 || spec_.months < 1)
+    if (plan_.vehicles < 1 || plan_.months < 1)
         throw std::invalid_argument("GenerateDemoData: vehicles and months must be at least 1");
-    QDate first = spec_.firstMonth.isValid() ? spec_.firstMonth : QDate::currentDate();
+    QDate first = plan_.firstMonth.isValid() ? plan_.firstMonth : QDate::currentDate();
     first = QDate(first.year(), first.month(), 1);
-    const QDate end = first.addMonths(spec_.months);
+    const QDate end = first.addMonths(plan_.months);
     total_ = 1 + int(first.daysTo(end)) + 1;
 
     header_ = std::make_unique<TNippouHederRec>(QStringLiteral("T10"));
@@ -443,7 +443,7 @@ void Generator::writeMasters() {
 
     // Departments: a sales office per 25 vehicles or so.
     const int departments =
-        std::clamp((spec_.vehicles + 24) / 25, 1, int(departmentNames().size()));
+        std::clamp((plan_.vehicles + 24) / 25, 1, int(departmentNames().size()));
     {
         TBusyoRec rec(QStringLiteral("M20"));
         for (int i = 0; i < departments; ++i) {
@@ -459,7 +459,7 @@ void Generator::writeMasters() {
     }
 
     // Drivers: three for every two vehicles (day and night shifts, days off).
-    const int drivers = spec_.vehicles * 3 / 2 + 1;
+    const int drivers = plan_.vehicles * 3 / 2 + 1;
     QList<QString> driverCodes;
     {
         TUntensyaRec rec(QStringLiteral("M30"));
@@ -483,7 +483,7 @@ void Generator::writeMasters() {
     // Vehicles: radio numbers from 001, plate numbers of four digits.
     {
         TMusenRec rec(QStringLiteral("M50"));
-        for (int i = 0; i < spec_.vehicles; ++i) {
+        for (int i = 0; i < plan_.vehicles; ++i) {
             Vehicle vehicle;
             vehicle.radio = zeroPadded(i + 1, 3);
             vehicle.number = zeroPadded(random_.between(1, 9999), 4);
@@ -521,7 +521,7 @@ void Generator::writeMasters() {
 
     // Customers: about twenty per vehicle, each name once.
     {
-        const int customers = std::min(spec_.vehicles * 20, 9999);
+        const int customers = std::min(plan_.vehicles * 20, 9999);
         const int stems = int(companyStems().size());
         const int kinds = int(businesses().size());
         const int forms = int(corporateForms().size());
@@ -720,13 +720,13 @@ void Generator::correct(ReportData &report) {
     bool changed = false;
     QList<LineData> kept;
     for (LineData line : std::as_const(report.lines)) {
-        if (random_.chance(spec_.deleteShare)) {
+        if (random_.chance(plan_.deleteShare)) {
             changed = true;
             salesThisMonth_[line.customer] -= line.fare + line.toll;
             --counts_.lines;
             continue;
         }
-        if (random_.chance(spec_.editShare)) {
+        if (random_.chance(plan_.editShare)) {
             changed = true;
             salesThisMonth_[line.customer] -= line.fare + line.toll;
             if (random_.chance(0.3)) {
@@ -819,13 +819,13 @@ void Generator::deleteVoucher(double number) {
 
 // The clerk corrects yesterday's payment: an amount mistyped, or a voucher entered twice.
 void Generator::correctVoucher(double number) {
-    if (random_.chance(spec_.deleteShare)) {
+    if (random_.chance(plan_.deleteShare)) {
         counts_.payments -= int(vouchers_.value(number).lines.size());
         vouchers_.remove(number);
         deleteVoucher(number);
         return;
     }
-    if (random_.chance(spec_.editShare)) {
+    if (random_.chance(plan_.editShare)) {
         VoucherData &voucher = vouchers_[number];
         PaymentLine &line = voucher.lines.first();
         line.amount = std::max(100.0, line.amount + 10.0 * random_.between(-100, 100));
@@ -896,8 +896,8 @@ void Generator::writeDay(const QDate &day) {
 
 } // namespace
 
-DemoCounts GenerateDemoData(const DemoSpec &spec, const DemoProgress &progress) {
-    return Generator(spec, progress).run();
+DemoCounts GenerateDemoData(const DemoPlan &plan, const DemoProgress &progress) {
+    return Generator(plan, progress).run();
 }
 
 } // namespace vornex::demo

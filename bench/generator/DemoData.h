@@ -14,7 +14,7 @@ namespace vornex::demo {
 // What to generate. `firstMonth` is any day of the first month (only year and month are used);
 // an invalid date means the current month. `editShare` of the written lines are afterwards edited
 // and `deleteShare` deleted again, as users do.
-struct DemoSpec {
+struct DemoPlan {
     int vehicles = 10;
     QDate firstMonth;
     int months = 1;
@@ -35,8 +35,8 @@ struct DemoCounts {
 using DemoProgress = std::function<void(int done, int total)>;
 
 // Writes the demo data into the database DM is connected to, which must hold the schema and no
-// master or daily data yet. The same spec gives the same rows (names, amounts, dates) on every
+// master or daily data yet. The same plan gives the same rows (names, amounts, dates) on every
 // platform. Throws on database errors; what was written in earlier days stays.
-DemoCounts GenerateDemoData(const DemoSpec &spec, const DemoProgress &progress = {});
+DemoCounts GenerateDemoData(const DemoPlan &plan, const DemoProgress &progress = {});
 
 } // namespace vornex::demo

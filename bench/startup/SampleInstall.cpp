@@ -44,7 +44,7 @@ QString SampleInstall::company() {
     return QStringLiteral("東都フェルンクロフト交通");
 }
 
-SampleInstall::SampleInstall(const QString &scriptsFrom, const demo::DemoSpec &spec) {
+SampleInstall::SampleInstall(const QString &scriptsFrom, const demo::DemoPlan &plan) {
     if (!dir_.isValid())
         throw VornexError(QStringLiteral("no temporary folder"));
     copyScripts(scriptsFrom, QDir(folder()).filePath(QStringLiteral("schema")));
@@ -63,7 +63,7 @@ SampleInstall::SampleInstall(const QString &scriptsFrom, const demo::DemoSpec &s
     dm.SetCtlStr(QStringLiteral("Address"), QStringLiteral("東京都渋谷区神宮前一丁目2番3号"));
     dm.SetCtlStr(QStringLiteral("TelNo"), QStringLiteral("03-1234-5678"));
     dm.SetCtlStr(QStringLiteral("FaxNo"), QStringLiteral("03-1234-5679"));
-    counts_ = demo::GenerateDemoData(spec);
+    counts_ = demo::GenerateDemoData(plan);
     dm.shutdown(); // writes vornex.ini with the database
 }
 

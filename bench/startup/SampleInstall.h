@@ -16,7 +16,7 @@ public:
     // Makes the folder in a temporary place. `scriptsFrom`: the program folder of the build (its
     // schema scripts, directly or in its "schema" folder, are copied). Throws on failure
     // (VornexError, db::DbError).
-    SampleInstall(const QString &scriptsFrom, const demo::DemoSpec &spec);
+    SampleInstall(const QString &scriptsFrom, const demo::DemoPlan &plan);
     SampleInstall(const SampleInstall &) = delete;
     SampleInstall &operator=(const SampleInstall &) = delete;
 

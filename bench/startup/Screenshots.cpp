@@ -98,12 +98,12 @@ int main(int argc, char **argv) {
     QApplication::setFont(QFont(QStringLiteral("IPAexGothic"), 10));
     setCredentialStore(std::make_shared<MemoryCredentialStore>());
 
-    demo::DemoSpec spec;
-    spec.vehicles = 5;
-    spec.firstMonth = QDate::currentDate();
+    demo::DemoPlan plan;
+    plan.vehicles = 5;
+    plan.firstMonth = QDate::currentDate();
     std::unique_ptr<sample::SampleInstall> install;
     try {
-        install = std::make_unique<sample::SampleInstall>(programDir(), spec);
+        install = std::make_unique<sample::SampleInstall>(programDir(), plan);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "sample installation failed: %s\n", e.what());
         return 1;

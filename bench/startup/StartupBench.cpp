@@ -129,26 +129,26 @@ double median(std::vector<double> v) {
 int parent(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     int runs = 7;
-    demo::DemoSpec spec;
-    spec.vehicles = 20;
-    spec.months = 2;
+    demo::DemoPlan plan;
+    plan.vehicles = 20;
+    plan.months = 2;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QStringLiteral("--runs"))
             runs = args[i + 1].toInt();
         else if (args[i] == QStringLiteral("--vehicles"))
-            spec.vehicles = args[i + 1].toInt();
+            plan.vehicles = args[i + 1].toInt();
         else if (args[i] == QStringLiteral("--months"))
-            spec.months = args[i + 1].toInt();
+            plan.months = args[i + 1].toInt();
     }
-    spec.firstMonth = QDate::currentDate().addMonths(1 - spec.months);
+    plan.firstMonth = QDate::currentDate().addMonths(1 - plan.months);
 
-    std::printf("making the sample installation (%d vehicles, %d months) ...\n", spec.vehicles,
-                spec.months);
+    std::printf("making the sample installation (%d vehicles, %d months) ...\n", plan.vehicles,
+                plan.months);
     std::fflush(stdout);
     std::unique_ptr<sample::SampleInstall> install;
     try {
-        install = std::make_unique<sample::SampleInstall>(programDir(), spec);
+        install = std::make_unique<sample::SampleInstall>(programDir(), plan);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "sample installation failed: %s\n", e.what());
         return 1;

@@ -13,7 +13,7 @@ namespace vornex::test {
 namespace {
 
 using demo::DemoCounts;
-using demo::DemoSpec;
+using demo::DemoPlan;
 using demo::GenerateDemoData;
 
 const QDate kMay(2024, 5, 1);
@@ -56,40 +56,40 @@ struct Generated {
     QStringList content;
 };
 
-Generated GenerateIntoFreshDatabase(const DemoSpec &spec) {
+Generated GenerateIntoFreshDatabase(const DemoPlan &plan) {
     TestDataModule t;
     Generated g;
-    g.counts = GenerateDemoData(spec);
+    g.counts = GenerateDemoData(plan);
     g.content = Content();
     return g;
 }
 
 TEST(DemoDataTest, TheSameSeedGivesTheSameRowsAndAnotherSeedOthers) {
-    DemoSpec spec;
-    spec.vehicles = 1;
-    spec.firstMonth = kMay;
-    spec.seed = 11;
-    const Generated first = GenerateIntoFreshDatabase(spec);
-    const Generated second = GenerateIntoFreshDatabase(spec);
+    DemoPlan plan;
+    plan.vehicles = 1;
+    plan.firstMonth = kMay;
+    plan.seed = 11;
+    const Generated first = GenerateIntoFreshDatabase(plan);
+    const Generated second = GenerateIntoFreshDatabase(plan);
     ASSERT_FALSE(first.content.isEmpty());
     EXPECT_EQ(first.content, second.content);
 
-    spec.seed = 12;
-    EXPECT_NE(GenerateIntoFreshDatabase(spec).content, first.content);
+    plan.seed = 12;
+    EXPECT_NE(GenerateIntoFreshDatabase(plan).content, first.content);
 }
 
 // Two months of a small company, corrections included, billed month by month: the billing
 // invariants hold after each run.
 TEST(DemoDataBilling, TheGeneratedMonthsBillConsistently) {
     BillingDataModule t;
-    DemoSpec spec;
-    spec.vehicles = 1;
-    spec.firstMonth = kMay;
-    spec.months = 2;
-    spec.seed = 9;
-    spec.editShare = 0.1;
-    spec.deleteShare = 0.05;
-    GenerateDemoData(spec);
+    DemoPlan plan;
+    plan.vehicles = 1;
+    plan.firstMonth = kMay;
+    plan.months = 2;
+    plan.seed = 9;
+    plan.editShare = 0.1;
+    plan.deleteShare = 0.05;
+    GenerateDemoData(plan);
     TSeikyuKeisan keisan;
     for (const QDate &hiduke : {QDate(2024, 5, 31), QDate(2024, 6, 30)}) {
         ASSERT_TRUE(keisan.SeikyuuDataKeisann(hiduke));
@@ -141,16 +141,16 @@ protected:
 
 TEST_P(DemoDataShapeTest, CountsAndConsistency) {
     const ShapeCase c = GetParam();
-    DemoSpec spec;
-    spec.vehicles = 2;
-    spec.firstMonth = kMay.addDays(13); // any day of the month names the month
-    spec.months = 1;
-    spec.seed = 5;
-    spec.editShare = c.editShare;
-    spec.deleteShare = c.deleteShare;
+    DemoPlan plan;
+    plan.vehicles = 2;
+    plan.firstMonth = kMay.addDays(13); // any day of the month names the month
+    plan.months = 1;
+    plan.seed = 5;
+    plan.editShare = c.editShare;
+    plan.deleteShare = c.deleteShare;
     int lastDone = 0;
     int lastTotal = 0;
-    const DemoCounts counts = GenerateDemoData(spec, [&](int done, int total) {
+    const DemoCounts counts = GenerateDemoData(plan, [&](int done, int total) {
         EXPECT_GT(done, lastDone);
         EXPECT_LE(done, total);
         lastDone = done;
