@@ -62,26 +62,34 @@ TBaseMstForm::TBaseMstForm(const QString &caption, QWidget *parent) : TBaseForm(
     pale.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xC0));
     Panel0_3->setPalette(pale);
 
-    SaveBtn = makeButton(Panel0_1, QStringLiteral("保存(F2)"), &TBaseMstForm::SaveBtnClick);
-    SaveBtn->setObjectName(QStringLiteral("SaveBtn"));
-    SearchBtn = makeButton(Panel0_1, QStringLiteral("検索(F3)"), &TBaseMstForm::SearchBtnClick);
-    SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
-    ClearBtn = makeButton(Panel0_1, QStringLiteral("クリア(F4)"), &TBaseMstForm::ClearBtnClick);
-    ClearBtn->setObjectName(QStringLiteral("ClearBtn"));
-    DeleteBtn = makeButton(Panel0_1, QStringLiteral("削除(F5)"), &TBaseMstForm::DeleteBtnClick);
-    DeleteBtn->setObjectName(QStringLiteral("DeleteBtn"));
-    PrintBtn = makeButton(Panel0_2, QStringLiteral("印刷(F8)"), &TBaseMstForm::PrintBtnClick);
-    PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
-    CsvBtn = makeButton(Panel0_5, QStringLiteral("CSV(F9)"), &TBaseMstForm::CsvBtnClick);
-    CsvBtn->setObjectName(QStringLiteral("CsvBtn"));
-    PreviousBtn = makeButton(Panel0_3, QStringLiteral("前"), &TBaseMstForm::PreviousBtnClick);
-    PreviousBtn->setObjectName(QStringLiteral("PreviousBtn"));
-    HomeBtn = makeButton(Panel0_3, QStringLiteral("現在"), &TBaseMstForm::HomeBtnClick);
-    HomeBtn->setObjectName(QStringLiteral("HomeBtn"));
-    NextBtn = makeButton(Panel0_3, QStringLiteral("次"), &TBaseMstForm::NextBtnClick);
-    NextBtn->setObjectName(QStringLiteral("NextBtn"));
-    ESCBtn = makeButton(Panel0_4, QStringLiteral("戻る(ESC)"), &TBaseMstForm::ESCBtnClick);
-    ESCBtn->setObjectName(QStringLiteral("ESCBtn"));
+    // The function-key buttons, in toolbar order: member, group, caption, object name, action.
+    const struct {
+        QToolButton *TBaseMstForm::*member;
+        QWidget *group;
+        const char16_t *caption;
+        const char *name;
+        void (TBaseMstForm::*action)();
+    } buttons[] = {
+        {&TBaseMstForm::SaveBtn, Panel0_1, u"保存(F2)", "SaveBtn", &TBaseMstForm::SaveBtnClick},
+        {&TBaseMstForm::SearchBtn, Panel0_1, u"検索(F3)", "SearchBtn",
+         &TBaseMstForm::SearchBtnClick},
+        {&TBaseMstForm::ClearBtn, Panel0_1, u"クリア(F4)", "ClearBtn",
+         &TBaseMstForm::ClearBtnClick},
+        {&TBaseMstForm::DeleteBtn, Panel0_1, u"削除(F5)", "DeleteBtn",
+         &TBaseMstForm::DeleteBtnClick},
+        {&TBaseMstForm::PrintBtn, Panel0_2, u"印刷(F8)", "PrintBtn", &TBaseMstForm::PrintBtnClick},
+        {&TBaseMstForm::CsvBtn, Panel0_5, u"CSV(F9)", "CsvBtn", &TBaseMstForm::CsvBtnClick},
+        {&TBaseMstForm::PreviousBtn, Panel0_3, u"前", "PreviousBtn",
+         &TBaseMstForm::PreviousBtnClick},
+        {&TBaseMstForm::HomeBtn, Panel0_3, u"現在", "HomeBtn", &TBaseMstForm::HomeBtnClick},
+        {&TBaseMstForm::NextBtn, Panel0_3, u"次", "NextBtn", &TBaseMstForm::NextBtnClick},
+        {&TBaseMstForm::ESCBtn, Panel0_4, u"戻る(ESC)", "ESCBtn", &TBaseMstForm::ESCBtnClick},
+    };
+    for (const auto &b : buttons) {
+        QToolButton *button = makeButton(b.group, QString::fromUtf16(b.caption), b.action);
+        button->setObjectName(QLatin1String(b.name));
+        this->*b.member = button;
+    }
 
     KanriPanel = new QLabel(QStringLiteral("管理コード"), Panel0_0);
     KanriPanel->setObjectName(QStringLiteral("KanriPanel"));
