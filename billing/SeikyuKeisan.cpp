@@ -305,7 +305,9 @@ struct TSeikyuKeisan::Books {
         return c != byCustomer.cend() && c->upperBound(date) != c->cend();
     }
 
-    // TSeikyusyoRec::RecSearch's miss: an empty invoice with a fresh number.
+    // TSeikyusyoRec::RecSearch's miss: an empty invoice with a fresh number. A number that
+    // cannot be drawn ends the run (Error.SQL, rollback): an invoice 0 would gather the rows
+    // of every customer whose invoice failed the same way.
     Invoice fresh() {
         Invoice inv;
         inv.date = QDate::currentDate();
@@ -317,12 +319,24 @@ struct TSeikyuKeisan::Books {
         }
         try {
             const DataSet rows = newCode.open();
-            if (!rows.isEmpty())
+            if (!rows.isEmpty() && !rows.value(0, 0).isNull())
                 inv.code = rows.value(0, 0).toDouble();
         } catch (const db::DbError &e) {
             DM->SqlLogOutput(newCode, e.text());
+            throw;
+        }
+        if (inv.code == 0) {
+            DM->SqlLogOutput(newCode, QStringLiteral("請求番号を採番できません"));
+            throw VornexError(QStringLiteral("請求番号を採番できません"));
         }
         return inv;
+    }
+
+    // An invoice flag that cannot be set ends the run like any failed invoice update: an
+    // invoice left unflagged would keep amounts its rows no longer give.
+    [[noreturn]] static void raiseFlagFailed(db::Statement &statement, const db::DbError &e) {
+        DM->SqlLogOutput(statement, e.text());
+        throw;
     }
 
     // TSeikyusyoRec::SetReCallTokuisaki.
@@ -338,8 +352,7 @@ struct TSeikyuKeisan::Books {
         try {
             flagLater.execute();
         } catch (const db::DbError &e) {
-            DM->SqlLogOutput(flagLater, e.text());
-            return;
+            raiseFlagFailed(flagLater, e);
         }
         const auto &dates = byCustomer[customer];
         for (auto d = dates.upperBound(date); d != dates.cend(); ++d)
@@ -354,7 +367,11 @@ struct TSeikyuKeisan::Books {
     // The flag SetReCall sets, on an invoice that rows were moved away from.
     void flag(double code) {
         flagOne.setParam(QStringLiteral("_CODE"), code);
-        flagOne.execute();
+        try {
+            flagOne.execute();
+        } catch (const db::DbError &e) {
+            raiseFlagFailed(flagOne, e);
+        }
         Invoice &inv = live[code];
         inv.calc = true;
         inv.calcZero = false;
@@ -402,14 +419,14 @@ struct TSeikyuKeisan::Books {
         index(written);
         if (inv.calc)
             flagLaterOf(inv.customer, inv.date);
-        WriteActionLog(QStringLiteral(" 請求データ_保存OK[") + yen(inv.code) + QLatin1Char(']'));
+        // A log line that cannot be written does not decide the run.
+        WriteActionLogQuietly(QStringLiteral(" 請求データ_保存OK[") + yen(inv.code) +
+                              QLatin1Char(']'));
         return true;
     }
 };
 
-TSeikyuKeisan::TSeikyuKeisan(ProgressCallback progress)
-    : progress_(std::move(progress)), SeikyusyoRec(std::make_unique<TSeikyusyoRec>()),
-      TokuisakiRec(std::make_unique<TTokuisakiRec>(QStringLiteral("M10"))) {}
+TSeikyuKeisan::TSeikyuKeisan(ProgressCallback progress) : progress_(std::move(progress)) {}
 
 TSeikyuKeisan::~TSeikyuKeisan() = default;
 
@@ -760,6 +777,9 @@ void TSeikyuKeisan::stepSeiri() {
                        {}, rows))
         return;
     setStepMax(rows.rowCount());
+    // Made when first needed: a record asks the database about its table when it is made.
+    if (!rows.isEmpty() && !SeikyusyoRec)
+        SeikyusyoRec = std::make_unique<TSeikyusyoRec>();
     for (int r = 0; r < rows.rowCount(); ++r) {
         const double code = rows.value(r, 0).toDouble();
         SeikyusyoRec->Rec_del(code);

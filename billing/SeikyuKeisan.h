@@ -95,8 +95,11 @@ public:
     //   E. invoices with all three amounts 0 are moved into history.
     // A step whose selection cannot be read does nothing (Error.SQL) and the next one runs. A
     // database error on the assignment of step B or C is written to Error.SQL and ends that
-    // step only; the rest is committed. Any error escaping a step rolls the whole run back
-    // silently. Answers true when the run was committed, false when it was rolled back.
+    // step only; the rest is committed. An invoice number that cannot be drawn, and an invoice
+    // update that fails (its history shift, or a recalculation flag), are written to Error.SQL
+    // and end the run. Any error escaping a step rolls the whole run back silently; a line of
+    // the action log that cannot be written does not. Answers true when the run was committed,
+    // false when it was rolled back.
     bool SeikyuuDataKeisann(const QDate &Hiduke);
 
     // Step A alone, in its own transaction, with the same rollback. Answers as above.
@@ -126,8 +129,8 @@ private:
 
     ProgressCallback progress_;
     SeikyuKeisanProgress state_;
+    // The invoice record of step E, made when that step first has an invoice to move.
     std::unique_ptr<TSeikyusyoRec> SeikyusyoRec;
-    std::unique_ptr<TTokuisakiRec> TokuisakiRec;
     // The run's view of the live invoices and customers, read once per run (see the .cpp).
     std::unique_ptr<Books> books_;
 };

@@ -95,6 +95,12 @@ void ArchiveAndPurge(db::Statement &statement, const QString &archiveSql, const 
     }
 }
 
+QString NotOnALaterInvoice(const QString &table) {
+    return QStringLiteral("\nand not exists (SELECT 1 FROM T40 i WHERE i.T40_CODE = %1.%1_T40_CODE "
+                          "and i.T40_HISTORY = 0 and i.T40_DATE >= :key)")
+        .arg(table);
+}
+
 } // namespace trnrec
 
 using trnrec::DateParam;
@@ -441,9 +447,11 @@ bool TNippouDetailRec::OldDataDel(const QDate &key) {
             ", T11_KOUSOKU\n"
             ", T11_HISTORY, T11_UPDATE, T11_REGISTER, T11_SYSINFO, T11_CREATES, T11_CREATER\n"
             "FROM T11\n"
-            "WHERE T11_SDATE<:key and T11_HISTORY=0"),
+            "WHERE T11_SDATE<:key and T11_HISTORY=0") +
+            trnrec::NotOnALaterInvoice(QStringLiteral("T11")),
         QStringLiteral("DELETE FROM T11\n"
-                       "WHERE T11_SDATE<:key"),
+                       "WHERE T11_SDATE<:key") +
+            trnrec::NotOnALaterInvoice(QStringLiteral("T11")),
         key, QStringLiteral("日報明細年間データ移行エラー"), "TNippouDetailRec::OldDataDel");
     return true;
 }

@@ -246,7 +246,9 @@ public:
     // the caller's transaction: copies the live rows billed before `key` into T11b (20 values
     // in the archive's column order, a null ticket number or remark as empty text), then
     // deletes every row of T11 billed before `key`, live and history. A line billed on or
-    // after `key` stays even when its header is archived. Errors: "日報明細年間データ移行エラー"
+    // after `key` stays even when its header is archived, and so does a line billed before
+    // `key` on a live invoice dated on or after it (the customer's closing day changed).
+    // Errors: "日報明細年間データ移行エラー"
     // (database error while copying) and "レコード削除エラー" (any error while deleting), as
     // TNippouHederRec::OldDataDel; std::logic_error without an active DM->FDTransaction1.
     // Answers true.
@@ -305,6 +307,13 @@ bool ReCall(double invoice);
 // active: outside the caller's transaction the copy would commit on its own.
 void ArchiveAndPurge(db::Statement &statement, const QString &archiveSql, const QString &deleteSql,
                      const QDate &key, const QString &archiveTitle, const char *operation);
+
+// The condition, for the archive and delete statements of `table` (T11 or T20), that leaves a
+// row billed on a live invoice dated on or after :key where it is: a customer whose closing day
+// changed has rows dated before their invoice's closing date, and the row and its invoice must
+// be carried over together, or the invoice loses the row at its next recomputation and the
+// customer's opening balance never receives it.
+QString NotOnALaterInvoice(const QString &table);
 
 } // namespace trnrec
 

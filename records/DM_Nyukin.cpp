@@ -175,9 +175,11 @@ bool TNyukinRec::OldDataDel(const QDate &key) {
             ", T20_SDATE, T20_SYSEIF, T20_T40_CODE\n"
             ", T20_HISTORY, T20_UPDATE, T20_REGISTER, T20_SYSINFO, T20_CREATES, T20_CREATER\n"
             "FROM T20\n"
-            "WHERE coalesce(T20_SDATE, T20_DATE)<:key and T20_HISTORY=0"),
+            "WHERE coalesce(T20_SDATE, T20_DATE)<:key and T20_HISTORY=0") +
+            trnrec::NotOnALaterInvoice(QStringLiteral("T20")),
         QStringLiteral("DELETE FROM T20\n"
-                       "WHERE coalesce(T20_SDATE, T20_DATE)<:key"),
+                       "WHERE coalesce(T20_SDATE, T20_DATE)<:key") +
+            trnrec::NotOnALaterInvoice(QStringLiteral("T20")),
         key, QStringLiteral("入金年間データ移行エラー"), "TNyukinRec::OldDataDel");
     return true;
 }

@@ -130,7 +130,8 @@ public:
     // the payment date when it has none), inside the caller's transaction: copies the live rows
     // into T20b (17 values in the archive's column order, no line number, a null maturity date
     // as 1899-12-30), then deletes every such row of T20, live and history. A payment received
-    // before `key` but credited after it stays, with its invoice. Errors:
+    // before `key` but credited after it stays, with its invoice; so does one credited before
+    // `key` on a live invoice dated on or after it (the customer's closing day changed). Errors:
     // "入金年間データ移行エラー" (database error while copying), "レコード削除エラー" (any error
     // while deleting); std::logic_error without an active DM->FDTransaction1. Answers true.
     bool OldDataDel(const QDate &key);

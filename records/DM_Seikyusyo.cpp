@@ -38,9 +38,16 @@ QString errorMessage(const std::exception &error) {
 
 } // namespace
 
-TSeikyusyoRec::TSeikyusyoRec(const QString &tableName)
-    : TTblRec(tableName), tokuisakiRec_(std::make_unique<TTokuisakiRec>(QStringLiteral("M10"))) {
+TSeikyusyoRec::TSeikyusyoRec(const QString &tableName) : TTblRec(tableName) {
     reset();
+}
+
+TTokuisakiRec &TSeikyusyoRec::TokuisakiRec() {
+    // Made on first use: most invoice records (a flag set while a line is saved) never need it,
+    // and every record asks the database about its table when it is made.
+    if (!tokuisakiRec_)
+        tokuisakiRec_ = std::make_unique<TTokuisakiRec>(QStringLiteral("M10"));
+    return *tokuisakiRec_;
 }
 
 TSeikyusyoRec::~TSeikyusyoRec() = default;
@@ -160,6 +167,12 @@ bool TSeikyusyoRec::Relation_check(int) {
 // --- Writing -----------------------------------------------------------------------------------
 
 bool TSeikyusyoRec::RecWrite() {
+    // Number 0 is what a failed draw leaves (GetNewCode has written Error.SQL): rows billed on
+    // an invoice 0 would share it with every other customer's.
+    if (codes_ == 0) {
+        logSqlError(QStringLiteral("請求番号がありません"));
+        return false;
+    }
     Rec_del(codes_);
     {
         CloseGuard close(TBL);
@@ -256,7 +269,7 @@ bool TSeikyusyoRec::RePrintOff(double code) {
 }
 
 bool TSeikyusyoRec::NextSeikyu(const QString &customer, const QDate &date, double balance) {
-    const QDate next = tokuisakiRec_->GetSeikyubi(customer, date.addDays(1));
+    const QDate next = TokuisakiRec().GetSeikyubi(customer, date.addDays(1));
     if (RecSearch(customer, next)) {
         if (balance != kuri_)
             SetReCall(codes_);
@@ -307,7 +320,7 @@ bool TSeikyusyoRec::OldDataDel(const QDate &key) {
             rows = TBL.open();
         }
         QSet<QString> done;
-        TTokuisakiRec &customer = *tokuisakiRec_;
+        TTokuisakiRec &customer = TokuisakiRec();
         for (int r = 0; r < rows.rowCount(); ++r) {
             const QString code = rows.value(r, 0).toString();
             if (done.contains(code))

@@ -64,8 +64,9 @@ public:
     bool REPRINT() const { return reprint_; }
     void setREPRINT(bool value) { reprint_ = value; }
 
-    // The customer record used for closing dates, carry-overs and OldDataDel; owned.
-    TTokuisakiRec &TokuisakiRec() { return *tokuisakiRec_; }
+    // The customer record used for closing dates, carry-overs and OldDataDel; owned, made on
+    // first use.
+    TTokuisakiRec &TokuisakiRec();
 
     // --- Reading -----------------------------------------------------------------------------
 
@@ -94,6 +95,7 @@ public:
 
     // --- Writing -----------------------------------------------------------------------------
 
+    // 0. An invoice numbered 0 (a failed draw) is not written: Error.SQL and false.
     // 1. Rec_del(CODES): every stored row of the number one step into history; a failure
     //    raises VornexError "履歴作成エラー" + class + message (TTblRec).
     // 2. Inserts the new live row: the fields, T40_CALC / T40_PRINT 1 or 0, T40_REPRINT always

@@ -7,6 +7,7 @@
 #include "DM_Nippou.h"
 #include "DM_Nyukin.h"
 #include "DM_Seikyusyo.h"
+#include "DM_Tokuisaki.h"
 #include "DataModuleFixture.h"
 #include "SeikyuKeisan.h"
 
@@ -84,6 +85,18 @@ inline void AddCustomer(const QString &code, int closingDay, double openingBalan
           {QStringLiteral("n"), QStringLiteral("得意先") + code},
           {QStringLiteral("s"), closingDay},
           {QStringLiteral("k"), openingBalance}});
+}
+
+// Saves customer `code` with closing day `closingDay` as the customer master does: a new
+// version of the customer, and its invoices after `editLimit` flagged for recalculation.
+inline void ChangeClosingDay(const QString &code, int closingDay, const QDate &editLimit) {
+    db::TransactionGuard guard(DM->FDTransaction1);
+    TTokuisakiRec customer;
+    ASSERT_TRUE(customer.RecRead(code, 0));
+    customer.setSIME(closingDay);
+    ASSERT_TRUE(customer.RecWrite());
+    ASSERT_TRUE(TSeikyusyoRec().SetReCallTokuisaki(code, editLimit));
+    guard.commit();
 }
 
 struct Line {

@@ -508,5 +508,49 @@ TEST_F(KurikoshiLedgerTest, APaymentCreditedAfterTheCutoffStaysCredited) {
     ExpectBillingInvariants(QDate(2024, 3, 31), "after recomputing every invoice");
 }
 
+// A customer whose closing day changes from the 31st to the 5th while its March lines are
+// unbilled: the run bills them, still dated 03-31, on the invoice of April 5th. A carry-over
+// before April must leave them with that invoice, or the next recomputation empties it and the
+// fares vanish from every balance.
+TEST_F(KurikoshiLedgerTest, RowsBilledOnALaterInvoiceAfterAClosingDayChangeStayWithIt) {
+    const QString code = QStringLiteral("0001");
+    AddCustomer(code, 31);
+    WriteReport(1, {{code, QDate(2024, 3, 31), 20000, 650},
+                    {code, QDate(2024, 3, 31), 16000},
+                    {code, QDate(2024, 3, 31), 20000}});
+    WritePayment(1, {code, QDate(2024, 3, 28), QDate(2024, 3, 31), 5000});
+    ChangeClosingDay(code, 5, QDate(2024, 2, 29));
+    bill(QDate(2024, 4, 30));
+    QList<Invoice> invoices = LiveInvoices();
+    ASSERT_EQ(invoices.size(), 1);
+    ASSERT_EQ(invoices.at(0).date, QDate(2024, 4, 5));
+    ASSERT_EQ(invoices.at(0).uri, 56650);
+    ASSERT_EQ(invoices.at(0).nyuu, 5000);
+
+    ASSERT_TRUE(DataKurikoshi(QDate(2024, 4, 1)));
+    ExpectBillingInvariants(QDate(2024, 4, 30), "right after the carry-over");
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM T11b")).value(0, 0).toInt(), 0);
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM T20b")).value(0, 0).toInt(), 0);
+
+    WritePayment(2, {code, QDate(2024, 4, 3), QDate(2024, 4, 5), 1000});
+    bill(QDate(2024, 4, 30));
+    invoices = LiveInvoices();
+    ASSERT_EQ(invoices.size(), 1);
+    EXPECT_EQ(invoices.at(0).uri, 56650);
+    EXPECT_EQ(invoices.at(0).nyuu, 6000);
+    EXPECT_EQ(invoices.at(0).balance(), 50650);
+    ExpectBillingInvariants(QDate(2024, 4, 30), "after a payment and a new run");
+
+    // Once the invoice itself is older than the cut-off, rows and invoice go together and the
+    // balance becomes the customer's opening balance.
+    ASSERT_TRUE(DataKurikoshi(QDate(2024, 5, 1)));
+    EXPECT_EQ(LiveInvoices().size(), 0);
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM T11V")).value(0, 0).toInt(), 0);
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM T20V")).value(0, 0).toInt(), 0);
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM T11b")).value(0, 0).toInt(), 3);
+    TTokuisakiRec customer;
+    EXPECT_EQ(customer.GetKurikoshi(code, QDate(2024, 5, 5)), 50650);
+}
+
 } // namespace
 } // namespace vornex::test

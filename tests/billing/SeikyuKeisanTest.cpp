@@ -3,6 +3,8 @@
 
 #include "BillingSupport.h"
 
+#include <QDir>
+
 #include <stdexcept>
 
 namespace vornex::test {
@@ -333,6 +335,69 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"InvoiceUpdateInLinesStep", 1, true},
                       FailureCase{"InvoiceUpdateInRecomputeStep", 3, true}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return info.param.name; });
+
+// Failures that would leave wrong invoices end the run: written to Error.SQL, everything rolled
+// back, and no invoice numbered 0.
+struct EndingFailure {
+    const char *name;
+    const char *trigger; // created on the test database; fails while the session says so
+};
+
+class EndingFailureTest : public SeikyuKeisanTest,
+                          public ::testing::WithParamInterface<EndingFailure> {};
+
+TEST_P(EndingFailureTest, RollsTheRunBackWithAnErrorReport) {
+    AddCustomer(QStringLiteral("0001"), 31);
+    // A later invoice, which the new May invoice must flag.
+    AddInvoice(900, QStringLiteral("0001"), kJune, 0, 0, 700, 0);
+    WriteReport(1, {{QStringLiteral("0001"), kMay, 2000, 0}});
+    Exec(QString::fromUtf8(GetParam().trigger));
+    t.clearErrorSql();
+    const QStringList before = BillingSnapshot();
+    Query(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'TEST_FAIL', 'yes') "
+                         "FROM RDB$DATABASE"));
+
+    EXPECT_FALSE(TSeikyuKeisan().SeikyuuDataKeisann(kMay));
+
+    EXPECT_TRUE(t.errorSqlWritten());
+    EXPECT_EQ(BillingSnapshot(), before);
+    EXPECT_EQ(
+        Query(QStringLiteral("SELECT count(*) FROM T40 WHERE T40_CODE = 0")).value(0, 0).toInt(),
+        0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, EndingFailureTest,
+    ::testing::Values(
+        // Both the reservation and the single draw of invoice numbers fail.
+        EndingFailure{"InvoiceNumberDraw",
+                      "CREATE TRIGGER TEST_FAIL_COUNTER FOR C30 BEFORE INSERT OR UPDATE AS\n"
+                      "BEGIN\n"
+                      "  IF (RDB$GET_CONTEXT('USER_SESSION', 'TEST_FAIL') = 'yes') THEN\n"
+                      "    EXCEPTION E_TEST_FAILURE;\n"
+                      "END"},
+        // Setting an invoice's recalculation flag fails; its history shift does not.
+        EndingFailure{"RecalculationFlag",
+                      "CREATE TRIGGER TEST_FAIL_FLAG FOR T40 BEFORE UPDATE AS\n"
+                      "BEGIN\n"
+                      "  IF (RDB$GET_CONTEXT('USER_SESSION', 'TEST_FAIL') = 'yes' and\n"
+                      "      NEW.T40_HISTORY = OLD.T40_HISTORY and NEW.T40_CALC = 1) THEN\n"
+                      "    EXCEPTION E_TEST_FAILURE;\n"
+                      "END"}),
+    [](const ::testing::TestParamInfo<EndingFailure> &info) { return info.param.name; });
+
+// The action log is a trace: a line that cannot be written does not undo the run.
+TEST_F(SeikyuKeisanTest, AnActionLogThatCannotBeWrittenDoesNotRollTheRunBack) {
+    AddCustomer(QStringLiteral("0001"), 31);
+    WriteReport(1, {{QStringLiteral("0001"), kMay, 2000, 0}});
+    const QString log = t.folder().file(QStringLiteral("action.log"));
+    QFile::remove(log);
+    ASSERT_TRUE(QDir().mkpath(log)) << "a folder where the log file would go";
+
+    EXPECT_TRUE(TSeikyuKeisan().SeikyuuDataKeisann(kMay));
+    EXPECT_EQ(OnlyInvoice(QStringLiteral("0001"), kMay).uri, 2000);
+    QDir(log).removeRecursively();
+}
 
 } // namespace
 } // namespace vornex::test

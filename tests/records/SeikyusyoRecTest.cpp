@@ -315,6 +315,8 @@ TEST(SeikyusyoRec, FailedFlagUpdatesAreLoggedAndAnsweredFalse) {
     }
 }
 
+// A search that could not draw a number leaves 0, and an invoice 0 is never written: the rows
+// of every customer whose draw failed would end up on it.
 TEST(SeikyusyoRec, WithoutTheCounterTheNumberIsKeptAndTheErrorLogged) {
     TestDataModule t(
         [](db::Connection &c) { db::Statement(c, "DROP PROCEDURE INCICD").execute(); });
@@ -325,6 +327,12 @@ TEST(SeikyusyoRec, WithoutTheCounterTheNumberIsKeptAndTheErrorLogged) {
     EXPECT_TRUE(ErrorSqlWritten(t));
     EXPECT_FALSE(rec.RecSearch(QStringLiteral("0001"), QDate(2024, 5, 20)));
     EXPECT_EQ(rec.CODES(), 0);
+    rec.setM10_CODE(QStringLiteral("0001"));
+    rec.setKURI(1000);
+    QFile::remove(t.folder().file(QStringLiteral("Error.SQL")));
+    EXPECT_FALSE(rec.RecWrite());
+    EXPECT_TRUE(ErrorSqlWritten(t));
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM T40")).value(0, 0).toInt(), 0);
 }
 
 TEST(SeikyusyoRec, AChangeNoteTheDatabaseCannotStoreIsRefusedAndRolledBack) {
