@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "Errors.h"
 #include "JapaneseText.h"
+#include "RecordError.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -223,7 +224,53 @@ int TTblRec::HistoryMax(double code) {
     return countVersions(code);
 }
 
+DataSet TTblRec::SelectVersion(const Value &code, int history) {
+    TBL.setSql(QStringLiteral("SELECT * FROM ") + TBLNM + QLatin1Char('\n') +
+               QStringLiteral("WHERE ") + TBLNM + QStringLiteral("_CODE=:_CODE and ") + TBLNM +
+               QStringLiteral("_HISTORY=:_HISTORY") + QLatin1Char('\n') +
+               QStringLiteral("ORDER BY ") + TBLNM + QStringLiteral("_CODE,") + TBLNM +
+               QStringLiteral("_HISTORY"));
+    TBL.setParam(QStringLiteral("_CODE"), code);
+    TBL.setParam(QStringLiteral("_HISTORY"), history);
+    return TBL.open();
+}
+
+bool TTblRec::ExecuteInsert(bool raiseUnstorable) {
+    try {
+        TBL.execute();
+        return true;
+    } catch (const db::DbError &e) {
+        dataModule().SqlLogOutput(TBL, e.text());
+        lastError_ = e;
+        if (raiseUnstorable && e.kind() == db::DbErrorKind::UnstorableCharacter)
+            throw RecordError(e, TBLNM);
+        return false;
+    }
+}
+
+void TTblRec::EnsureWritten(bool written) const {
+    if (written)
+        return;
+    if (lastError_)
+        throw RecordError(*lastError_, TBLNM);
+    throw RecordError(
+        db::DbError(db::DbErrorKind::Other, TBLNM + QStringLiteral(" の保存に失敗しました")),
+        TBLNM);
+}
+
 // --- Codes and export ------------------------------------------------------------------------
+
+double TTblRec::DrawNumber(const QString &counter, double current) {
+    CloseGuard close(TBL);
+    try {
+        TBL.setSql(QStringLiteral("select ICD FROM INCICD('%1')").arg(counter));
+        const DataSet rows = TBL.open();
+        return rows.isEmpty() ? 0.0 : rows.value(0, 0).toDouble();
+    } catch (const db::DbError &e) {
+        dataModule().SqlLogOutput(TBL, e.text());
+        return current;
+    }
+}
 
 QString TTblRec::LastKanriNo() {
     CloseGuard close(TBL);

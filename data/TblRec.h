@@ -25,12 +25,14 @@
 // Not for use from several threads; DM must be installed for the whole life of a record.
 
 #include "DataSet.h"
+#include "DbError.h"
 #include "Statement.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace vornex {
 
@@ -99,6 +101,12 @@ public:
 
     // --- Codes and export -------------------------------------------------------------------
 
+    // The next number of counter `counter` ("07" daily reports, "08" payment vouchers, "09"
+    // invoices): "select ICD FROM INCICD('<counter>')" on the record's statement, 0 when the
+    // procedure answers no row. A database error is written to "Error.SQL" (the statement and
+    // the error's text) and not raised; the answer is then `current`.
+    double DrawNumber(const QString &counter, double current);
+
     // The next free code: the highest stored <table>_CODE (compared as text, history rows
     // included, so a deleted code is never issued again) as a whole number + 1, zero-padded to
     // the table's code width (M10 4, M20 2, M30 4, M40 4, M50 3; any other table the declared
@@ -131,7 +139,28 @@ public:
     // errors, "std::exception" for anything else.
     static QString errorClassName(const std::exception &error);
 
+    // --- Failures of writes -----------------------------------------------------------------
+
+    // The database error of the last RecWrite that answered false; cleared by every RecWrite.
+    const std::optional<db::DbError> &LastError() const { return lastError_; }
+    // A screen's save step: does nothing when `written`; otherwise raises the failure as a
+    // RecordError (RecordError.h), the record's LastError() when it holds one, else a database
+    // error of kind Other naming the table.
+    void EnsureWritten(bool written) const;
+
 protected:
+    std::optional<db::DbError> lastError_;
+
+    // Opens "SELECT * FROM <table> WHERE <table>_CODE=:_CODE and <table>_HISTORY=:_HISTORY
+    // ORDER BY <table>_CODE,<table>_HISTORY" on TBL: version `history` of `code`. Database
+    // errors reach the caller.
+    DataSet SelectVersion(const Value &code, int history);
+    // Runs the insert prepared on TBL. A database error is written to "Error.SQL" (the
+    // statement, its parameters and the database's text) and kept as LastError(); it answers
+    // false, or, when `raiseUnstorable` and the database refused a character, is raised as a
+    // RecordError naming the field. Answers true when the row was inserted.
+    bool ExecuteInsert(bool raiseUnstorable = false);
+
     // The record's own statement on DM->FDConnection1. Every operation sets its SQL, runs it
     // and frees its prepared form again, so an idle record holds no table or view open (the
     // schema steps drop and re-create views and procedures).

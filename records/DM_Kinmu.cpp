@@ -154,13 +154,8 @@ bool TKinmuDataRec::RecWrite() {
     TBL.setParam(QStringLiteral("T30_SONOTA"), sonota_);
     TBL.setParam(QStringLiteral("T30_TEKIYOU"), tekiyou_);
     SetAuditParams(TBL);
-    try {
-        TBL.execute();
-    } catch (const db::DbError &e) {
-        DM->SqlLogOutput(TBL, e.text());
-        lastError_ = e;
+    if (!ExecuteInsert())
         return false;
-    }
     WriteActionLogQuietly(QStringLiteral(" 勤務表T_保存OK[") + logKey() + QLatin1Char(']'));
     return true;
 }

@@ -109,9 +109,6 @@ public:
     // std::logic_error without an active DM->FDTransaction1. Answers true.
     bool OldDataDel(const QDate &key);
 
-    // The database error of the last RecWrite that answered false; cleared by every RecWrite.
-    const std::optional<db::DbError> &LastError() const { return lastError_; }
-
 private:
     void clearFields(const QString &driver, const QDate &day);
     QString logKey() const;
@@ -129,7 +126,6 @@ private:
     double handle_ = 0;
     double sonota_ = 0;
     QString tekiyou_;
-    std::optional<db::DbError> lastError_;
 };
 
 } // namespace vornex

@@ -155,12 +155,7 @@ bool TNippouHederRec::RecRead(double number, int history) {
     DataSet rows;
     {
         CloseGuard close(TBL);
-        TBL.setSql(QStringLiteral("SELECT * FROM T10\n"
-                                  "WHERE T10_CODE=:_CODE and T10_HISTORY=:_HISTORY\n"
-                                  "ORDER BY T10_CODE,T10_HISTORY"));
-        TBL.setParam(QStringLiteral("_CODE"), number);
-        TBL.setParam(QStringLiteral("_HISTORY"), history);
-        rows = TBL.open();
+        rows = SelectVersion(number, history);
     }
     const bool found = !rows.isEmpty();
     if (found) {
@@ -191,14 +186,7 @@ bool TNippouHederRec::RecRead(double number, int history) {
 }
 
 void TNippouHederRec::GetNewCode() {
-    CloseGuard close(TBL);
-    try {
-        TBL.setSql(QStringLiteral("select ICD FROM INCICD('07')"));
-        const DataSet rows = TBL.open();
-        codes_ = rows.isEmpty() ? 0 : rows.value(0, u"ICD").toDouble();
-    } catch (const db::DbError &e) {
-        DM->SqlLogOutput(TBL, e.text());
-    }
+    codes_ = DrawNumber(QStringLiteral("07"), codes_);
 }
 
 bool TNippouHederRec::RecWrite() {
@@ -237,13 +225,8 @@ bool TNippouHederRec::RecWrite() {
     TBL.setParam(QStringLiteral("T10_ZEI"), zei_);
     TBL.setParam(QStringLiteral("T10_KOUSOKU"), kousoku_);
     SetAuditParams(TBL);
-    try {
-        TBL.execute();
-    } catch (const db::DbError &e) {
-        DM->SqlLogOutput(TBL, e.text());
-        lastError_ = e;
+    if (!ExecuteInsert())
         return false;
-    }
     WriteActionLogQuietly(QStringLiteral(" 運転日報H_保存OK[") + WholeText(codes_) +
                           QLatin1Char(']'));
     return true;
@@ -388,13 +371,8 @@ bool TNippouDetailRec::RecWrite() {
         TBL.setParam(QStringLiteral("T11_T40_CODE"), 0.0);
         TBL.setParam(QStringLiteral("T11_KOUSOKU"), kousoku_);
         SetAuditParams(TBL);
-        try {
-            TBL.execute();
-        } catch (const db::DbError &e) {
-            DM->SqlLogOutput(TBL, e.text());
-            lastError_ = e;
+        if (!ExecuteInsert())
             return false;
-        }
     }
     // The invoice the line was on must be recomputed without it; a line saved while that
     // invoice keeps its old sum would bill the fare twice.

@@ -136,9 +136,6 @@ public:
     // DM->FDTransaction1 is not active. Answers true.
     bool OldDataDel(const QDate &key);
 
-    // The database error of the last RecWrite that answered false; cleared by every RecWrite.
-    const std::optional<db::DbError> &LastError() const { return lastError_; }
-
 private:
     void clearFields();
 
@@ -159,7 +156,6 @@ private:
     double goukei_ = 0;
     double zei_ = 0;
     double kousoku_ = 0;
-    std::optional<db::DbError> lastError_;
 };
 
 class TNippouDetailRec : public TTblRec {
@@ -254,9 +250,6 @@ public:
     // Answers true.
     bool OldDataDel(const QDate &key);
 
-    // The database error of the last RecWrite that answered false; cleared by every RecWrite.
-    const std::optional<db::DbError> &LastError() const { return lastError_; }
-
 private:
     void clearFields(double line);
 
@@ -274,7 +267,6 @@ private:
     double syseif_ = 0;
     double t40Code_ = 0;
     double kousoku_ = 0;
-    std::optional<db::DbError> lastError_;
 };
 
 // --- Shared by the transaction records (daily reports, payments, work schedules) ---------------

@@ -98,14 +98,7 @@ bool TNyukinRec::RecRead(double number, int line, int history) {
 }
 
 void TNyukinRec::GetNewCode() {
-    CloseGuard close(TBL);
-    try {
-        TBL.setSql(QStringLiteral("select ICD FROM INCICD('08')"));
-        const DataSet rows = TBL.open();
-        codes_ = rows.isEmpty() ? 0 : rows.value(0, u"ICD").toDouble();
-    } catch (const db::DbError &e) {
-        DM->SqlLogOutput(TBL, e.text());
-    }
+    codes_ = DrawNumber(QStringLiteral("08"), codes_);
 }
 
 bool TNyukinRec::RecWrite() {
@@ -136,13 +129,8 @@ bool TNyukinRec::RecWrite() {
         TBL.setParam(QStringLiteral("T20_T40_CODE"), t40Code_);
         TBL.setParam(QStringLiteral("T20_LINE"), lines_);
         SetAuditParams(TBL);
-        try {
-            TBL.execute();
-        } catch (const db::DbError &e) {
-            DM->SqlLogOutput(TBL, e.text());
-            lastError_ = e;
+        if (!ExecuteInsert())
             return false;
-        }
     }
     // The invoice keeps crediting the old amount until it is recomputed.
     if (t40Code_ != 0 && !trnrec::ReCall(t40Code_))

@@ -136,9 +136,6 @@ public:
     // while deleting); std::logic_error without an active DM->FDTransaction1. Answers true.
     bool OldDataDel(const QDate &key);
 
-    // The database error of the last RecWrite that answered false; cleared by every RecWrite.
-    const std::optional<db::DbError> &LastError() const { return lastError_; }
-
 private:
     void clearFields(int line);
 
@@ -154,7 +151,6 @@ private:
     QDate sdate_;
     double syseif_ = 0;
     double t40Code_ = 0;
-    std::optional<db::DbError> lastError_;
 };
 
 } // namespace vornex

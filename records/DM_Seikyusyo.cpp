@@ -96,14 +96,7 @@ bool TSeikyusyoRec::RecRead(double code, int history) {
     DataSet rows;
     {
         CloseGuard close(TBL);
-        TBL.setSql(QStringLiteral("SELECT * FROM ") + TBLNM + QLatin1Char('\n') +
-                   QStringLiteral("WHERE ") + TBLNM + QStringLiteral("_CODE=:_CODE and ") + TBLNM +
-                   QStringLiteral("_HISTORY=:_HISTORY") + QLatin1Char('\n') +
-                   QStringLiteral("ORDER BY ") + TBLNM + QStringLiteral("_CODE,") + TBLNM +
-                   QStringLiteral("_HISTORY"));
-        TBL.setParam(QStringLiteral("_CODE"), code);
-        TBL.setParam(QStringLiteral("_HISTORY"), history);
-        rows = TBL.open();
+        rows = SelectVersion(code, history);
     }
     const bool found = !rows.isEmpty();
     if (found)
@@ -150,14 +143,7 @@ bool TSeikyusyoRec::RecSearch(const QString &customer, const QDate &date) {
 }
 
 void TSeikyusyoRec::GetNewCode() {
-    CloseGuard close(TBL);
-    TBL.setSql(QStringLiteral("select ICD FROM INCICD('09')"));
-    try {
-        const DataSet rows = TBL.open();
-        codes_ = rows.isEmpty() ? 0.0 : rows.value(0, 0).toDouble();
-    } catch (const db::DbError &e) {
-        logSqlError(e.text());
-    }
+    codes_ = DrawNumber(QStringLiteral("09"), codes_);
 }
 
 bool TSeikyusyoRec::Relation_check(int) {
@@ -167,6 +153,7 @@ bool TSeikyusyoRec::Relation_check(int) {
 // --- Writing -----------------------------------------------------------------------------------
 
 bool TSeikyusyoRec::RecWrite() {
+    lastError_.reset();
     // Number 0 is what a failed draw leaves (GetNewCode has written Error.SQL): rows billed on
     // an invoice 0 would share it with every other customer's.
     if (codes_ == 0) {
@@ -201,14 +188,8 @@ bool TSeikyusyoRec::RecWrite() {
         // Every written invoice is a print target until it is printed (RePrintOff).
         param("REPRINT", 1);
         SetAuditParams(TBL);
-        try {
-            TBL.execute();
-        } catch (const db::DbError &e) {
-            logSqlError(e.text());
-            if (e.kind() == db::DbErrorKind::UnstorableCharacter)
-                throw;
+        if (!ExecuteInsert(true))
             return false;
-        }
     }
     if (calc_)
         SetReCallTokuisaki(m10Code_, dates_);

@@ -1,29 +1,17 @@
 #pragma once
 
-// The customer master record (M10) and the field rules every master record shares.
+// The customer master record (M10) and the field rules the records share.
 //
-// A master record holds one version of one master row. RecRead loads a version by code and
-// history number (0 = live); RecWrite pushes every stored version of the code one step into
-// the history (Rec_del) and inserts the fields held as the new live row, inside the transaction
-// the caller opened (DM->FDTransaction1); Code2Name answers the name of a live code. The
-// setters cut and normalise what they are given, so a record never holds a value its column
-// cannot take by width: texts are cut to their width in Shift-JIS bytes (LeftBytes: a
-// double-byte character that does not fit whole is left out; a character code page 932 cannot
-// hold becomes '?'), codes are zero-filled first.
-//
-// A character that Shift-JIS holds but the database's SJIS_0208 does not (NEC specials such as
-// "①", IBM extensions such as "髙") survives the setters and is refused by the database when
-// written: RecWrite then raises the database's db::DbError of kind UnstorableCharacter (after
-// writing Error.SQL) and the caller rolls back.
-//
-// The customer also answers billing's two questions: on which closing date a day is billed
+// The customer is a master record (MasterRec.h) with its address, closing day and opening
+// balance; it also answers billing's two questions: on which closing date a day is billed
 // (GetSeikyubi) and what balance the customer carries into a period (GetKurikoshi).
 //
 // Not for use from several threads; DM must be installed for the whole life of a record. Every
 // operation uses the record's own statement, one at a time; a look-up needed while walking the
 // result of another needs a second record.
 
-#include "TblRec.h"
+#include "DbError.h"
+#include "MasterRec.h"
 
 #include <QDate>
 #include <QString>
@@ -52,45 +40,24 @@ std::int64_t CurrencyFromYen(double yen);
 // A currency value as yen: units / 10,000.
 double YenFromCurrency(std::int64_t units);
 
-// --- Steps the five master records share (used by their implementations) ---
-
-// Runs "SELECT * FROM <table> WHERE <table>_CODE=:_CODE and <table>_HISTORY=:_HISTORY ORDER BY
-// <table>_CODE,<table>_HISTORY" on `tbl` and answers its rows. A code the column cannot match
-// (longer than the column, or holding a character the database cannot store) answers no rows;
-// other database errors reach the caller.
-DataSet ReadVersion(db::Statement &tbl, const QString &table, const QString &code, int history);
-// Column `nameColumn` of the live row of `code` (view <table>v), empty when there is none (also
-// for a code the column cannot match). Other database errors reach the caller.
-QString LiveName(db::Statement &tbl, const QString &table, const QString &nameColumn,
-                 const QString &code);
-// "INSERT INTO <table> ( <table>_<field>, ..., <table>_REGISTER, <table>_SYSINFO,
-// <table>_CREATES, <table>_CREATER) VALUES (:<table>_<field>, ...);"
-QString InsertSql(const QString &table, const QStringList &fields);
-// Runs the prepared insert of a master's RecWrite. A database error: Error.SQL (the statement,
-// its parameters and the database's text); an UnstorableCharacter error is then raised again,
-// so that the caller learns which characters the database refused and rolls back; any other
-// database error answers false. Success: the action-log line " <word>_保存OK[<code>]", true.
-bool RunInsert(db::Statement &tbl, const QString &word, const QString &code);
-// The action-log line of a master's RecRead: " <word>_読込OK[<code>]" or
-// " <word>_読込ERROR[<code>]".
-void LogRead(const QString &word, bool found, const QString &code);
+// Whether a database error of a look-up says that parameter `param` cannot match any stored
+// value (too long for its column, or holding a character the database cannot store), so that
+// the look-up simply finds nothing.
+bool CannotMatch(const db::DbError &e, const QString &param);
 
 } // namespace recfield
 
 // --- TTokuisakiRec -----------------------------------------------------------------------------
 
-class TTokuisakiRec : public TMstTblRec {
+class TTokuisakiRec : public TMasterRec {
 public:
     // Widths in Shift-JIS bytes.
     static constexpr int kCodeBytes = 4;
-    static constexpr int kKanaBytes = 20;
-    static constexpr int kNameBytes = 40;
-    static constexpr int kPostBytes = 7;
-    static constexpr int kAddBytes = 40;
-    static constexpr int kTelBytes = 20;
-    static constexpr int kChikuBytes = 4;
     // The latest closing day: also the month's last day.
     static constexpr int kLastClosingDay = 31;
+
+    // The fields of M10 in column order.
+    static const TableDef &Def();
 
     // Callers pass "M10". The record starts cleared, as after a RecRead that found nothing: a
     // new customer created now by DM->MyNameIs, SIME 31, KURI 0. Raises what TTblRec raises.
@@ -98,61 +65,34 @@ public:
 
     // --- Fields (M10_CODE ... M10_KURI) -----------------------------------------------------
 
-    // recfield::Code with width 4.
-    const QString &CODES() const { return codes_; }
-    void setCODES(const QString &value);
-    // The others keep their first N bytes: KANAS 20, NAMES 40, POSTNO 7, ADD1 40, ADD2 40,
-    // TELS 20, CHIKU 4 (a district code, not zero-filled).
-    const QString &KANAS() const { return kanas_; }
-    void setKANAS(const QString &value);
-    const QString &NAMES() const { return names_; }
-    void setNAMES(const QString &value);
-    const QString &POSTNO() const { return postno_; }
-    void setPOSTNO(const QString &value);
-    const QString &ADD1() const { return add1_; }
-    void setADD1(const QString &value);
-    const QString &ADD2() const { return add2_; }
-    void setADD2(const QString &value);
-    const QString &TELS() const { return tels_; }
-    void setTELS(const QString &value);
-    const QString &CHIKU() const { return chiku_; }
-    void setCHIKU(const QString &value);
+    // CODES (width 4), NAMES (40 bytes) and KANAS (20) are TMasterRec's. The others keep their
+    // first N bytes: POSTNO 7, ADD1 40, ADD2 40, TELS 20, CHIKU 4 (a district code, not
+    // zero-filled).
+    QString POSTNO() const { return text("POST"); }
+    void setPOSTNO(const QString &value) { set("POST", value); }
+    QString ADD1() const { return text("ADD1"); }
+    void setADD1(const QString &value) { set("ADD1", value); }
+    QString ADD2() const { return text("ADD2"); }
+    void setADD2(const QString &value) { set("ADD2", value); }
+    QString TELS() const { return text("TEL"); }
+    void setTELS(const QString &value) { set("TEL", value); }
+    QString CHIKU() const { return text("CHIKU"); }
+    void setCHIKU(const QString &value) { set("CHIKU", value); }
     // The closing day. A day above 31 becomes 31; so does a day below 1 (0 and negative days
     // cannot be billed on, and "no day" commonly means the month's end), so SIME is always 1
     // to 31.
-    int SIME() const { return sime_; }
-    void setSIME(int value);
+    int SIME() const { return Field(QStringLiteral("SIME")).toInt(); }
+    void setSIME(int value) { set("SIME", value); }
     // The opening balance as a currency value (ten-thousandths of a yen), stored plainly. The
     // column M10_KURI holds yen: RecRead takes recfield::CurrencyFromYen of it, RecWrite writes
     // recfield::YenFromCurrency.
-    std::int64_t KURI() const { return kuri_; }
-    void setKURI(std::int64_t value);
+    std::int64_t KURI() const { return Field(QStringLiteral("KURI")).toInt64(); }
+    void setKURI(std::int64_t value) { set("KURI", Value(value)); }
 
     // --- Operations -------------------------------------------------------------------------
 
-    // Clears the record (as the constructor), then, unless `code` is empty (answers false at
-    // once, no statement, no log line), reads the row of M10 whose M10_CODE is `code` as given
-    // (not zero-filled) and whose M10_HISTORY is `history`; a row found sets every field
-    // through its setter and the audit fields from the audit columns. Writes the action-log
-    // line " 得意先M_読込OK[<CODES>]" or " 得意先M_読込ERROR[<code>]". Answers whether the
-    // row was found. A code or history the column cannot match (too long) finds nothing.
-    // Other database errors reach the caller.
-    bool RecRead(const QString &code, int history);
-
-    // Rec_del(CODES) (its database errors reach the caller), then inserts the fields held as
-    // the new live row: M10_REGISTER = DM->MyNameIs (not REGISTERS), M10_SYSINFO = SYSINFO
-    // (the change note the caller set), M10_CREATES / M10_CREATER as held; history and update
-    // time from the column defaults. When the insert fails with a database error: Error.SQL
-    // (DM->SqlLogOutput with the statement and the error's text) and false; the history step
-    // is not undone here (the caller rolls back). A text holding a character the database
-    // cannot store (db::DbErrorKind::UnstorableCharacter) is the exception: after Error.SQL
-    // that DbError is raised, naming the characters, for the screen's message. Otherwise the
-    // action-log line " 得意先M_保存OK[<CODES>]" and true.
-    bool RecWrite();
-
-    // M10_NAME of the live row of `code` as given (callers zero-fill first); empty when there
-    // is none (also for a code longer than the column). Other database errors reach the caller.
-    QString Code2Name(const QString &code);
+    // RecRead, RecWrite and Code2Name (M10_NAME) are TMasterRec's, with the action-log word
+    // "得意先M".
 
     // The closing date on which a sale or payment made on `date` is billed to customer `code`
     // (as given): SeikyubiOf(the customer's live M10_SIME, date). `date` unchanged when the
@@ -172,20 +112,6 @@ public:
     // by a second customer record (its RecRead writes its action-log line); 0 for a customer
     // that does not exist. Database errors reach the caller.
     double GetKurikoshi(const QString &code, const QDate &date);
-
-private:
-    void clearFields();
-
-    QString codes_;
-    QString kanas_;
-    QString names_;
-    QString postno_;
-    QString add1_;
-    QString add2_;
-    QString tels_;
-    QString chiku_;
-    int sime_ = kLastClosingDay;
-    std::int64_t kuri_ = 0;
 };
 
 } // namespace vornex

@@ -3,6 +3,7 @@
 #include "Common.h"
 #include "DataModule.h"
 #include "JapaneseText.h"
+#include "RecordError.h"
 #include "TblRec.h"
 
 #include <QFocusEvent>
@@ -297,61 +298,39 @@ bool TBaseMstForm::RunSave(const std::function<bool(const QString &note)> &write
         return false;
     GUI2TBL();
     const QString note = ChangeNote();
-    if (!DM) {
-        showFailure(note + QStringLiteral("に失敗しました"), QString());
-        return false;
-    }
-    db::Transaction &transaction = DM->FDTransaction1;
-    QString detail;
-    try {
-        transaction.start();
-        if (write(note)) {
-            transaction.commit();
-            ClearBtnClick();
-            return true;
-        }
-    } catch (const std::exception &error) {
-        detail = QString::fromUtf8(error.what());
-    }
-    if (transaction.isActive()) {
-        try {
-            transaction.rollback();
-        } catch (const std::exception &) {
-            // The connection is gone; the engine drops the transaction with it.
-        }
-    }
-    showFailure(note + QStringLiteral("に失敗しました"), detail);
-    return false;
+    return runInTransaction(note + QStringLiteral("に失敗しました"), [&] { return write(note); });
 }
 
 bool TBaseMstForm::RunDelete(const QString &masterName, const std::function<bool()> &remove) {
     if (!AskYesNo(QStringLiteral("削除してもよろしいですか？")))
         return false;
-    const QString message = masterName + QStringLiteral("の削除に失敗しました");
+    return runInTransaction(masterName + QStringLiteral("の削除に失敗しました"), remove);
+}
+
+bool TBaseMstForm::runInTransaction(const QString &failure, const std::function<bool()> &work) {
     if (!DM) {
-        showFailure(message, QString());
+        showFailure(failure, QString());
         return false;
     }
-    db::Transaction &transaction = DM->FDTransaction1;
     QString detail;
     try {
-        transaction.start();
-        if (remove()) {
+        // Rolled back when the guard goes out of scope uncommitted, before any message.
+        db::TransactionGuard transaction(DM->FDTransaction1);
+        if (work()) {
             transaction.commit();
             ClearBtnClick();
             return true;
         }
     } catch (const std::exception &error) {
-        detail = QString::fromUtf8(error.what());
+        detail =
+            ClerkMessage(error, [this](const QString &column) { return FieldCaption(column); });
     }
-    if (transaction.isActive()) {
-        try {
-            transaction.rollback();
-        } catch (const std::exception &) {
-        }
-    }
-    showFailure(message, detail);
+    showFailure(failure, detail);
     return false;
+}
+
+QString TBaseMstForm::FieldCaption(const QString &) const {
+    return QString();
 }
 
 // --- Keys and mouse -----------------------------------------------------------------------------

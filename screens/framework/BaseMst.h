@@ -137,16 +137,22 @@ public:
     // The save pattern. Asks "保存してもよろしいですか？" (No: answers false, nothing changes);
     // runs GUI2TBL; starts DM->FDTransaction1; calls write(note) with the change note, which sets
     // it on every record it writes and answers whether all writes succeeded; commits and runs
-    // ClearBtnClick. When write answers false or raises, or the commit fails: the error
-    // note + "に失敗しました", then the error's own text when there is one, rollback, the
-    // screen's contents stay as they are. Answers whether the save was committed.
+    // ClearBtnClick. When write answers false or raises, or the commit fails: rollback, the
+    // note + "に失敗しました", then the clerk's message of the error when there is one
+    // (ClerkMessage: a write the database refused names its field by FieldCaption); the
+    // screen's contents stay as they are. Answers whether the save was committed. A write
+    // step reports a record's failure with EnsureWritten(record.RecWrite()), which raises it.
     bool RunSave(const std::function<bool(const QString &note)> &write);
     // The delete pattern. Asks "削除してもよろしいですか？" (No: answers false);
     // starts DM->FDTransaction1; calls remove(), which writes the deletion
     // version and pushes all versions into history; commits and runs ClearBtnClick. When remove
-    // answers false or raises, or the commit fails: masterName + "の削除に失敗しました", then
-    // the error's own text when there is one, and rollback. Answers whether it was committed.
+    // answers false or raises, or the commit fails: rollback, masterName + "の削除に失敗しました",
+    // then the clerk's message of the error when there is one. Answers whether it was committed.
     bool RunDelete(const QString &masterName, const std::function<bool()> &remove);
+
+    // The caption of a field on this screen, for the message of a write the database refused
+    // ("M20_NAME" -> "部署名"); empty (the message names no field) unless the screen knows it.
+    virtual QString FieldCaption(const QString &column) const;
 
     // The delete step of a master record (`Rec` a TMstTblRec class with RecRead / RecWrite /
     // setSYSINFO / Rec_del): reads the live version of `code`, writes it again as a new version
@@ -188,6 +194,10 @@ protected:
 private:
     QToolButton *makeButton(QWidget *group, const QString &text, void (TBaseMstForm::*action)());
     void showFailure(const QString &message, const QString &detail);
+    // Runs `work` in DM->FDTransaction1 under a TransactionGuard: committed and the screen
+    // cleared when it answers true; otherwise, or when it raises or the commit fails, rolled
+    // back and `failure` shown, then the error's clerk message (ClerkMessage) when there is one.
+    bool runInTransaction(const QString &failure, const std::function<bool()> &work);
 
     QList<QLabel *> statusPanels_;
     int shownVersion_ = 0;

@@ -254,6 +254,35 @@ TEST(BaseMstForm, SavePatternAsksWritesAVersionAndRollsBackOnFailure) {
     }
 }
 
+// A character the database refuses: the clerk reads which field holds it, by the screen's own
+// caption, and the typed values stay.
+TEST(BaseMstForm, ARefusedCharacterIsNamedByTheScreensCaption) {
+    class CaptionedForm : public TestBusyoForm {
+    public:
+        QString FieldCaption(const QString &column) const override {
+            return column == u"M20_NAME" ? QStringLiteral("部署名") : QString();
+        }
+    };
+    TestDataModule t;
+    ScopedRecordingSink sink;
+    sink->answers = {true};
+    CaptionedForm form;
+    form.showActive();
+    form.CodeEdit->setText(QStringLiteral("01"));
+    form.NameEdit->setText(QStringLiteral("①総務"));
+    press(form.NameEdit, Qt::Key_F2);
+
+    const QStringList shown = shownTexts(*sink);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown.at(1), QStringLiteral("部署テストで登録に失敗しました"));
+    EXPECT_TRUE(shown.at(2).startsWith(QStringLiteral("「部署名」の内容を保存できません。")))
+        << shown.at(2).toStdString();
+    EXPECT_TRUE(shown.at(2).contains(u'①')) << shown.at(2).toStdString();
+    EXPECT_EQ(form.NameEdit->text(), QStringLiteral("①総務"));
+    EXPECT_FALSE(TBusyoRec().RecRead(QStringLiteral("01"), 0));
+    EXPECT_FALSE(t->FDTransaction1.isActive());
+}
+
 TEST(BaseMstForm, AFailedCheckSavesNothingAndAsksNothing) {
     TestDataModule t;
     ScopedRecordingSink sink;

@@ -1,0 +1,94 @@
+#include "MasterRec.h"
+
+#include "Common.h"
+#include "DM_Tokuisaki.h"
+#include "DataModule.h"
+#include "DbError.h"
+
+namespace vornex {
+
+TMasterRec::TMasterRec(const QString &tableName, const TableDef &def, const QString &word,
+                       const QString &nameField)
+    : TMstTblRec(tableName), def_(def), word_(word), nameIndex_(def.indexOf(nameField)) {
+    clearFields();
+}
+
+Value TMasterRec::Field(const QString &name) const {
+    const int index = def_.indexOf(name);
+    return index < 0 ? Value() : fields_.at(index);
+}
+
+void TMasterRec::SetField(const QString &name, const Value &value) {
+    const int index = def_.indexOf(name);
+    if (index >= 0)
+        set(index, value);
+}
+
+void TMasterRec::clearFields() {
+    fields_.clear();
+    for (int i = 0; i < def_.size(); ++i)
+        fields_ << def_.cleared(i);
+    ClearAuditFields();
+}
+
+bool TMasterRec::RecRead(const QString &code, int history) {
+    clearFields();
+    if (code.isEmpty())
+        return false;
+    DataSet rows;
+    {
+        CloseGuard close(TBL);
+        try {
+            rows = SelectVersion(code, history);
+        } catch (const db::DbError &e) {
+            if (!recfield::CannotMatch(e, QStringLiteral("_CODE")))
+                throw;
+        }
+    }
+    const bool found = !rows.isEmpty();
+    if (found) {
+        for (int i = 0; i < def_.size(); ++i)
+            fields_[i] = def_.fromColumn(
+                i, rows.value(0, QString(TBLNM + QLatin1Char('_') + def_.field(i).name)));
+        ReadAuditFields(rows);
+    }
+    WriteActionLog(QLatin1Char(' ') + word_ +
+                   (found ? QStringLiteral("_読込OK[") : QStringLiteral("_読込ERROR[")) +
+                   (found ? text(0) : code) + QLatin1Char(']'));
+    return found;
+}
+
+bool TMasterRec::RecWrite() {
+    lastError_.reset();
+    const QString code = text(0);
+    Rec_del(code);
+    CloseGuard close(TBL);
+    TBL.setSql(def_.insertSql(TBLNM));
+    for (int i = 0; i < def_.size(); ++i)
+        TBL.setParam(TBLNM + QLatin1Char('_') + def_.field(i).name, def_.toColumn(i, at(i)));
+    SetAuditParams(TBL);
+    if (!ExecuteInsert(true))
+        return false;
+    WriteActionLog(QLatin1Char(' ') + word_ + QStringLiteral("_保存OK[") + code + QLatin1Char(']'));
+    return true;
+}
+
+QString TMasterRec::Code2Name(const QString &code) {
+    CloseGuard close(TBL);
+    TBL.setSql(QStringLiteral("SELECT ") + TBLNM + QLatin1Char('_') + def_.field(nameIndex_).name +
+               QStringLiteral(" FROM ") + TBLNM + QStringLiteral("v") + QLatin1Char('\n') +
+               QStringLiteral("WHERE ") + TBLNM + QStringLiteral("_CODE=:_CODE") +
+               QLatin1Char('\n') + QStringLiteral("ORDER BY ") + TBLNM + QStringLiteral("_CODE"));
+    TBL.setParam(QStringLiteral("_CODE"), code);
+    DataSet rows;
+    try {
+        rows = TBL.open();
+    } catch (const db::DbError &e) {
+        if (!recfield::CannotMatch(e, QStringLiteral("_CODE")))
+            throw;
+        return QString();
+    }
+    return rows.isEmpty() ? QString() : rows.value(0, 0).toString();
+}
+
+} // namespace vornex

@@ -1,0 +1,75 @@
+#include "TableDef.h"
+
+#include "DM_Tokuisaki.h"
+#include "JapaneseText.h"
+
+namespace vornex {
+
+TableDef::TableDef(std::initializer_list<FieldDef> fields) : fields_(fields) {}
+
+int TableDef::indexOf(const QString &name) const {
+    for (int i = 0; i < size(); ++i)
+        if (fields_.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+Value TableDef::cleared(int index) const {
+    const FieldDef &f = field(index);
+    switch (f.kind) {
+    case FieldKind::Code:
+    case FieldKind::Text:
+        return QString();
+    case FieldKind::Integer:
+        return f.fallback;
+    case FieldKind::Currency:
+        return std::int64_t(0);
+    }
+    return Value();
+}
+
+Value TableDef::normalised(int index, const Value &value) const {
+    const FieldDef &f = field(index);
+    switch (f.kind) {
+    case FieldKind::Code:
+        return recfield::Code(value.toString(), f.bytes);
+    case FieldKind::Text:
+        return LeftBytes(value.toString(), f.bytes);
+    case FieldKind::Integer: {
+        const int n = value.toInt();
+        return n < f.low || n > f.high ? f.fallback : n;
+    }
+    case FieldKind::Currency:
+        return value.toInt64();
+    }
+    return value;
+}
+
+Value TableDef::fromColumn(int index, const Value &column) const {
+    if (field(index).kind == FieldKind::Currency)
+        return recfield::CurrencyFromYen(column.toDouble());
+    return normalised(index, column);
+}
+
+Value TableDef::toColumn(int index, const Value &value) const {
+    if (field(index).kind == FieldKind::Currency)
+        return recfield::YenFromCurrency(value.toInt64());
+    return value;
+}
+
+QString TableDef::insertSql(const QString &table) const {
+    QStringList columns;
+    for (const FieldDef &f : fields_)
+        columns << table + QLatin1Char('_') + f.name;
+    for (const char *audit : {"_REGISTER", "_SYSINFO", "_CREATES", "_CREATER"})
+        columns << table + QLatin1String(audit);
+    QStringList params;
+    for (const QString &column : columns)
+        params << QLatin1Char(':') + column;
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + QLatin1Char('\n') +
+           QLatin1Char(' ') + columns.join(QStringLiteral(", ")) + QLatin1Char('\n') +
+           QStringLiteral(") VALUES (") + QLatin1Char('\n') + params.join(QStringLiteral(", ")) +
+           QLatin1Char('\n') + QStringLiteral(");");
+}
+
+} // namespace vornex

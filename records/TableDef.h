@@ -1,0 +1,71 @@
+#pragma once
+
+// One definition per table: its fields in column order, each with its kind, its width and the
+// rule that fills it. A record class holds its fields as values through the definition, and the
+// SQL it runs (the read of a version, the insert of a new live row) comes from the same list,
+// so adding a column is one line here plus the schema script and its upgrade.
+//
+// Columns are named <table>_<field> ("M20_NAME"); the table name is the record's own (TBLNM),
+// so a definition also serves a copy of its table under another name.
+
+#include "Value.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+
+namespace vornex {
+
+enum class FieldKind {
+    // A master code: digits are zero-filled to the width, then cut (recfield::Code).
+    Code,
+    // Text cut to its width in Shift-JIS bytes (LeftBytes).
+    Text,
+    // A whole number.
+    Integer,
+    // A currency amount held in ten-thousandths of a yen (64-bit), stored as yen.
+    Currency,
+};
+
+struct FieldDef {
+    // The column name without its table prefix: "NAME" for M20_NAME.
+    QString name;
+    FieldKind kind = FieldKind::Text;
+    // Code, Text: the Shift-JIS bytes kept.
+    int bytes = 0;
+    // Integer: the value of a new record, and the value any number outside [low, high] becomes.
+    int fallback = 0;
+    int low = 0;
+    int high = 0;
+};
+
+class TableDef {
+public:
+    TableDef(std::initializer_list<FieldDef> fields);
+
+    const QList<FieldDef> &fields() const { return fields_; }
+    int size() const { return int(fields_.size()); }
+    const FieldDef &field(int index) const { return fields_.at(index); }
+    // The index of field `name`, -1 when the table has none.
+    int indexOf(const QString &name) const;
+
+    // The value of a field in a new record: empty text, 0, or an integer's fallback.
+    Value cleared(int index) const;
+    // `value` as field `index` keeps it, by the field's rule.
+    Value normalised(int index, const Value &value) const;
+    // A stored column value (of a "SELECT *") as the field keeps it.
+    Value fromColumn(int index, const Value &column) const;
+    // The field's value as the column stores it (currency as yen).
+    Value toColumn(int index, const Value &value) const;
+
+    // "INSERT INTO <table> ( <table>_<field>, ..., <table>_REGISTER, <table>_SYSINFO,
+    // <table>_CREATES, <table>_CREATER) VALUES (:<table>_<field>, ...);" over every field.
+    QString insertSql(const QString &table) const;
+
+private:
+    QList<FieldDef> fields_;
+};
+
+} // namespace vornex

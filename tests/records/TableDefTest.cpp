@@ -1,0 +1,64 @@
+// Every table definition against the table the schema scripts create: the same columns in the
+// same order (the six audit columns apart), texts and codes as wide as their columns, numbers
+// stored as numbers. A column added to one and not the other fails here.
+
+#include "DM_Busyo.h"
+#include "DM_Hacyakuchi.h"
+#include "DM_Musen.h"
+#include "DM_Tokuisaki.h"
+#include "DM_Untensya.h"
+#include "MasterRecordsSupport.h"
+
+namespace vornex::test {
+namespace {
+
+struct TableCase {
+    const char *table;
+    const TableDef &(*def)();
+};
+
+class TableDefTest : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(TableDefTest, MatchesTheSchema) {
+    TestDataModule t;
+    const QString table = QString::fromLatin1(GetParam().table);
+    const TableDef &def = GetParam().def();
+    // Field types: 37 VARCHAR, 14 CHAR, 8 INTEGER, 27 DOUBLE PRECISION.
+    const DataSet columns = Query(
+        QStringLiteral("SELECT trim(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$CHARACTER_LENGTH "
+                       "FROM RDB$RELATION_FIELDS rf "
+                       "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                       "WHERE rf.RDB$RELATION_NAME = :t ORDER BY rf.RDB$FIELD_POSITION"),
+        {{QStringLiteral("t"), table}});
+    ASSERT_EQ(columns.rowCount(), def.size() + 6) << "the fields and the six audit columns";
+    for (int i = 0; i < def.size(); ++i) {
+        const FieldDef &field = def.field(i);
+        SCOPED_TRACE(field.name.toStdString());
+        EXPECT_EQ(columns.value(i, 0).toString(), table + QLatin1Char('_') + field.name);
+        const int type = columns.value(i, 1).toInt();
+        switch (field.kind) {
+        case FieldKind::Code:
+        case FieldKind::Text:
+            EXPECT_TRUE(type == 37 || type == 14);
+            EXPECT_EQ(columns.value(i, 2).toInt(), field.bytes);
+            break;
+        case FieldKind::Integer:
+            EXPECT_EQ(type, 8);
+            break;
+        case FieldKind::Currency:
+            EXPECT_EQ(type, 27);
+            break;
+        }
+    }
+    EXPECT_EQ(columns.value(def.size(), 0).toString(), table + QStringLiteral("_HISTORY"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masters, TableDefTest,
+    ::testing::Values(TableCase{"M10", &TTokuisakiRec::Def}, TableCase{"M20", &TBusyoRec::Def},
+                      TableCase{"M30", &TUntensyaRec::Def}, TableCase{"M40", &THacyakuchiRec::Def},
+                      TableCase{"M50", &TMusenRec::Def}),
+    [](const ::testing::TestParamInfo<TableCase> &info) { return std::string(info.param.table); });
+
+} // namespace
+} // namespace vornex::test
