@@ -85,14 +85,7 @@ struct TSeikyuKeisan::Books {
     db::Statement shift{DM->FDConnection1,
                         QStringLiteral("update T40\nset T40_HISTORY = T40_HISTORY+1\n"
                                        "where T40_CODE = :ICD\norder by T40_HISTORY desc;")};
-    db::Statement insert{
-        DM->FDConnection1,
-        QStringLiteral(
-            "INSERT INTO T40 (\nT40_CODE, T40_DATE, T40_M10_CODE, T40_KURI, T40_NYUU, "
-            "T40_URI, T40_CALC, T40_PRINT, T40_REPRINT, T40_REGISTER, T40_SYSINFO, "
-            "T40_CREATES, T40_CREATER\n) VALUES (\n:T40_CODE, :T40_DATE, "
-            ":T40_M10_CODE, :T40_KURI, :T40_NYUU, :T40_URI, :T40_CALC, :T40_PRINT, "
-            ":T40_REPRINT, :T40_REGISTER, :T40_SYSINFO, :T40_CREATES, :T40_CREATER\n);")};
+    db::Statement insert{DM->FDConnection1, TSeikyusyoRec::Def().insertSql(QStringLiteral("T40"))};
     db::Statement flagLater{DM->FDConnection1,
                             QStringLiteral("UPDATE T40 SET T40_CALC='1', T40_SYSINFO=:info\n"
                                            "WHERE T40_M10_CODE=:keyword1 and T40_DATE>:keyword2 "
@@ -391,15 +384,10 @@ struct TSeikyuKeisan::Books {
             }
             unindex(inv.code);
         }
-        insert.setParam(QStringLiteral("T40_CODE"), inv.code);
-        insert.setParam(QStringLiteral("T40_DATE"), inv.date);
-        insert.setParam(QStringLiteral("T40_M10_CODE"), inv.customer);
-        insert.setParam(QStringLiteral("T40_KURI"), inv.kuri);
-        insert.setParam(QStringLiteral("T40_NYUU"), inv.nyuu);
-        insert.setParam(QStringLiteral("T40_URI"), inv.uri);
-        insert.setParam(QStringLiteral("T40_CALC"), inv.calc ? 1 : 0);
-        insert.setParam(QStringLiteral("T40_PRINT"), inv.print ? 1 : 0);
-        insert.setParam(QStringLiteral("T40_REPRINT"), 1);
+        // Every written invoice is a print target until it is printed.
+        TSeikyusyoRec::Def().bind(insert, QStringLiteral("T40"),
+                                  {inv.code, inv.date, inv.customer, inv.kuri, inv.nyuu, inv.uri,
+                                   inv.calc, inv.print, true});
         insert.setParam(QStringLiteral("T40_REGISTER"),
                         LeftBytes(DM->MyNameIs, TTblRec::kRegisterColumnBytes));
         insert.setParam(QStringLiteral("T40_SYSINFO"), inv.sysinfo);

@@ -38,6 +38,22 @@ QString errorMessage(const std::exception &error) {
 
 } // namespace
 
+const TableDef &TSeikyusyoRec::Def() {
+    // The customer code is kept by characters (setM10_CODE), the column's width.
+    static const TableDef def{
+        {QStringLiteral("CODE"), FieldKind::Number},
+        {QStringLiteral("DATE"), FieldKind::Date},
+        {QStringLiteral("M10_CODE"), FieldKind::Text, kCustomerChars},
+        {QStringLiteral("KURI"), FieldKind::Number},
+        {QStringLiteral("NYUU"), FieldKind::Number},
+        {QStringLiteral("URI"), FieldKind::Number},
+        {QStringLiteral("CALC"), FieldKind::Flag},
+        {QStringLiteral("PRINT"), FieldKind::Flag},
+        {QStringLiteral("REPRINT"), FieldKind::Flag},
+    };
+    return def;
+}
+
 TSeikyusyoRec::TSeikyusyoRec(const QString &tableName) : TTblRec(tableName) {
     reset();
 }
@@ -163,30 +179,9 @@ bool TSeikyusyoRec::RecWrite() {
     Rec_del(codes_);
     {
         CloseGuard close(TBL);
-        QStringList columns;
-        for (const char *field : {"CODE", "DATE", "M10_CODE", "KURI", "NYUU", "URI", "CALC",
-                                  "PRINT", "REPRINT", "REGISTER", "SYSINFO", "CREATES", "CREATER"})
-            columns << TBLNM + QLatin1Char('_') + QLatin1String(field);
-        QStringList params;
-        for (const QString &column : columns)
-            params << QLatin1Char(':') + column;
-        TBL.setSql(QStringLiteral("INSERT INTO ") + TBLNM + QStringLiteral(" (") +
-                   QLatin1Char('\n') + columns.join(QStringLiteral(", ")) + QLatin1Char('\n') +
-                   QStringLiteral(") VALUES (") + QLatin1Char('\n') +
-                   params.join(QStringLiteral(", ")) + QLatin1Char('\n') + QStringLiteral(");"));
-        const auto param = [&](const char *field, const Value &value) {
-            TBL.setParam(TBLNM + QLatin1Char('_') + QLatin1String(field), value);
-        };
-        param("CODE", codes_);
-        param("DATE", dates_);
-        param("M10_CODE", m10Code_);
-        param("KURI", kuri_);
-        param("NYUU", nyuu_);
-        param("URI", uri_);
-        param("CALC", calc_ ? 1 : 0);
-        param("PRINT", print_ ? 1 : 0);
+        TBL.setSql(Def().insertSql(TBLNM));
         // Every written invoice is a print target until it is printed (RePrintOff).
-        param("REPRINT", 1);
+        Def().bind(TBL, TBLNM, {codes_, dates_, m10Code_, kuri_, nyuu_, uri_, calc_, print_, true});
         SetAuditParams(TBL);
         if (!ExecuteInsert(true))
             return false;

@@ -18,6 +18,7 @@
 // several threads; a look-up needed while walking another result needs a second record.
 
 #include "DM_Tokuisaki.h"
+#include "TableDef.h"
 #include "TblRec.h"
 
 #include <QDate>
@@ -34,6 +35,9 @@ public:
     // Callers pass "T40". Also creates the customer record TokuisakiRec() on "M10". The
     // record starts reset (see RecRead) with CODES 0. Raises what TTblRec raises.
     explicit TSeikyusyoRec(const QString &tableName = QStringLiteral("T40"));
+
+    // The fields of T40 in column order; the billing run writes invoices through it too.
+    static const TableDef &Def();
     ~TSeikyusyoRec() override;
 
     // --- Fields ------------------------------------------------------------------------------

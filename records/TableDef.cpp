@@ -3,6 +3,8 @@
 #include "DM_Tokuisaki.h"
 #include "JapaneseText.h"
 
+#include <QDate>
+
 namespace vornex {
 
 TableDef::TableDef(std::initializer_list<FieldDef> fields) : fields_(fields) {}
@@ -24,6 +26,12 @@ Value TableDef::cleared(int index) const {
         return f.fallback;
     case FieldKind::Currency:
         return std::int64_t(0);
+    case FieldKind::Number:
+        return 0.0;
+    case FieldKind::Date:
+        return QDate::currentDate();
+    case FieldKind::Flag:
+        return false;
     }
     return Value();
 }
@@ -41,6 +49,12 @@ Value TableDef::normalised(int index, const Value &value) const {
     }
     case FieldKind::Currency:
         return value.toInt64();
+    case FieldKind::Number:
+        return value.toDouble();
+    case FieldKind::Date:
+        return value.toDate();
+    case FieldKind::Flag:
+        return value.type() == Value::Type::Bool ? value.toBool() : value.toInt() == 1;
     }
     return value;
 }
@@ -52,9 +66,20 @@ Value TableDef::fromColumn(int index, const Value &column) const {
 }
 
 Value TableDef::toColumn(int index, const Value &value) const {
-    if (field(index).kind == FieldKind::Currency)
+    switch (field(index).kind) {
+    case FieldKind::Currency:
         return recfield::YenFromCurrency(value.toInt64());
-    return value;
+    case FieldKind::Flag:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
+}
+
+void TableDef::bind(db::Statement &statement, const QString &table,
+                    const QList<Value> &values) const {
+    for (int i = 0; i < size() && i < values.size(); ++i)
+        statement.setParam(table + QLatin1Char('_') + field(i).name, toColumn(i, values.at(i)));
 }
 
 QString TableDef::insertSql(const QString &table) const {

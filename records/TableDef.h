@@ -8,6 +8,7 @@
 // Columns are named <table>_<field> ("M20_NAME"); the table name is the record's own (TBLNM),
 // so a definition also serves a copy of its table under another name.
 
+#include "Statement.h"
 #include "Value.h"
 
 #include <QList>
@@ -27,6 +28,12 @@ enum class FieldKind {
     Integer,
     // A currency amount held in ten-thousandths of a yen (64-bit), stored as yen.
     Currency,
+    // A floating value stored as it is held (voucher numbers, yen amounts of the vouchers).
+    Number,
+    // A business date, stored as a timestamp at midnight.
+    Date,
+    // A yes/no flag, stored as 1 or 0.
+    Flag,
 };
 
 struct FieldDef {
@@ -59,6 +66,10 @@ public:
     Value fromColumn(int index, const Value &column) const;
     // The field's value as the column stores it (currency as yen).
     Value toColumn(int index, const Value &value) const;
+
+    // Sets the parameters :<table>_<field> of an insert (insertSql) to `values`, one per field
+    // in the definition's order, as the columns store them (toColumn).
+    void bind(db::Statement &statement, const QString &table, const QList<Value> &values) const;
 
     // "INSERT INTO <table> ( <table>_<field>, ..., <table>_REGISTER, <table>_SYSINFO,
     // <table>_CREATES, <table>_CREATER) VALUES (:<table>_<field>, ...);" over every field.

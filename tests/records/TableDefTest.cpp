@@ -5,6 +5,7 @@
 #include "DM_Busyo.h"
 #include "DM_Hacyakuchi.h"
 #include "DM_Musen.h"
+#include "DM_Seikyusyo.h"
 #include "DM_Tokuisaki.h"
 #include "DM_Untensya.h"
 #include "MasterRecordsSupport.h"
@@ -23,7 +24,7 @@ TEST_P(TableDefTest, MatchesTheSchema) {
     TestDataModule t;
     const QString table = QString::fromLatin1(GetParam().table);
     const TableDef &def = GetParam().def();
-    // Field types: 37 VARCHAR, 14 CHAR, 8 INTEGER, 27 DOUBLE PRECISION.
+    // Field types: 37 VARCHAR, 14 CHAR, 8 INTEGER, 27 DOUBLE PRECISION, 35 TIMESTAMP.
     const DataSet columns = Query(
         QStringLiteral("SELECT trim(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$CHARACTER_LENGTH "
                        "FROM RDB$RELATION_FIELDS rf "
@@ -43,10 +44,15 @@ TEST_P(TableDefTest, MatchesTheSchema) {
             EXPECT_EQ(columns.value(i, 2).toInt(), field.bytes);
             break;
         case FieldKind::Integer:
+        case FieldKind::Flag:
             EXPECT_EQ(type, 8);
             break;
         case FieldKind::Currency:
+        case FieldKind::Number:
             EXPECT_EQ(type, 27);
+            break;
+        case FieldKind::Date:
+            EXPECT_EQ(type, 35);
             break;
         }
     }
@@ -54,10 +60,10 @@ TEST_P(TableDefTest, MatchesTheSchema) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Masters, TableDefTest,
+    Tables, TableDefTest,
     ::testing::Values(TableCase{"M10", &TTokuisakiRec::Def}, TableCase{"M20", &TBusyoRec::Def},
                       TableCase{"M30", &TUntensyaRec::Def}, TableCase{"M40", &THacyakuchiRec::Def},
-                      TableCase{"M50", &TMusenRec::Def}),
+                      TableCase{"M50", &TMusenRec::Def}, TableCase{"T40", &TSeikyusyoRec::Def}),
     [](const ::testing::TestParamInfo<TableCase> &info) { return std::string(info.param.table); });
 
 } // namespace
