@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "Internet.h"
 #include "Kurikoshi.h"
+#include "Queries.h"
 #include "SingleInstance.h"
 #include "Sprash.h"
 #include "SysUpdate.h"
@@ -269,15 +270,7 @@ void TMenuForm::correctDailyReportTax() {
     // showing puts right what is still wrong (a corrected row no longer matches).
     if (!DM || !DM->FDConnection1.isConnected())
         return;
-    try {
-        DM->WorkTbl.setSql(QStringLiteral("update T10 set T10_ZEI=(T10_ZEI_CNT*10) \n"
-                                          "where (T10_ZEI)<>(T10_ZEI_CNT*10)\n"
-                                          "and T10_DATE>='01.09.2021' and "
-                                          "T10_DATE<='27.10.2021'"));
-        DM->WorkTbl.execute();
-    } catch (const db::DbError &e) {
-        DM->SqlLogOutput(e, QStringLiteral("日報の消費税補正に失敗しました"));
-    }
+    query::CorrectDailyReportTax2021();
 }
 
 void TMenuForm::keyPressEvent(QKeyEvent *event) {

@@ -3,6 +3,7 @@
 #include "Common.h"
 #include "DataModule.h"
 #include "JapaneseText.h"
+#include "Queries.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -111,47 +112,7 @@ QVariant TListModel::headerData(int section, Qt::Orientation orientation, int ro
 
 // --- TBaseKensakuForm ---------------------------------------------------------------------------
 
-namespace {
-
-// Room for the longest keyword the box takes, with its two wildcards.
-constexpr int kKeywordChars = 100;
-constexpr int kPatternChars = kKeywordChars + 2;
-
-struct SearchColumns {
-    QString code;
-    QString name;
-    QString kana;
-    int codeWidth;
-};
-
-SearchColumns columnsOf(const QString &table) {
-    const QString t = table.toUpper();
-    if (t == QLatin1String("M10"))
-        return {QStringLiteral("M10_CODE"), QStringLiteral("M10_NAME"), QStringLiteral("M10_KANA"),
-                4};
-    if (t == QLatin1String("M20"))
-        return {QStringLiteral("M20_CODE"), QStringLiteral("M20_NAME"), QStringLiteral("M20_KANA"),
-                2};
-    if (t == QLatin1String("M30"))
-        return {QStringLiteral("M30_CODE"), QStringLiteral("M30_NAME"), QStringLiteral("M30_KANA"),
-                4};
-    if (t == QLatin1String("M40"))
-        return {QStringLiteral("M40_CODE"), QStringLiteral("M40_NAME"), QStringLiteral("M40_KANA"),
-                4};
-    return {QStringLiteral("M50_CODE"), QStringLiteral("M50_SYARYOU"), QStringLiteral("M50_KANA"),
-            t == QLatin1String("M50") ? 3 : 10};
-}
-
-QString likeParameter(int n) {
-    return QStringLiteral("CAST(:KEYWORD%1 AS VARCHAR(%2))").arg(n).arg(kPatternChars);
-}
-
-bool isTableName(const QString &table) {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,30}$"));
-    return identifier.match(table).hasMatch();
-}
-
-} // namespace
+namespace {} // namespace
 
 TBaseKensakuForm::TBaseKensakuForm(const QString &caption, QWidget *parent)
     : TBaseForm(caption, parent, false) {
@@ -169,7 +130,7 @@ TBaseKensakuForm::TBaseKensakuForm(const QString &caption, QWidget *parent)
     top->setSpacing(6);
     KeyWordStr = new QLineEdit(TopPanel);
     KeyWordStr->setObjectName(QStringLiteral("KeyWordStr"));
-    KeyWordStr->setMaxLength(kKeywordChars);
+    KeyWordStr->setMaxLength(query::kSearchKeywordChars);
     // Keywords are typed in hiragana: the input method stays available here.
     SearchBtn = new QPushButton(QStringLiteral("検索"), TopPanel);
     SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
@@ -247,63 +208,22 @@ void TBaseKensakuForm::SetColumns(const QStringList &headers, const QList<int> &
 TBaseKensakuForm::SearchQuery TBaseKensakuForm::BuildSearch(const QString &table,
                                                             const QString &keyword, bool fuzzy,
                                                             bool kanaOrder) {
-    const SearchColumns c = columnsOf(table);
-    const QString key = keyword.trimmed();
-    const QString prefix = fuzzy ? QStringLiteral("%") : QString();
-    QStringList lines;
-    lines << QStringLiteral("SELECT ") + c.code + QLatin1Char(',') + c.name + QLatin1Char(',') +
-                 c.kana;
-    lines << QStringLiteral("FROM ") + table + QStringLiteral("v");
-    if (!key.isEmpty()) {
-        lines << QStringLiteral("WHERE (");
-        // Firebird types a LIKE parameter as the column it meets, so "12%" would not fit the
-        // two characters of a department code; the patterns get a type of their own.
-        lines << QStringLiteral("  (") + c.code + QStringLiteral(" LIKE ") + likeParameter(1) +
-                     QStringLiteral(")");
-        lines << QStringLiteral("OR(") + c.name + QStringLiteral(" LIKE ") + likeParameter(2) +
-                     QStringLiteral(")");
-        lines << QStringLiteral("OR(") + table + QStringLiteral("_KANA LIKE ") + likeParameter(3) +
-                     QStringLiteral(")");
-        lines << QStringLiteral(")");
-    }
-    lines << (kanaOrder ? QStringLiteral("ORDER BY ") + table + QStringLiteral("_KANA")
-                        : QStringLiteral("ORDER BY ") + c.code);
-    SearchQuery query;
-    query.sql = lines.join(QLatin1Char('\n'));
-    if (!key.isEmpty()) {
-        query.keyword1 = prefix + LeftBytes(key, c.codeWidth) + QLatin1Char('%');
-        query.keyword2 = prefix + key + QLatin1Char('%');
-        query.keyword3 =
-            prefix + LeftBytes(ToHalfWidthAlnum(ToHalfWidthKatakana(HiraganaToKatakana(key))), 18) +
-            QLatin1Char('%');
-    }
-    return query;
+    return query::BuildMasterSearch(table, keyword, fuzzy, kanaOrder);
 }
 
 void TBaseKensakuForm::SearchBtnClick() {
-    // The table name goes into the statement's text; it comes from the calling screen, never
-    // from the keyword, and anything that is not a plain table name is refused.
-    if (TBLNM.isEmpty() || !isTableName(TBLNM) || !DM)
+    if (TBLNM.isEmpty() || !DM)
         return;
-    const SearchQuery query =
-        BuildSearch(TBLNM, KeyWordStr->text(), Aimai->isChecked(), KanaJyunChk->isChecked());
-    db::Statement KensakuTBL(DM->FDConnection1);
     DataSet result;
     try {
-        KensakuTBL.setSql(query.sql);
-        if (KensakuTBL.hasParameter(QStringLiteral("KEYWORD1"))) {
-            KensakuTBL.setParam(QStringLiteral("KEYWORD1"), Value(query.keyword1));
-            KensakuTBL.setParam(QStringLiteral("KEYWORD2"), Value(query.keyword2));
-            KensakuTBL.setParam(QStringLiteral("KEYWORD3"), Value(query.keyword3));
-        }
-        result = KensakuTBL.open();
+        result = query::SearchMaster(TBLNM, KeyWordStr->text(), Aimai->isChecked(),
+                                     KanaJyunChk->isChecked());
     } catch (const db::DbError &error) {
         DM->SqlLogOutput(error, QString());
         ShowError(QStringLiteral("検索に失敗しました\r\n") + QString::fromUtf8(error.what()));
         return;
-    } catch (const std::exception &error) {
-        DM->SqlLogOutput(KensakuTBL, QString());
-        ShowError(QStringLiteral("検索に失敗しました\r\n") + QString::fromUtf8(error.what()));
+    } catch (const VornexError &) {
+        // Not a table name: the calling screen set no master to search.
         return;
     }
     QList<QStringList> rows;

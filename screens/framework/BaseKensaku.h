@@ -14,6 +14,7 @@
 // SearchBtnClick and fill the list with FillList) and the columns (SetColumns).
 
 #include "Base.h"
+#include "Queries.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -115,13 +116,9 @@ public:
     // Empties res1 and res2 and closes.
     virtual void ESCBtnClick();
 
-    // The SELECT of a search and its three parameters, as SearchBtnClick runs them.
-    struct SearchQuery {
-        QString sql;
-        QString keyword1; // code
-        QString keyword2; // name
-        QString keyword3; // kana reading
-    };
+    // The SELECT of a search and its three parameters, as SearchBtnClick runs them
+    // (query::BuildMasterSearch).
+    using SearchQuery = query::MasterSearch;
     static SearchQuery BuildSearch(const QString &table, const QString &keyword, bool fuzzy,
                                    bool kanaOrder);
 

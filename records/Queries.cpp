@@ -1,0 +1,125 @@
+#include "Queries.h"
+
+#include "DM_Busyo.h"
+#include "DM_Hacyakuchi.h"
+#include "DM_Musen.h"
+#include "DM_Tokuisaki.h"
+#include "DM_Untensya.h"
+#include "DataModule.h"
+#include "Errors.h"
+#include "JapaneseText.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace vornex::query {
+
+namespace {
+
+struct SearchColumns {
+    QString code;
+    QString name;
+    QString kana;
+    int codeWidth;
+};
+
+// The columns of a master's search, the code's width from the master's definition.
+SearchColumns columnsOf(const QString &table) {
+    const QString t = table.toUpper();
+    const struct {
+        const char *table;
+        const TableDef &(*def)();
+        const char *name;
+    } masters[] = {{"M10", &TTokuisakiRec::Def, "NAME"},
+                   {"M20", &TBusyoRec::Def, "NAME"},
+                   {"M30", &TUntensyaRec::Def, "NAME"},
+                   {"M40", &THacyakuchiRec::Def, "NAME"},
+                   {"M50", &TMusenRec::Def, "SYARYOU"}};
+    for (const auto &m : masters) {
+        if (t != QLatin1String(m.table))
+            continue;
+        const QString prefix = t + QLatin1Char('_');
+        return {prefix + QStringLiteral("CODE"), prefix + QLatin1String(m.name),
+                prefix + QStringLiteral("KANA"), m.def().field(0).bytes};
+    }
+    // Not a master: the vehicle master's columns, a code of up to 10 bytes.
+    return {QStringLiteral("M50_CODE"), QStringLiteral("M50_SYARYOU"), QStringLiteral("M50_KANA"),
+            10};
+}
+
+QString likeParameter(int n) {
+    // Room for the longest keyword with its two wildcards.
+    return QStringLiteral("CAST(:KEYWORD%1 AS VARCHAR(%2))").arg(n).arg(kSearchKeywordChars + 2);
+}
+
+bool isTableName(const QString &table) {
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,30}$"));
+    return identifier.match(table).hasMatch();
+}
+
+} // namespace
+
+MasterSearch BuildMasterSearch(const QString &table, const QString &keyword, bool fuzzy,
+                               bool kanaOrder) {
+    const SearchColumns c = columnsOf(table);
+    const QString key = keyword.trimmed();
+    const QString prefix = fuzzy ? QStringLiteral("%") : QString();
+    QStringList lines;
+    lines << QStringLiteral("SELECT ") + c.code + QLatin1Char(',') + c.name + QLatin1Char(',') +
+                 c.kana;
+    lines << QStringLiteral("FROM ") + table + QStringLiteral("v");
+    if (!key.isEmpty()) {
+        lines << QStringLiteral("WHERE (");
+        // Firebird types a LIKE parameter as the column it meets, so "12%" would not fit the
+        // two characters of a department code; the patterns get a type of their own.
+        lines << QStringLiteral("  (") + c.code + QStringLiteral(" LIKE ") + likeParameter(1) +
+                     QStringLiteral(")");
+        lines << QStringLiteral("OR(") + c.name + QStringLiteral(" LIKE ") + likeParameter(2) +
+                     QStringLiteral(")");
+        lines << QStringLiteral("OR(") + table + QStringLiteral("_KANA LIKE ") + likeParameter(3) +
+                     QStringLiteral(")");
+        lines << QStringLiteral(")");
+    }
+    lines << (kanaOrder ? QStringLiteral("ORDER BY ") + table + QStringLiteral("_KANA")
+                        : QStringLiteral("ORDER BY ") + c.code);
+    MasterSearch query;
+    query.sql = lines.join(QLatin1Char('\n'));
+    if (!key.isEmpty()) {
+        query.keyword1 = prefix + LeftBytes(key, c.codeWidth) + QLatin1Char('%');
+        query.keyword2 = prefix + key + QLatin1Char('%');
+        query.keyword3 =
+            prefix + LeftBytes(ToHalfWidthAlnum(ToHalfWidthKatakana(HiraganaToKatakana(key))), 18) +
+            QLatin1Char('%');
+    }
+    return query;
+}
+
+DataSet SearchMaster(const QString &table, const QString &keyword, bool fuzzy, bool kanaOrder) {
+    // The table name goes into the statement's text; it comes from the calling screen, never
+    // from the keyword, and anything that is not a plain table name is refused.
+    if (!isTableName(table))
+        throw VornexError(QStringLiteral("検索する表の名前が正しくありません: ") + table);
+    const MasterSearch query = BuildMasterSearch(table, keyword, fuzzy, kanaOrder);
+    db::Statement statement(DM->FDConnection1, query.sql);
+    if (statement.hasParameter(QStringLiteral("KEYWORD1"))) {
+        statement.setParam(QStringLiteral("KEYWORD1"), Value(query.keyword1));
+        statement.setParam(QStringLiteral("KEYWORD2"), Value(query.keyword2));
+        statement.setParam(QStringLiteral("KEYWORD3"), Value(query.keyword3));
+    }
+    return statement.open();
+}
+
+void CorrectDailyReportTax2021() {
+    db::Statement statement(DM->FDConnection1,
+                            QStringLiteral("update T10 set T10_ZEI=(T10_ZEI_CNT*10) \n"
+                                           "where (T10_ZEI)<>(T10_ZEI_CNT*10)\n"
+                                           "and T10_DATE>='01.09.2021' and "
+                                           "T10_DATE<='27.10.2021'"));
+    try {
+        statement.execute();
+    } catch (const db::DbError &e) {
+        DM->SqlLogOutput(e, QStringLiteral("日報の消費税補正に失敗しました"));
+    }
+}
+
+} // namespace vornex::query

@@ -1,0 +1,40 @@
+#pragma once
+
+// The named queries below the windows: each builds its statement here and answers a DataSet
+// (or does its one write), so that lists, searches and reports hold no SQL and can be tested
+// without a window. Database errors reach the caller as db::DbError.
+
+#include "DataSet.h"
+
+#include <QString>
+
+namespace vornex::query {
+
+// The longest keyword the master search takes.
+inline constexpr int kSearchKeywordChars = 100;
+
+// The SELECT of the master search list and its three parameters.
+struct MasterSearch {
+    QString sql;
+    QString keyword1; // code: the keyword cut to the master's code width
+    QString keyword2; // name
+    QString keyword3; // kana reading: half-width katakana, at most 18 bytes
+};
+
+// The search over the live rows of master `table` ("M10" ... "M50"): code, name (the vehicle
+// number for M50) and reading, where the code, the name or the reading begins with the
+// keyword (contains it when `fuzzy`), in code order or reading order (`kanaOrder`). A keyword
+// of blanks lists every row.
+MasterSearch BuildMasterSearch(const QString &table, const QString &keyword, bool fuzzy,
+                               bool kanaOrder);
+
+// Runs BuildMasterSearch on DM's connection: rows of code, name, reading. A table name that is
+// not a plain name ("M10") is refused with VornexError before any statement.
+DataSet SearchMaster(const QString &table, const QString &keyword, bool fuzzy, bool kanaOrder);
+
+// Puts right the tax of the daily reports of 1 September to 27 October 2021, which were saved
+// with a wrong tax (T10_ZEI = T10_ZEI_CNT x 10); a corrected row no longer matches. A database
+// error is written to Error.SQL and not raised.
+void CorrectDailyReportTax2021();
+
+} // namespace vornex::query
