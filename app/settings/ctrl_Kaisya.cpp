@@ -27,26 +27,25 @@ namespace vornex {
 
 namespace {
 
-const QString kDefaultCompany = QStringLiteral("フェルンクロフト");
 const QString kInvoiceSite = QStringLiteral("https://www.invoice-kohyo.nta.go.jp");
 
 // Each edit of the page and its key in the control store.
 struct EditKey {
     QLineEdit *TFrKaisya::*edit;
-    const char *key;
+    const ctl::TextKey &key;
 };
 
 const EditKey kEditKeys[] = {
-    {&TFrKaisya::KaisyaNM, "company"},
-    {&TFrKaisya::PostNo, "PostNo"},
-    {&TFrKaisya::Address, "Address"},
-    {&TFrKaisya::TelNo, "TelNo"},
-    {&TFrKaisya::FaxNo, "FaxNo"},
-    {&TFrKaisya::Tourokubango, "Tourokubango"},
-    {&TFrKaisya::Ginkou, "Ginkou"},
-    {&TFrKaisya::Siten, "Siten"},
-    {&TFrKaisya::Kouzabangou, "Kouzabangou"},
-    {&TFrKaisya::Meigi, "Meigi"},
+    {&TFrKaisya::KaisyaNM, ctl::Company},
+    {&TFrKaisya::PostNo, ctl::PostNo},
+    {&TFrKaisya::Address, ctl::Address},
+    {&TFrKaisya::TelNo, ctl::TelNo},
+    {&TFrKaisya::FaxNo, ctl::FaxNo},
+    {&TFrKaisya::Tourokubango, ctl::Tourokubango},
+    {&TFrKaisya::Ginkou, ctl::Ginkou},
+    {&TFrKaisya::Siten, ctl::Siten},
+    {&TFrKaisya::Kouzabangou, ctl::Kouzabangou},
+    {&TFrKaisya::Meigi, ctl::Meigi},
 };
 
 QLineEdit *makeEdit(QWidget *parent, const char *name, int width) {
@@ -183,22 +182,20 @@ bool TFrKaisya::eventFilter(QObject *watched, QEvent *event) {
 
 void TFrKaisya::clear() {
     for (const EditKey &e : kEditKeys) {
-        const QString key = QString::fromLatin1(e.key);
-        const QString fallback = key == QLatin1String("company") ? kDefaultCompany : QString();
-        (this->*e.edit)->setText(DM->GetCtlStr(key, fallback));
+        (this->*e.edit)->setText(DM->Setting(e.key));
         (this->*e.edit)->setModified(false);
     }
-    SelectComboItem(*Syurui, DM->GetCtlStr(QStringLiteral("Syurui"), Syurui->itemText(0)));
-    Simebi->setValue(int(RoundToInt(DM->GetCtlNum(QStringLiteral("Simebi"), 31))));
+    SelectComboItem(*Syurui, DM->Setting(ctl::Syurui));
+    Simebi->setValue(int(RoundToInt(DM->Setting(ctl::Simebi))));
 }
 
 void TFrKaisya::save() {
     for (const EditKey &e : kEditKeys) {
         if ((this->*e.edit)->isModified())
-            DM->SetCtlStr(QString::fromLatin1(e.key), (this->*e.edit)->text());
+            DM->SetSetting(e.key, (this->*e.edit)->text());
     }
-    DM->SetCtlNum(QStringLiteral("Simebi"), Simebi->value());
-    DM->SetCtlStr(QStringLiteral("Syurui"), Syurui->currentText());
+    DM->SetSetting(ctl::Simebi, Simebi->value());
+    DM->SetSetting(ctl::Syurui, Syurui->currentText());
 }
 
 void TFrKaisya::KaisyaNMExit() {

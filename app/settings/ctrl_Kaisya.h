@@ -47,12 +47,11 @@ public:
     explicit TFrKaisya(QWidget *parent = nullptr);
     ~TFrKaisya() override;
 
-    // Reads every key of the page with GetCtlStr (default empty; "company" "フェルンクロフト",
-    // "Syurui" "(普)") and "Simebi" with GetCtlNum (default 31, rounded); the edits are then
-    // unmodified.
+    // Reads every key of the page with its registry default (ControlKeys.h; the closing day
+    // rounded); the edits are then unmodified.
     void clear() override;
-    // Writes each edit modified since clear with SetCtlStr under its key, and always "Simebi"
-    // (SetCtlNum) and the account type (SetCtlStr "Syurui").
+    // Writes each edit modified since clear under its key, and always the closing day
+    // (ctl::Simebi) and the account type (ctl::Syurui).
     void save() override;
 
     // Leaving the company name: when the name is not blank and the holder kana is, the kana

@@ -44,8 +44,8 @@ void addLine(QGroupBox *group, std::initializer_list<QWidget *> widgets) {
     outer->addLayout(line);
 }
 
-int readInt(const QString &key, double fallback) {
-    return int(RoundToInt(DM->GetCtlNum(key, fallback)));
+int readInt(const ctl::NumberKey &key) {
+    return int(RoundToInt(DM->Setting(key)));
 }
 
 } // namespace
@@ -137,37 +137,37 @@ TFrSystem::TFrSystem(QWidget *parent) : TFrTblBase(parent) {
 }
 
 void TFrSystem::clear() {
-    const QString stored = DM->GetCtlStr(QStringLiteral("tenka"), QStringLiteral("4"));
+    const QString stored = DM->Setting(ctl::Tenka);
     for (int i = 0; i < tenka->count(); ++i)
         if (TenkaText(i) == stored)
             tenka->setCurrentIndex(i);
     loadedTenka_ = tenka->currentIndex();
-    zei->setValue(readInt(QStringLiteral("zei"), 10));
-    Gyousuu->setValue(readInt(QStringLiteral("gyou"), 30));
-    EditBlock->setValue(readInt(QStringLiteral("editblock"), 2));
-    SaveMonth->setValue(readInt(QStringLiteral("seikyuhoji"), 12));
-    BKSedai->setValue(readInt(QStringLiteral("BackupSedai"), 5));
-    PreviewChk->setChecked(readInt(QStringLiteral("preview"), 1) == 1);
-    AutoBackupChk->setChecked(readInt(QStringLiteral("AutoBackup"), 0) == 1);
+    zei->setValue(readInt(ctl::Zei));
+    Gyousuu->setValue(readInt(ctl::Gyou));
+    EditBlock->setValue(readInt(ctl::EditBlock));
+    SaveMonth->setValue(readInt(ctl::SeikyuHoji));
+    BKSedai->setValue(readInt(ctl::BackupSedai));
+    PreviewChk->setChecked(readInt(ctl::Preview) == 1);
+    AutoBackupChk->setChecked(readInt(ctl::AutoBackup) == 1);
     Aimai->setChecked(DM->ini->ReadBool(QStringLiteral("Edit"), QStringLiteral("Aimai"), true));
 }
 
 void TFrSystem::save() {
     if (tenka->currentIndex() != loadedTenka_ && tenka->currentIndex() >= 0)
-        DM->SetCtlStr(QStringLiteral("tenka"), TenkaText(tenka->currentIndex()));
-    if (zei->value() != DM->GetCtlNum(QStringLiteral("zei"), 10))
-        DM->SetCtlNum(QStringLiteral("zei"), zei->value());
-    if (Gyousuu->value() != DM->GetCtlNum(QStringLiteral("gyou"), 30)) {
+        DM->SetSetting(ctl::Tenka, TenkaText(tenka->currentIndex()));
+    if (zei->value() != DM->Setting(ctl::Zei))
+        DM->SetSetting(ctl::Zei, zei->value());
+    if (Gyousuu->value() != DM->Setting(ctl::Gyou)) {
         const int lines = ClampGyou(Gyousuu->value());
         Gyousuu->setValue(lines);
-        DM->SetCtlNum(QStringLiteral("gyou"), lines);
+        DM->SetSetting(ctl::Gyou, lines);
     }
-    DM->SetCtlNum(QStringLiteral("preview"), PreviewChk->isChecked() ? 1 : 0);
+    DM->SetSetting(ctl::Preview, PreviewChk->isChecked() ? 1 : 0);
     DM->ini->WriteBool(QStringLiteral("Edit"), QStringLiteral("Aimai"), Aimai->isChecked());
-    DM->SetCtlNum(QStringLiteral("editblock"), EditBlock->value());
-    DM->SetCtlNum(QStringLiteral("seikyuhoji"), SaveMonth->value());
-    DM->SetCtlNum(QStringLiteral("AutoBackup"), AutoBackupChk->isChecked() ? 1 : 0);
-    DM->SetCtlNum(QStringLiteral("BackupSedai"), BKSedai->value());
+    DM->SetSetting(ctl::EditBlock, EditBlock->value());
+    DM->SetSetting(ctl::SeikyuHoji, SaveMonth->value());
+    DM->SetSetting(ctl::AutoBackup, AutoBackupChk->isChecked() ? 1 : 0);
+    DM->SetSetting(ctl::BackupSedai, BKSedai->value());
 }
 
 } // namespace vornex

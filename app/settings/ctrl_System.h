@@ -21,14 +21,14 @@ public:
     explicit TFrSystem(QWidget *parent = nullptr);
 
     // The rounding entry of the stored "tenka" ("0", "4", "9"; another text leaves the list as
-    // it is), remembered as loaded; zei (10), gyou (30), editblock (2), seikyuhoji (12),
-    // BackupSedai (5) rounded into their boxes; preview (1) and AutoBackup (0) ticked when 1;
-    // Aimai from "Edit"/"Aimai" (true).
+    // it is), remembered as loaded; zei, gyou, editblock, seikyuhoji and backupsedai rounded
+    // into their boxes; preview and autobackup ticked when 1 (each with its registry default,
+    // ControlKeys.h); Aimai from "Edit"/"Aimai" (true).
     void clear() override;
     // In this order: "tenka" when the entry differs from the one loaded; "zei" when it differs
     // from the stored value; "gyou" when it differs from the stored value, first raised to 30
     // or lowered to 99 (in the box too); "preview"; "Edit"/"Aimai"; then always "editblock",
-    // "seikyuhoji", "AutoBackup" and "BackupSedai".
+    // "seikyuhoji", "autobackup" and "backupsedai".
     void save() override;
 
     // The stored text of a rounding entry: "0", "4", "9" for entries 0, 1, 2.
