@@ -7,20 +7,18 @@
 #include "Internet.h"
 #include "JapaneseText.h"
 
+#include "ui_ctrl_Kaisya.h"
+
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace vornex {
@@ -48,19 +46,6 @@ const EditKey kEditKeys[] = {
     {&TFrKaisya::Meigi, ctl::Meigi},
 };
 
-QLineEdit *makeEdit(QWidget *parent, const char *name, int width) {
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setMinimumWidth(width);
-    return edit;
-}
-
-QLabel *makeLabel(QWidget *parent, const QString &text) {
-    auto *label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
 QString describe(const THoujinRecord &r) {
     return r.Name + QStringLiteral("　") + r.PrefectureName + r.CityName + r.StreetNumber +
            QStringLiteral("　(") + r.CorporateNumber + QLatin1Char(')');
@@ -87,85 +72,23 @@ HoujinApiSettings HoujinSettingsFromIni(const IniFile &ini) {
     return settings;
 }
 
-TFrKaisya::TFrKaisya(QWidget *parent) : TFrTblBase(parent) {
-    setObjectName(QStringLiteral("FrKaisya"));
-
-    KaisyaNM = makeEdit(this, "KaisyaNM", 300);
-    HoujinBtn = new QPushButton(QStringLiteral("法人番号検索"), this);
-    HoujinBtn->setObjectName(QStringLiteral("HoujinBtn"));
-    HoujinBtn->setToolTip(
-        QStringLiteral("会社名から国税局の法人番号データベースを参照し、情報を検索"));
-    PostNo = makeEdit(this, "PostNo", 110);
-    Address = makeEdit(this, "Address", 420);
-    TelNo = makeEdit(this, "TelNo", 180);
-    FaxNo = makeEdit(this, "FaxNo", 180);
-    Simebi = new QSpinBox(this);
-    Simebi->setObjectName(QStringLiteral("Simebi"));
-    Simebi->setRange(16, 99);
-    Simebi->setToolTip(QStringLiteral("伝票日付から指定日数を超えた場合アラートを表示する"));
-    Tourokubango = makeEdit(this, "Tourokubango", 180);
-    Tourokubango->setMaxLength(14);
-    InvoiceBtn = new QPushButton(QStringLiteral("※インボイス登録確認※"), this);
-    InvoiceBtn->setObjectName(QStringLiteral("InvoiceBtn"));
-
-    GroupBox1 = new QGroupBox(QStringLiteral("口座情報"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    Ginkou = makeEdit(GroupBox1, "Ginkou", 240);
-    Siten = makeEdit(GroupBox1, "Siten", 240);
-    Syurui = new QComboBox(GroupBox1);
-    Syurui->setObjectName(QStringLiteral("Syurui"));
-    Syurui->addItems({QStringLiteral("(普)"), QStringLiteral("(当)")});
-    Kouzabangou = makeEdit(GroupBox1, "Kouzabangou", 180);
-    Meigi = makeEdit(GroupBox1, "Meigi", 300);
-
-    // Numbers are typed with the input method off.
-    for (QLineEdit *edit : {PostNo, TelNo, FaxNo, Tourokubango, Kouzabangou})
-        edit->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhLatinOnly);
-
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(8, 8, 8, 8);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
-    int row = 0;
-    auto addRow = [&](const QString &label, QWidget *field, QWidget *extra = nullptr) {
-        grid->addWidget(makeLabel(this, label), row, 0);
-        auto *line = new QHBoxLayout;
-        line->addWidget(field);
-        if (extra)
-            line->addWidget(extra);
-        line->addStretch(1);
-        grid->addLayout(line, row, 1);
-        ++row;
-    };
-    addRow(QStringLiteral("会社名"), KaisyaNM, HoujinBtn);
-    addRow(QStringLiteral("〒"), PostNo);
-    addRow(QStringLiteral("住所"), Address);
-    addRow(QStringLiteral("電話番号"), TelNo);
-    addRow(QStringLiteral("FAX番号"), FaxNo);
-    auto *unit = new QLabel(QStringLiteral("日"), this);
-    addRow(QStringLiteral("自社締日"), Simebi, unit);
-    addRow(QStringLiteral("事業者登録№"), Tourokubango, InvoiceBtn);
-
-    auto *bank = new QGridLayout(GroupBox1);
-    bank->setHorizontalSpacing(8);
-    bank->setVerticalSpacing(8);
-    int bankRow = 0;
-    auto addBank = [&](const QString &label, QWidget *field) {
-        bank->addWidget(makeLabel(GroupBox1, label), bankRow, 0);
-        auto *line = new QHBoxLayout;
-        line->addWidget(field);
-        line->addStretch(1);
-        bank->addLayout(line, bankRow, 1);
-        ++bankRow;
-    };
-    addBank(QStringLiteral("銀行名"), Ginkou);
-    addBank(QStringLiteral("支店名"), Siten);
-    addBank(QStringLiteral("口座種別"), Syurui);
-    addBank(QStringLiteral("口座番号"), Kouzabangou);
-    addBank(QStringLiteral("名義(ｶﾅ)"), Meigi);
-    grid->addWidget(GroupBox1, row++, 0, 1, 2);
-    grid->setRowStretch(row, 1);
-    grid->setColumnStretch(1, 1);
+TFrKaisya::TFrKaisya(QWidget *parent) : TFrTblBase(parent), ui_(std::make_unique<Ui::FrKaisya>()) {
+    ui_->setupUi(this);
+    KaisyaNM = ui_->KaisyaNM;
+    HoujinBtn = ui_->HoujinBtn;
+    PostNo = ui_->PostNo;
+    Address = ui_->Address;
+    TelNo = ui_->TelNo;
+    FaxNo = ui_->FaxNo;
+    Simebi = ui_->Simebi;
+    Tourokubango = ui_->Tourokubango;
+    InvoiceBtn = ui_->InvoiceBtn;
+    GroupBox1 = ui_->GroupBox1;
+    Ginkou = ui_->Ginkou;
+    Siten = ui_->Siten;
+    Syurui = ui_->Syurui;
+    Kouzabangou = ui_->Kouzabangou;
+    Meigi = ui_->Meigi;
 
     KaisyaNM->installEventFilter(this);
     connect(HoujinBtn, &QPushButton::clicked, this, [this] { HoujinBtnClick(); });

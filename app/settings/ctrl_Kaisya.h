@@ -4,7 +4,7 @@
 // address, telephone, fax, own closing day, business registration number and bank account, all
 // kept in the control store C30. Beside the company name a search in the tax agency's
 // corporate-number register fills the fields; beside the registration number a button opens the
-// agency's public invoice-registration page for it.
+// agency's public invoice-registration page for it. Laid out in ctrl_Kaisya.ui.
 
 #include "HoujinNoKensaku.h"
 #include "ctrl_Base.h"
@@ -22,6 +22,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+
+namespace Ui {
+class FrKaisya;
+}
 
 namespace vornex {
 
@@ -102,6 +106,7 @@ private:
     void fillFrom(const THoujinRecord &record);
     int chooseAmong(const QList<THoujinRecord> &found);
 
+    std::unique_ptr<Ui::FrKaisya> ui_;
     std::shared_ptr<HoujinSearch> search_;
     Chooser chooser_;
     UrlOpener opener_;

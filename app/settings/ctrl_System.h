@@ -3,9 +3,11 @@
 // TFrSystem: the system page of the settings dialog ("システム情報"): rounding and tax rate,
 // lines of the slip screens, print preview, fuzzy search (this computer only), editable months,
 // invoice retention and the backup at exit. All but the fuzzy search are kept in C30; the fuzzy
-// search is "Edit"/"Aimai" of vornex.ini.
+// search is "Edit"/"Aimai" of vornex.ini. Laid out in ctrl_System.ui.
 
 #include "ctrl_Base.h"
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -13,12 +15,17 @@ class QGroupBox;
 class QLabel;
 class QSpinBox;
 
+namespace Ui {
+class FrSystem;
+}
+
 namespace vornex {
 
 class TFrSystem : public TFrTblBase {
     Q_OBJECT
 public:
     explicit TFrSystem(QWidget *parent = nullptr);
+    ~TFrSystem() override;
 
     // The rounding entry of the stored "tenka" ("0", "4", "9"; another text leaves the list as
     // it is), remembered as loaded; zei, gyou, editblock, seikyuhoji and backupsedai rounded
@@ -38,6 +45,7 @@ public:
 
     QGroupBox *GroupBox1 = nullptr; // "計算方法"
     QComboBox *tenka = nullptr;
+    // A whole percentage; the box (0 to 100) only keeps out what no rate can be.
     QSpinBox *zei = nullptr;
     QGroupBox *GroupBox2 = nullptr; // "伝票画面"
     QSpinBox *Gyousuu = nullptr;
@@ -55,6 +63,7 @@ public:
     QLabel *NoteLabel = nullptr; // "(※)このパソコン用の設定です"
 
 private:
+    std::unique_ptr<Ui::FrSystem> ui_;
     int loadedTenka_ = -1;
 };
 
