@@ -48,10 +48,10 @@ TFrAbout::TFrAbout(QWidget *parent) : TFrTblBase(parent), ui_(std::make_unique<U
     Memo2 = ui_->Memo2;
     InitBtn = ui_->InitBtn;
 
-    // The explanation reads as a note of the group rather than a field, and shows its four lines
-    // whole in whatever font the screen has.
+    // The explanation reads as a note on the group's own background rather than a field, and
+    // shows its four lines whole in whatever font the screen has.
     QPalette plain = Memo2->palette();
-    plain.setColor(QPalette::Base, plain.color(QPalette::Window));
+    plain.setColor(QPalette::Base, Qt::transparent);
     Memo2->setPalette(plain);
     Memo2->setFixedHeight(4 * fontMetrics().lineSpacing() + 12);
     Memo2->setMinimumWidth(

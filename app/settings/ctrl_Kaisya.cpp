@@ -14,12 +14,15 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vornex {
 
@@ -45,6 +48,17 @@ const EditKey kEditKeys[] = {
     {&TFrKaisya::Kouzabangou, ctl::Kouzabangou},
     {&TFrKaisya::Meigi, ctl::Meigi},
 };
+
+// The width of the widest label in the first column of `grid`.
+int labelColumnWidth(const QGridLayout *grid) {
+    int width = 0;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QLayoutItem *item = grid->itemAtPosition(row, 0);
+        if (item && qobject_cast<const QLabel *>(item->widget()))
+            width = std::max(width, item->sizeHint().width());
+    }
+    return width;
+}
 
 QString describe(const THoujinRecord &r) {
     return r.Name + QStringLiteral("　") + r.PrefectureName + r.CityName + r.StreetNumber +
@@ -89,6 +103,14 @@ TFrKaisya::TFrKaisya(QWidget *parent) : TFrTblBase(parent), ui_(std::make_unique
     Syurui = ui_->Syurui;
     Kouzabangou = ui_->Kouzabangou;
     Meigi = ui_->Meigi;
+
+    // The account fields start where the fields above them do: the group's label column ends
+    // where the page's ends, whatever the labels measure in the screen font.
+    const int inset = GroupBox1->contentsMargins().left() + ui_->BankGrid->contentsMargins().left();
+    const int column =
+        std::max(labelColumnWidth(ui_->PageGrid), labelColumnWidth(ui_->BankGrid) + inset);
+    ui_->PageGrid->setColumnMinimumWidth(0, column);
+    ui_->BankGrid->setColumnMinimumWidth(0, column - inset);
 
     KaisyaNM->installEventFilter(this);
     connect(HoujinBtn, &QPushButton::clicked, this, [this] { HoujinBtnClick(); });
