@@ -31,13 +31,11 @@ namespace vornex {
 
 namespace {
 
-const QString kDefaultCompany = QStringLiteral("フェルンクロフト");
-
 // Every 30 minutes, once the check at start saw an update.
 constexpr int kUpdateCheckIntervalMs = 30 * 60 * 1000;
 
 QString companySetting() {
-    return DM ? DM->GetCtlStr(QStringLiteral("company"), kDefaultCompany) : kDefaultCompany;
+    return DM ? DM->Setting(ctl::Company) : ctl::Company.fallback();
 }
 
 QString menuCaption() {
@@ -185,8 +183,7 @@ void TMenuForm::writeInstallationDescription() {
     const QString rule(50, QLatin1Char('='));
     QStringList lines;
     lines << rule << QStringLiteral("-- Customer Infomation --")
-          << QStringLiteral("Customer = ") +
-                 DM->GetCtlStr(QStringLiteral("company"), GetLegalNotice())
+          << QStringLiteral("Customer = ") + DM->Setting(ctl::Company)
           << QStringLiteral("LoginUser = ") + DM->MyNameIs << rule
           << QStringLiteral("-- Database Infomation --");
     for (const QString &parameter : DM->ConnectionParamsForLog()) {
@@ -345,7 +342,7 @@ void TMenuForm::SpeedButton19Click() {
 void TMenuForm::SpeedButton17Click() {
     if (DM && TDM::GetHost(DM->DatabaseParam()).toLower() == QStringLiteral("localhost")) {
         const bool backup =
-            DM->GetCtlNum(QStringLiteral("AutoBackup"), 0) == 1 ||
+            DM->Setting(ctl::AutoBackup) == 1 ||
             AskYesNo(QStringLiteral("データのバックアップを作成しますか？\r\n"
                                     "※「環境設定」でバックアップの動作を自動化できます"));
         if (backup) {

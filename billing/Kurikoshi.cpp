@@ -91,7 +91,7 @@ QDate KurikoshiCutoff(const QDate &today, double editblock) {
 double KurikoshiEditBlock() {
     if (!DM)
         throw std::logic_error("KurikoshiEditBlock: no data module installed");
-    return DM->GetCtlNum(QStringLiteral("editblock"), 2);
+    return DM->Setting(ctl::EditBlock);
 }
 
 QString KurikoshiQuestion(const QDate &cutoff) {

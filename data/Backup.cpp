@@ -219,7 +219,7 @@ QString backupGenerationFileName(int generation) {
 }
 
 int backupGenerationCount(TDM &dm) {
-    const auto stored = RoundToInt(dm.GetCtlNum(QStringLiteral("BackupSedai"), 5));
+    const auto stored = RoundToInt(dm.Setting(ctl::BackupSedai));
     return int(std::clamp<std::int64_t>(stored, 1, 10));
 }
 

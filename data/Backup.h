@@ -66,8 +66,8 @@ QString timestampedBackupName(const QString &databasePath, const QString &repoPa
 // "dbbackup(<generation>).fbk": generation 1 is the newest.
 QString backupGenerationFileName(int generation);
 
-// The number of generations kept: the control setting "BackupSedai" (default 5), rounded, held
-// inside 1 to 10.
+// The number of generations kept: the control setting ctl::BackupSedai, rounded, held inside 1
+// to 10.
 int backupGenerationCount(TDM &dm);
 
 // The backup rotation of the main menu's exit, in the folder of the database file: deletes the

@@ -2,54 +2,14 @@
 #include "DataModule.h"
 
 #include "Common.h"
+#include "ControlKeys.h"
 #include "JapaneseText.h"
 
 #include <QDate>
-#include <QHash>
 
 namespace vornex {
 
 namespace {
-
-// The note written into C30_HINT, so that someone reading the table knows what each key is.
-const QHash<QString, QString> &textHints() {
-    static const QHash<QString, QString> hints = {
-        {QStringLiteral("getuji"), QStringLiteral("当月（月次の翌月）")},
-        {QStringLiteral("tenka"), QStringLiteral("0:切り捨て、4:四捨五入、9:切り上げ")},
-        {QStringLiteral("company"), QStringLiteral("会社名")},
-        {QStringLiteral("postno"), QStringLiteral("会社:郵便番号")},
-        {QStringLiteral("address"), QStringLiteral("会社:住所")},
-        {QStringLiteral("telno"), QStringLiteral("会社:電話番号")},
-        {QStringLiteral("faxno"), QStringLiteral("会社:FAX番号")},
-        {QStringLiteral("ginkou"), QStringLiteral("会社:銀行名")},
-        {QStringLiteral("siten"), QStringLiteral("会社:支店名")},
-        {QStringLiteral("meigi"), QStringLiteral("会社:名義カナ")},
-        {QStringLiteral("syurui"), QStringLiteral("会社:口座種別")},
-        {QStringLiteral("kouzabangou"), QStringLiteral("会社:口座番号")},
-    };
-    return hints;
-}
-
-const QHash<QString, QString> &numberHints() {
-    static const QHash<QString, QString> hints = {
-        {QStringLiteral("denno1"), QStringLiteral("日報番号")},
-        {QStringLiteral("denno2"), QStringLiteral("入金番号")},
-        {QStringLiteral("denno3"), QStringLiteral("請求書")},
-        {QStringLiteral("kessan"), QStringLiteral("期開始月")},
-        {QStringLiteral("zei"), QStringLiteral("消費税（％）")},
-        {QStringLiteral("gyou"), QStringLiteral("明細行数(30以上)")},
-        {QStringLiteral("preview"), QStringLiteral("印刷プレビュー")},
-        {QStringLiteral("tankahasuu"), QStringLiteral("単価端数（少数桁）")},
-        {QStringLiteral("ndensap"), QStringLiteral("入庫伝票保存時自動伝票する")},
-        {QStringLiteral("sdensap"), QStringLiteral("出庫伝票保存時自動伝票する")},
-        {QStringLiteral("mhdensap"), QStringLiteral("名変伝票保存時自動伝票する")},
-        {QStringLiteral("hutanchk"), QStringLiteral("請求書保存年数（＆期開始月）")},
-        {QStringLiteral("hirakata"), QStringLiteral("検索時ひらがな・カタカナ区別")},
-        {QStringLiteral("editblock"), QStringLiteral("編集可能期間")},
-        {QStringLiteral("aimai"), QStringLiteral("あいまい検索")},
-    };
-    return hints;
-}
 
 // The marker a number read starts from: a stored -99 reads as the caller's default.
 constexpr double kNoNumber = -99;
@@ -169,11 +129,11 @@ bool TDM::writeControl(const QString &key, int kind, const QString &text, double
 }
 
 bool TDM::SetCtlStr(const QString &key, const QString &value) {
-    return writeControl(key, 1, value, 0, QString(), textHints().value(key.toLower()));
+    return writeControl(key, 1, value, 0, QString(), ctl::HintFor(key, ctl::Kind::Text));
 }
 
 bool TDM::SetCtlNum(const QString &key, double value) {
-    return writeControl(key, 2, QString(), value, QString(), numberHints().value(key.toLower()));
+    return writeControl(key, 2, QString(), value, QString(), ctl::HintFor(key, ctl::Kind::Number));
 }
 
 bool TDM::SetCtlStrNum(const QString &key, const QString &value, double number) {
@@ -184,10 +144,25 @@ bool TDM::SetCtlSNM(const QString &key, const QString &value, double number, con
     return writeControl(key, 1, value, number, memo, QString());
 }
 
+QString TDM::Setting(const ctl::TextKey &key) {
+    return GetCtlStr(key.key(), key.fallback());
+}
+
+double TDM::Setting(const ctl::NumberKey &key) {
+    return GetCtlNum(key.key(), key.defaultValue);
+}
+
+bool TDM::SetSetting(const ctl::TextKey &key, const QString &value) {
+    return SetCtlStr(key.key(), value);
+}
+
+bool TDM::SetSetting(const ctl::NumberKey &key, double value) {
+    return SetCtlNum(key.key(), value);
+}
+
 QString TDM::GetGetsuji(int &year, int &month) {
     const QDate today = QDate::currentDate();
-    const QString value =
-        GetCtlStr(QStringLiteral("getuji"), today.toString(QStringLiteral("yyyyMM")));
+    const QString value = Setting(ctl::Getuji);
     bool ok = false;
     year = value.mid(0, 4).toInt(&ok);
     if (!ok)

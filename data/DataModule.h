@@ -4,6 +4,7 @@
 // the SQL error report, the schema creation and check, and the control settings kept in C30.
 
 #include "Connection.h"
+#include "ControlKeys.h"
 #include "DataSet.h"
 #include "DbError.h"
 #include "IniFile.h"
@@ -227,7 +228,9 @@ public:
     QString GetCtlMem(const QString &key, const QString &defaultValue);
     // Writes push the key's stored versions one step into the history (a failure there raises
     // DbError) and insert the new live row (kind 1 text, 2 number, 3 text and number, 1 text,
-    // number and memo). A failed insert writes Error.SQL and shows
+    // number and memo). SetCtlStr and SetCtlNum write the key's note into C30_HINT when the
+    // registry (ControlKeys.h) knows the key with that kind; the other two write none. A failed
+    // insert writes Error.SQL and shows
     // "コントロールマスタの更新に失敗しました[Key=<key>]"; the key then has no live row until
     // the next read stores its default, and the write answers false and is counted in
     // ControlWriteFailures, so a caller saving several keys in one transaction can roll back.
@@ -235,6 +238,12 @@ public:
     bool SetCtlNum(const QString &key, double value);
     bool SetCtlStrNum(const QString &key, const QString &value, double number);
     bool SetCtlSNM(const QString &key, const QString &value, double number, const QString &memo);
+    // GetCtlStr / GetCtlNum / SetCtlStr / SetCtlNum through the registry of ControlKeys.h: a
+    // key is read with its one default and written with its own kind, whoever calls.
+    QString Setting(const ctl::TextKey &key);
+    double Setting(const ctl::NumberKey &key);
+    bool SetSetting(const ctl::TextKey &key, const QString &value);
+    bool SetSetting(const ctl::NumberKey &key, double value);
     // How many control writes have failed since the module was created.
     int ControlWriteFailures() const { return controlWriteFailures_; }
     // The "getuji" setting (default: this month as "yyyymm"), split into year and month; a part

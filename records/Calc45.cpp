@@ -35,8 +35,7 @@ int Calc45Hasu() {
     if (!DM)
         throw std::logic_error("Calc45 used without an installed data module (DM)");
     bool ok = false;
-    const int hasu =
-        DM->GetCtlStr(QStringLiteral("tenka"), QStringLiteral("4")).trimmed().toInt(&ok);
+    const int hasu = DM->Setting(ctl::Tenka).trimmed().toInt(&ok);
     return ok ? hasu : kHasuRound;
 }
 

@@ -125,7 +125,7 @@ void TNippouHederRec::setUNNTENNS(const QString &value) {
 }
 
 double TNippouHederRec::TaxOf(double count) {
-    const double zei = DM->GetCtlNum(QStringLiteral("zei"), 10);
+    const double zei = DM->Setting(ctl::Zei);
     // The product in ten-thousandths of a yen first, so that 8.4 x 3 (25.200000000000003 as a
     // double) is 25.2 yen and is not raised to 26 by the round-up setting.
     const std::int64_t units = recfield::CurrencyFromYen(zei * count);

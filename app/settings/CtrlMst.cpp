@@ -97,30 +97,22 @@ void TCtrlMstForm::TabSet1Change(int index) {
 
 void TCtrlMstForm::SaveBtnClick() {
     TBaseMstForm::SaveBtnClick();
-    db::Transaction &transaction = DM->FDTransaction1;
     bool failed = false;
     try {
         // A failed control write shows its own message and carries on; the save must not
         // commit with a key that lost its live row.
         const int failuresBefore = DM->ControlWriteFailures();
-        transaction.start();
+        db::TransactionGuard save(DM->FDTransaction1);
         for (TFrTblBase *page : pages)
             page->save();
         if (DM->ControlWriteFailures() != failuresBefore)
             throw VornexError(kSaveFailed);
         hasu = readHasu();
-        transaction.commit();
+        save.commit();
     } catch (const std::exception &) {
         failed = true;
     }
     if (failed) {
-        if (transaction.isActive()) {
-            try {
-                transaction.rollback();
-            } catch (const std::exception &) {
-                // The connection is gone; the engine drops the transaction with it.
-            }
-        }
         // What was read inside the rolled-back transaction is gone with it.
         hasu = readHasu();
         ShowError(kSaveFailed);

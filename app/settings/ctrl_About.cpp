@@ -5,15 +5,14 @@
 #include "IniFile.h"
 #include "RunProgram.h"
 
+#include "ui_ctrl_About.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -23,13 +22,10 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace vornex {
 
 namespace {
-
-const QSize kPreviewSize(180, 120);
 
 QString iniText(const QString &section, const QString &key, const QString &fallback) {
     return DM && DM->ini ? DM->ini->ReadString(section, key, fallback) : fallback;
@@ -37,91 +33,37 @@ QString iniText(const QString &section, const QString &key, const QString &fallb
 
 } // namespace
 
-TFrAbout::TFrAbout(QWidget *parent) : TFrTblBase(parent) {
-    setObjectName(QStringLiteral("FrAbout"));
+TFrAbout::TFrAbout(QWidget *parent) : TFrTblBase(parent), ui_(std::make_unique<Ui::FrAbout>()) {
+    ui_->setupUi(this);
+    ProductLabel = ui_->ProductLabel;
+    VersionLabel = ui_->VersionLabel;
+    CopyrightLabel = ui_->CopyrightLabel;
+    CommentLabel = ui_->CommentLabel;
+    Memo1 = ui_->Memo1;
+    HomePageLink = ui_->HomePageLink;
+    GroupBox1 = ui_->GroupBox1;
+    Image1 = ui_->Image1;
+    ImageBtn = ui_->ImageBtn;
+    ImageClearBtn = ui_->ImageClearBtn;
+    Memo2 = ui_->Memo2;
+    InitBtn = ui_->InitBtn;
 
-    ProductLabel = new QLabel(this);
-    ProductLabel->setObjectName(QStringLiteral("ProductLabel"));
-    VersionLabel = new QLabel(this);
-    VersionLabel->setObjectName(QStringLiteral("VersionLabel"));
-    CopyrightLabel = new QLabel(this);
-    CopyrightLabel->setObjectName(QStringLiteral("CopyrightLabel"));
-    CommentLabel = new QLabel(QStringLiteral("コメント"), this);
-    CommentLabel->setObjectName(QStringLiteral("CommentLabel"));
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setFixedHeight(64);
-    HomePageLink = new QLabel(
-        QStringLiteral("<a href=\"home\">ソフトウェアについて（作者ホームページを表示します）</a>"),
-        this);
-    HomePageLink->setObjectName(QStringLiteral("HomePageLink"));
-    HomePageLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
-                                          Qt::LinksAccessibleByKeyboard);
-
-    GroupBox1 = new QGroupBox(QStringLiteral("スプラッシュスクリーン"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    Image1 = new QLabel(GroupBox1);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(kPreviewSize);
-    Image1->setAlignment(Qt::AlignCenter);
-    Image1->setFrameShape(QFrame::StyledPanel);
-    ImageBtn = new QPushButton(QStringLiteral("画像指定"), GroupBox1);
-    ImageBtn->setObjectName(QStringLiteral("ImageBtn"));
-    ImageClearBtn = new QPushButton(QStringLiteral("クリア"), GroupBox1);
-    ImageClearBtn->setObjectName(QStringLiteral("ImageClearBtn"));
-    Memo2 = new QPlainTextEdit(GroupBox1);
-    Memo2->setObjectName(QStringLiteral("Memo2"));
-    Memo2->setReadOnly(true);
-    Memo2->setPlainText(QStringLiteral("スプラッシュスクリーンとは起動時に表示される画像です\n"
-                                       "お好みの写真を起動時に設定することができます\n"
-                                       "指定された写真はサイズは長辺が画面の横幅の\n"
-                                       "半分になるように自動縮小され保存されます"));
-    Memo2->setFrameShape(QFrame::NoFrame);
-    Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Read as a note of the group rather than a field.
+    // The explanation reads as a note on the group's own background rather than a field, and
+    // shows its four lines whole in whatever font the screen has.
     QPalette plain = Memo2->palette();
-    plain.setColor(QPalette::Base, plain.color(QPalette::Window));
+    plain.setColor(QPalette::Base, Qt::transparent);
     Memo2->setPalette(plain);
-    Memo2->setFocusPolicy(Qt::NoFocus);
     Memo2->setFixedHeight(4 * fontMetrics().lineSpacing() + 12);
-    Memo2->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral(
-                               "スプラッシュスクリーンとは起動時に表示される画像です")) +
-                           16);
-    InitBtn = new QPushButton(QStringLiteral("初期設定"), this);
-    InitBtn->setObjectName(QStringLiteral("InitBtn"));
-
-    // The preview with its two buttons below it, the explanation beside them.
-    auto *splash = new QGridLayout(GroupBox1);
-    splash->addWidget(Image1, 0, 0, 1, 2);
-    splash->addWidget(ImageBtn, 1, 0);
-    splash->addWidget(ImageClearBtn, 1, 1);
-    splash->addWidget(Memo2, 0, 2, 2, 1, Qt::AlignTop);
-    splash->setColumnStretch(2, 1);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(6);
-    layout->addWidget(ProductLabel);
-    layout->addWidget(VersionLabel);
-    layout->addWidget(CopyrightLabel);
-    layout->addWidget(CommentLabel);
-    layout->addWidget(Memo1);
-    layout->addWidget(HomePageLink);
-    layout->addWidget(GroupBox1);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(InitBtn);
-    layout->addLayout(bottom);
-    layout->addStretch(1);
+    Memo2->setMinimumWidth(
+        fontMetrics().horizontalAdvance(Memo2->toPlainText().section(u'\n', 0, 0)) + 16);
 
     connect(ImageBtn, &QPushButton::clicked, this, [this] { ImageBtnClick(); });
     connect(ImageClearBtn, &QPushButton::clicked, this, [this] { ImageClearBtnClick(); });
     connect(InitBtn, &QPushButton::clicked, this, [this] { InitBtnClick(); });
     connect(HomePageLink, &QLabel::linkActivated, this, [this] { HomePageLinkClick(); });
 }
+
+TFrAbout::~TFrAbout() = default;
 
 QString TFrAbout::SplashFile() {
     return programFile(QStringLiteral("Sprash.jpg"));
@@ -154,8 +96,8 @@ void TFrAbout::ShowSplashPreview() {
             continue;
         const QImage image(file);
         if (!image.isNull())
-            Image1->setPixmap(QPixmap::fromImage(
-                image.scaled(kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            Image1->setPixmap(QPixmap::fromImage(image.scaled(
+                Image1->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         return;
     }
 }

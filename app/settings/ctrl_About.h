@@ -3,7 +3,7 @@
 // TFrAbout: the about page of the settings dialog (the second "システム情報" tab): the version
 // fields, a link to the supplier's home page, the splash picture shown at start (chosen, scaled
 // and stored as "Sprash.jpg" in the program folder, or cleared) and the button that starts the
-// external initial-settings program. Stores no setting.
+// external initial-settings program. Stores no setting. Laid out in ctrl_About.ui.
 
 #include "ctrl_Base.h"
 
@@ -11,11 +11,16 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace Ui {
+class FrAbout;
+}
 
 namespace vornex {
 
@@ -26,6 +31,7 @@ public:
     using FileChooser = std::function<QString()>;
 
     explicit TFrAbout(QWidget *parent = nullptr);
+    ~TFrAbout() override;
 
     // Fills the version labels and the memo and shows the splash preview.
     void clear() override;
@@ -71,6 +77,7 @@ public:
     QPushButton *InitBtn = nullptr;       // "初期設定"
 
 private:
+    std::unique_ptr<Ui::FrAbout> ui_;
     FileChooser chooser_;
 };
 

@@ -7,59 +7,57 @@
 #include "Internet.h"
 #include "JapaneseText.h"
 
+#include "ui_ctrl_Kaisya.h"
+
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vornex {
 
 namespace {
 
-const QString kDefaultCompany = QStringLiteral("フェルンクロフト");
 const QString kInvoiceSite = QStringLiteral("https://www.invoice-kohyo.nta.go.jp");
 
 // Each edit of the page and its key in the control store.
 struct EditKey {
     QLineEdit *TFrKaisya::*edit;
-    const char *key;
+    const ctl::TextKey &key;
 };
 
 const EditKey kEditKeys[] = {
-    {&TFrKaisya::KaisyaNM, "company"},
-    {&TFrKaisya::PostNo, "PostNo"},
-    {&TFrKaisya::Address, "Address"},
-    {&TFrKaisya::TelNo, "TelNo"},
-    {&TFrKaisya::FaxNo, "FaxNo"},
-    {&TFrKaisya::Tourokubango, "Tourokubango"},
-    {&TFrKaisya::Ginkou, "Ginkou"},
-    {&TFrKaisya::Siten, "Siten"},
-    {&TFrKaisya::Kouzabangou, "Kouzabangou"},
-    {&TFrKaisya::Meigi, "Meigi"},
+    {&TFrKaisya::KaisyaNM, ctl::Company},
+    {&TFrKaisya::PostNo, ctl::PostNo},
+    {&TFrKaisya::Address, ctl::Address},
+    {&TFrKaisya::TelNo, ctl::TelNo},
+    {&TFrKaisya::FaxNo, ctl::FaxNo},
+    {&TFrKaisya::Tourokubango, ctl::Tourokubango},
+    {&TFrKaisya::Ginkou, ctl::Ginkou},
+    {&TFrKaisya::Siten, ctl::Siten},
+    {&TFrKaisya::Kouzabangou, ctl::Kouzabangou},
+    {&TFrKaisya::Meigi, ctl::Meigi},
 };
 
-QLineEdit *makeEdit(QWidget *parent, const char *name, int width) {
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setMinimumWidth(width);
-    return edit;
-}
-
-QLabel *makeLabel(QWidget *parent, const QString &text) {
-    auto *label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
+// The width of the widest label in the first column of `grid`.
+int labelColumnWidth(const QGridLayout *grid) {
+    int width = 0;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QLayoutItem *item = grid->itemAtPosition(row, 0);
+        if (item && qobject_cast<const QLabel *>(item->widget()))
+            width = std::max(width, item->sizeHint().width());
+    }
+    return width;
 }
 
 QString describe(const THoujinRecord &r) {
@@ -88,85 +86,31 @@ HoujinApiSettings HoujinSettingsFromIni(const IniFile &ini) {
     return settings;
 }
 
-TFrKaisya::TFrKaisya(QWidget *parent) : TFrTblBase(parent) {
-    setObjectName(QStringLiteral("FrKaisya"));
+TFrKaisya::TFrKaisya(QWidget *parent) : TFrTblBase(parent), ui_(std::make_unique<Ui::FrKaisya>()) {
+    ui_->setupUi(this);
+    KaisyaNM = ui_->KaisyaNM;
+    HoujinBtn = ui_->HoujinBtn;
+    PostNo = ui_->PostNo;
+    Address = ui_->Address;
+    TelNo = ui_->TelNo;
+    FaxNo = ui_->FaxNo;
+    Simebi = ui_->Simebi;
+    Tourokubango = ui_->Tourokubango;
+    InvoiceBtn = ui_->InvoiceBtn;
+    GroupBox1 = ui_->GroupBox1;
+    Ginkou = ui_->Ginkou;
+    Siten = ui_->Siten;
+    Syurui = ui_->Syurui;
+    Kouzabangou = ui_->Kouzabangou;
+    Meigi = ui_->Meigi;
 
-    KaisyaNM = makeEdit(this, "KaisyaNM", 300);
-    HoujinBtn = new QPushButton(QStringLiteral("法人番号検索"), this);
-    HoujinBtn->setObjectName(QStringLiteral("HoujinBtn"));
-    HoujinBtn->setToolTip(
-        QStringLiteral("会社名から国税局の法人番号データベースを参照し、情報を検索"));
-    PostNo = makeEdit(this, "PostNo", 110);
-    Address = makeEdit(this, "Address", 420);
-    TelNo = makeEdit(this, "TelNo", 180);
-    FaxNo = makeEdit(this, "FaxNo", 180);
-    Simebi = new QSpinBox(this);
-    Simebi->setObjectName(QStringLiteral("Simebi"));
-    Simebi->setRange(16, 99);
-    Simebi->setToolTip(QStringLiteral("伝票日付から指定日数を超えた場合アラートを表示する"));
-    Tourokubango = makeEdit(this, "Tourokubango", 180);
-    Tourokubango->setMaxLength(14);
-    InvoiceBtn = new QPushButton(QStringLiteral("※インボイス登録確認※"), this);
-    InvoiceBtn->setObjectName(QStringLiteral("InvoiceBtn"));
-
-    GroupBox1 = new QGroupBox(QStringLiteral("口座情報"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    Ginkou = makeEdit(GroupBox1, "Ginkou", 240);
-    Siten = makeEdit(GroupBox1, "Siten", 240);
-    Syurui = new QComboBox(GroupBox1);
-    Syurui->setObjectName(QStringLiteral("Syurui"));
-    Syurui->addItems({QStringLiteral("(普)"), QStringLiteral("(当)")});
-    Kouzabangou = makeEdit(GroupBox1, "Kouzabangou", 180);
-    Meigi = makeEdit(GroupBox1, "Meigi", 300);
-
-    // Numbers are typed with the input method off.
-    for (QLineEdit *edit : {PostNo, TelNo, FaxNo, Tourokubango, Kouzabangou})
-        edit->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhLatinOnly);
-
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(8, 8, 8, 8);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
-    int row = 0;
-    auto addRow = [&](const QString &label, QWidget *field, QWidget *extra = nullptr) {
-        grid->addWidget(makeLabel(this, label), row, 0);
-        auto *line = new QHBoxLayout;
-        line->addWidget(field);
-        if (extra)
-            line->addWidget(extra);
-        line->addStretch(1);
-        grid->addLayout(line, row, 1);
-        ++row;
-    };
-    addRow(QStringLiteral("会社名"), KaisyaNM, HoujinBtn);
-    addRow(QStringLiteral("〒"), PostNo);
-    addRow(QStringLiteral("住所"), Address);
-    addRow(QStringLiteral("電話番号"), TelNo);
-    addRow(QStringLiteral("FAX番号"), FaxNo);
-    auto *unit = new QLabel(QStringLiteral("日"), this);
-    addRow(QStringLiteral("自社締日"), Simebi, unit);
-    addRow(QStringLiteral("事業者登録№"), Tourokubango, InvoiceBtn);
-
-    auto *bank = new QGridLayout(GroupBox1);
-    bank->setHorizontalSpacing(8);
-    bank->setVerticalSpacing(8);
-    int bankRow = 0;
-    auto addBank = [&](const QString &label, QWidget *field) {
-        bank->addWidget(makeLabel(GroupBox1, label), bankRow, 0);
-        auto *line = new QHBoxLayout;
-        line->addWidget(field);
-        line->addStretch(1);
-        bank->addLayout(line, bankRow, 1);
-        ++bankRow;
-    };
-    addBank(QStringLiteral("銀行名"), Ginkou);
-    addBank(QStringLiteral("支店名"), Siten);
-    addBank(QStringLiteral("口座種別"), Syurui);
-    addBank(QStringLiteral("口座番号"), Kouzabangou);
-    addBank(QStringLiteral("名義(ｶﾅ)"), Meigi);
-    grid->addWidget(GroupBox1, row++, 0, 1, 2);
-    grid->setRowStretch(row, 1);
-    grid->setColumnStretch(1, 1);
+    // The account fields start where the fields above them do: the group's label column ends
+    // where the page's ends, whatever the labels measure in the screen font.
+    const int inset = GroupBox1->contentsMargins().left() + ui_->BankGrid->contentsMargins().left();
+    const int column =
+        std::max(labelColumnWidth(ui_->PageGrid), labelColumnWidth(ui_->BankGrid) + inset);
+    ui_->PageGrid->setColumnMinimumWidth(0, column);
+    ui_->BankGrid->setColumnMinimumWidth(0, column - inset);
 
     KaisyaNM->installEventFilter(this);
     connect(HoujinBtn, &QPushButton::clicked, this, [this] { HoujinBtnClick(); });
@@ -183,22 +127,20 @@ bool TFrKaisya::eventFilter(QObject *watched, QEvent *event) {
 
 void TFrKaisya::clear() {
     for (const EditKey &e : kEditKeys) {
-        const QString key = QString::fromLatin1(e.key);
-        const QString fallback = key == QLatin1String("company") ? kDefaultCompany : QString();
-        (this->*e.edit)->setText(DM->GetCtlStr(key, fallback));
+        (this->*e.edit)->setText(DM->Setting(e.key));
         (this->*e.edit)->setModified(false);
     }
-    SelectComboItem(*Syurui, DM->GetCtlStr(QStringLiteral("Syurui"), Syurui->itemText(0)));
-    Simebi->setValue(int(RoundToInt(DM->GetCtlNum(QStringLiteral("Simebi"), 31))));
+    SelectComboItem(*Syurui, DM->Setting(ctl::Syurui));
+    Simebi->setValue(int(RoundToInt(DM->Setting(ctl::Simebi))));
 }
 
 void TFrKaisya::save() {
     for (const EditKey &e : kEditKeys) {
         if ((this->*e.edit)->isModified())
-            DM->SetCtlStr(QString::fromLatin1(e.key), (this->*e.edit)->text());
+            DM->SetSetting(e.key, (this->*e.edit)->text());
     }
-    DM->SetCtlNum(QStringLiteral("Simebi"), Simebi->value());
-    DM->SetCtlStr(QStringLiteral("Syurui"), Syurui->currentText());
+    DM->SetSetting(ctl::Simebi, Simebi->value());
+    DM->SetSetting(ctl::Syurui, Syurui->currentText());
 }
 
 void TFrKaisya::KaisyaNMExit() {

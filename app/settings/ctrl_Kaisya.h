@@ -4,7 +4,7 @@
 // address, telephone, fax, own closing day, business registration number and bank account, all
 // kept in the control store C30. Beside the company name a search in the tax agency's
 // corporate-number register fills the fields; beside the registration number a button opens the
-// agency's public invoice-registration page for it.
+// agency's public invoice-registration page for it. Laid out in ctrl_Kaisya.ui.
 
 #include "HoujinNoKensaku.h"
 #include "ctrl_Base.h"
@@ -22,6 +22,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+
+namespace Ui {
+class FrKaisya;
+}
 
 namespace vornex {
 
@@ -47,12 +51,11 @@ public:
     explicit TFrKaisya(QWidget *parent = nullptr);
     ~TFrKaisya() override;
 
-    // Reads every key of the page with GetCtlStr (default empty; "company" "フェルンクロフト",
-    // "Syurui" "(普)") and "Simebi" with GetCtlNum (default 31, rounded); the edits are then
-    // unmodified.
+    // Reads every key of the page with its registry default (ControlKeys.h; the closing day
+    // rounded); the edits are then unmodified.
     void clear() override;
-    // Writes each edit modified since clear with SetCtlStr under its key, and always "Simebi"
-    // (SetCtlNum) and the account type (SetCtlStr "Syurui").
+    // Writes each edit modified since clear under its key, and always the closing day
+    // (ctl::Simebi) and the account type (ctl::Syurui).
     void save() override;
 
     // Leaving the company name: when the name is not blank and the holder kana is, the kana
@@ -103,6 +106,7 @@ private:
     void fillFrom(const THoujinRecord &record);
     int chooseAmong(const QList<THoujinRecord> &found);
 
+    std::unique_ptr<Ui::FrKaisya> ui_;
     std::shared_ptr<HoujinSearch> search_;
     Chooser chooser_;
     UrlOpener opener_;

@@ -5,12 +5,10 @@
 #include "IniFile.h"
 #include "Printers.h"
 
+#include "ui_ctrl_Printer.h"
+
 #include <QComboBox>
 #include <QDir>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -72,33 +70,13 @@ const std::array<QString, 4> &TFrPrinter::PrinterKeys() {
 }
 
 TFrPrinter::TFrPrinter(std::shared_ptr<PrinterCatalog> catalog, QWidget *parent)
-    : TFrTblBase(parent), catalog_(catalog ? std::move(catalog) : systemPrinterCatalog()) {
-    setObjectName(QStringLiteral("FrPrinter"));
-
-    static const char *const labels[4] = {"(※)伝票", "(※)A4用紙", "(※)請求書", "(※)宛名ラベル"};
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(8, 8, 8, 8);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(10);
-    grid->addWidget(new QLabel(QStringLiteral("プリンター"), this), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("給紙方法"), this), 0, 2);
-    const QStringList printers = catalog_->printers();
-    for (int row = 0; row < 4; ++row) {
-        auto *printer = new QComboBox(this);
-        printer->setObjectName(QStringLiteral("SelectPrinter%1").arg(row + 1));
-        printer->setMinimumWidth(280);
-        printer->addItems(printers);
-        printer->setCurrentIndex(-1);
-        auto *tray = new QComboBox(this);
-        tray->setObjectName(QStringLiteral("SelectPrinter%1a").arg(row + 1));
-        tray->setMinimumWidth(180);
-        printerLists[size_t(row)] = printer;
-        trayLists[size_t(row)] = tray;
-        grid->addWidget(new QLabel(QString::fromUtf8(labels[row]), this), row + 1, 0);
-        grid->addWidget(printer, row + 1, 1);
-        grid->addWidget(tray, row + 1, 2);
-        connect(printer, &QComboBox::activated, this, [this, row] { PrinterChange(row); });
-    }
+    : TFrTblBase(parent), ui_(std::make_unique<Ui::FrPrinter>()),
+      catalog_(catalog ? std::move(catalog) : systemPrinterCatalog()) {
+    ui_->setupUi(this);
+    printerLists = {ui_->SelectPrinter1, ui_->SelectPrinter2, ui_->SelectPrinter3,
+                    ui_->SelectPrinter4};
+    trayLists = {ui_->SelectPrinter1a, ui_->SelectPrinter2a, ui_->SelectPrinter3a,
+                 ui_->SelectPrinter4a};
     SelectPrinter1 = printerLists[0];
     SelectPrinter2 = printerLists[1];
     SelectPrinter3 = printerLists[2];
@@ -107,37 +85,26 @@ TFrPrinter::TFrPrinter(std::shared_ptr<PrinterCatalog> catalog, QWidget *parent)
     SelectPrinter2a = trayLists[1];
     SelectPrinter3a = trayLists[2];
     SelectPrinter4a = trayLists[3];
+    GroupBox1 = ui_->GroupBox1;
+    ReportPath = ui_->ReportPath;
+    TuikaReport = ui_->TuikaReport;
+    TuikaBtn = ui_->TuikaBtn;
+    NoteLabel = ui_->NoteLabel;
 
-    GroupBox1 = new QGroupBox(QStringLiteral("レポートフォーマット"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    ReportPath = new QComboBox(GroupBox1);
-    ReportPath->setObjectName(QStringLiteral("ReportPath"));
-    ReportPath->setMinimumWidth(200);
+    const QStringList printers = catalog_->printers();
+    for (QComboBox *printer : printerLists) {
+        printer->addItems(printers);
+        printer->setCurrentIndex(-1);
+    }
     ReportPath->addItems(ReportFolders(programDir()));
-    TuikaReport = new QLineEdit(GroupBox1);
-    TuikaReport->setObjectName(QStringLiteral("TuikaReport"));
-    TuikaReport->setMinimumWidth(160);
-    TuikaBtn = new QPushButton(QStringLiteral("追加"), GroupBox1);
-    TuikaBtn->setObjectName(QStringLiteral("TuikaBtn"));
-    auto *line = new QHBoxLayout(GroupBox1);
-    line->addWidget(ReportPath);
-    line->addSpacing(16);
-    line->addWidget(TuikaReport);
-    line->addWidget(TuikaBtn);
-    line->addStretch(1);
-    grid->addWidget(GroupBox1, 5, 0, 1, 3);
 
-    NoteLabel = new QLabel(QStringLiteral("(※)このパソコン用の設定です"), this);
-    NoteLabel->setObjectName(QStringLiteral("NoteLabel"));
-    QPalette red = NoteLabel->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    NoteLabel->setPalette(red);
-    grid->addWidget(NoteLabel, 6, 0, 1, 3);
-    grid->setRowStretch(7, 1);
-    grid->setColumnStretch(3, 1);
-
+    for (int row = 0; row < 4; ++row)
+        connect(printerLists[size_t(row)], &QComboBox::activated, this,
+                [this, row] { PrinterChange(row); });
     connect(TuikaBtn, &QPushButton::clicked, this, [this] { TuikaBtnClick(); });
 }
+
+TFrPrinter::~TFrPrinter() = default;
 
 void TFrPrinter::fillTrays(int row) {
     QComboBox *tray = trayLists[size_t(row)];

@@ -2,7 +2,8 @@
 
 // TFrPrinter: the printer page of the settings dialog ("プリンター設定"): for slips, A4 paper,
 // invoices and address labels the printer and its paper tray, and the report folder. All of it
-// belongs to this computer: section "Printer" and "System"/"ReportPath" of vornex.ini.
+// belongs to this computer: section "Printer" and "System"/"ReportPath" of vornex.ini. Laid out
+// in ctrl_Printer.ui.
 
 #include "ctrl_Base.h"
 
@@ -17,6 +18,10 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace Ui {
+class FrPrinter;
+}
 
 namespace vornex {
 
@@ -46,6 +51,7 @@ public:
     // the tray lists and lists the report folders of programDir().
     explicit TFrPrinter(std::shared_ptr<PrinterCatalog> catalog = nullptr,
                         QWidget *parent = nullptr);
+    ~TFrPrinter() override;
 
     // Per row: the printer of "Printer"/<key> (default: the catalogue's default printer)
     // selected, no selection when it is not in the list; its trays listed; the tray of
@@ -81,6 +87,7 @@ public:
 private:
     void fillTrays(int row);
 
+    std::unique_ptr<Ui::FrPrinter> ui_;
     std::shared_ptr<PrinterCatalog> catalog_;
 };
 

@@ -3,9 +3,11 @@
 // TFrSystem: the system page of the settings dialog ("システム情報"): rounding and tax rate,
 // lines of the slip screens, print preview, fuzzy search (this computer only), editable months,
 // invoice retention and the backup at exit. All but the fuzzy search are kept in C30; the fuzzy
-// search is "Edit"/"Aimai" of vornex.ini.
+// search is "Edit"/"Aimai" of vornex.ini. Laid out in ctrl_System.ui.
 
 #include "ctrl_Base.h"
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -13,22 +15,27 @@ class QGroupBox;
 class QLabel;
 class QSpinBox;
 
+namespace Ui {
+class FrSystem;
+}
+
 namespace vornex {
 
 class TFrSystem : public TFrTblBase {
     Q_OBJECT
 public:
     explicit TFrSystem(QWidget *parent = nullptr);
+    ~TFrSystem() override;
 
     // The rounding entry of the stored "tenka" ("0", "4", "9"; another text leaves the list as
-    // it is), remembered as loaded; zei (10), gyou (30), editblock (2), seikyuhoji (12),
-    // BackupSedai (5) rounded into their boxes; preview (1) and AutoBackup (0) ticked when 1;
-    // Aimai from "Edit"/"Aimai" (true).
+    // it is), remembered as loaded; zei, gyou, editblock, seikyuhoji and backupsedai rounded
+    // into their boxes; preview and autobackup ticked when 1 (each with its registry default,
+    // ControlKeys.h); Aimai from "Edit"/"Aimai" (true).
     void clear() override;
     // In this order: "tenka" when the entry differs from the one loaded; "zei" when it differs
     // from the stored value; "gyou" when it differs from the stored value, first raised to 30
     // or lowered to 99 (in the box too); "preview"; "Edit"/"Aimai"; then always "editblock",
-    // "seikyuhoji", "AutoBackup" and "BackupSedai".
+    // "seikyuhoji", "autobackup" and "backupsedai".
     void save() override;
 
     // The stored text of a rounding entry: "0", "4", "9" for entries 0, 1, 2.
@@ -38,6 +45,7 @@ public:
 
     QGroupBox *GroupBox1 = nullptr; // "計算方法"
     QComboBox *tenka = nullptr;
+    // A whole percentage; the box (0 to 100) only keeps out what no rate can be.
     QSpinBox *zei = nullptr;
     QGroupBox *GroupBox2 = nullptr; // "伝票画面"
     QSpinBox *Gyousuu = nullptr;
@@ -55,6 +63,7 @@ public:
     QLabel *NoteLabel = nullptr; // "(※)このパソコン用の設定です"
 
 private:
+    std::unique_ptr<Ui::FrSystem> ui_;
     int loadedTenka_ = -1;
 };
 

@@ -58,11 +58,11 @@ SampleInstall::SampleInstall(const QString &scriptsFrom, const demo::DemoPlan &p
     if (!dm.FDConnection1.isConnected())
         throw VornexError(QStringLiteral("the sample database could not be made"));
 
-    dm.SetCtlStr(QStringLiteral("company"), company());
-    dm.SetCtlStr(QStringLiteral("PostNo"), QStringLiteral("150-0001"));
-    dm.SetCtlStr(QStringLiteral("Address"), QStringLiteral("東京都渋谷区神宮前一丁目2番3号"));
-    dm.SetCtlStr(QStringLiteral("TelNo"), QStringLiteral("03-1234-5678"));
-    dm.SetCtlStr(QStringLiteral("FaxNo"), QStringLiteral("03-1234-5679"));
+    dm.SetSetting(ctl::Company, company());
+    dm.SetSetting(ctl::PostNo, QStringLiteral("150-0001"));
+    dm.SetSetting(ctl::Address, QStringLiteral("東京都渋谷区神宮前一丁目2番3号"));
+    dm.SetSetting(ctl::TelNo, QStringLiteral("03-1234-5678"));
+    dm.SetSetting(ctl::FaxNo, QStringLiteral("03-1234-5679"));
     counts_ = demo::GenerateDemoData(plan);
     dm.shutdown(); // writes vornex.ini with the database
 }

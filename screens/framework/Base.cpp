@@ -389,41 +389,39 @@ void TBaseForm::answerCompanyVariable(const QString &VarName, std::optional<Valu
     }
     if (!DM)
         return;
-    auto ctl = [](const char *key, const QString &fallback = QString()) {
-        return DM->GetCtlStr(QString::fromLatin1(key), fallback);
-    };
-    auto prefixed = [&ctl](const char *key, const QString &prefix) {
-        const QString text = ctl(key);
+    auto prefixed = [](const ctl::TextKey &key, const QString &prefix) {
+        const QString text = DM->Setting(key);
         return text.isEmpty() ? QString() : prefix + text;
     };
     const QString space = QStringLiteral(" ");
     const QString ideographicSpace = QStringLiteral("\u3000");
     QString text;
     if (VarName == QLatin1String("Company")) {
-        text = ctl("Company", QStringLiteral("フェルンクロフト"));
+        text = DM->Setting(ctl::Company);
     } else if (VarName == QLatin1String("PostNo")) {
-        text = prefixed("PostNo", QStringLiteral("〒"));
+        text = prefixed(ctl::PostNo, QStringLiteral("〒"));
     } else if (VarName == QLatin1String("Address")) {
-        text = ctl("Address");
+        text = DM->Setting(ctl::Address);
     } else if (VarName == QLatin1String("TelNo")) {
-        text = prefixed("TelNo", QStringLiteral("TEL."));
+        text = prefixed(ctl::TelNo, QStringLiteral("TEL."));
     } else if (VarName == QLatin1String("FaxNo")) {
-        text = prefixed("FaxNo", QStringLiteral("FAX."));
+        text = prefixed(ctl::FaxNo, QStringLiteral("FAX."));
     } else if (VarName == QLatin1String("PosAdd")) {
-        text = prefixed("PostNo", QStringLiteral("〒")) + space + ctl("Address");
+        text = prefixed(ctl::PostNo, QStringLiteral("〒")) + space + DM->Setting(ctl::Address);
     } else if (VarName == QLatin1String("PosAddTel")) {
-        text = prefixed("PostNo", QStringLiteral("〒")) + space + ctl("Address") +
-               QStringLiteral("\r\n") + prefixed("TelNo", QStringLiteral("TEL.")) +
-               ideographicSpace + ideographicSpace + prefixed("FaxNo", QStringLiteral("FAX."));
+        text = prefixed(ctl::PostNo, QStringLiteral("〒")) + space + DM->Setting(ctl::Address) +
+               QStringLiteral("\r\n") + prefixed(ctl::TelNo, QStringLiteral("TEL.")) +
+               ideographicSpace + ideographicSpace + prefixed(ctl::FaxNo, QStringLiteral("FAX."));
     } else if (VarName == QLatin1String("TelNoFaxNo")) {
-        text = prefixed("TelNo", QStringLiteral("TEL.")) + ideographicSpace +
-               prefixed("FaxNo", QStringLiteral("FAX."));
+        text = prefixed(ctl::TelNo, QStringLiteral("TEL.")) + ideographicSpace +
+               prefixed(ctl::FaxNo, QStringLiteral("FAX."));
     } else if (VarName == QLatin1String("furikomisaki")) {
-        text = QStringLiteral("振込先：") + ctl("Ginkou") + space + ctl("Siten") + space +
-               ctl("Syurui") + ToFullWidth(ctl("Kouzabangou")) + QStringLiteral("\r\n") +
-               QStringLiteral("口座名義：") + ctl("Meigi");
+        text = QStringLiteral("振込先：") + DM->Setting(ctl::Ginkou) + space +
+               DM->Setting(ctl::Siten) + space + DM->Setting(ctl::Syurui) +
+               ToFullWidth(DM->Setting(ctl::Kouzabangou)) + QStringLiteral("\r\n") +
+               QStringLiteral("口座名義：") + DM->Setting(ctl::Meigi);
     } else if (VarName == QLatin1String("tourokubango")) {
-        const QString number = ctl("Tourokubango");
+        const QString number = DM->Setting(ctl::Tourokubango);
         text =
             number.isEmpty() ? QString() : QStringLiteral("事業者登録番号 ") + ToFullWidth(number);
     }

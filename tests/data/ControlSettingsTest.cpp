@@ -352,6 +352,87 @@ TEST(ControlSettings, MonthSettingSplitsIntoYearAndMonth) {
     }
 }
 
+// Every key the program keeps in C30 is in the registry once, with its kind, its default and its
+// note; a first read through the registry stores that default with that note and kind.
+TEST(ControlSettings, TheRegistryHoldsEveryKeyAndAFirstReadStoresItsDefault) {
+    TestDataModule t;
+    // The month setting's default is this month; a run across the end of a month may see either.
+    auto thisMonth = [] { return QDate::currentDate().toString(QStringLiteral("yyyyMM")); };
+    const QString monthBefore = thisMonth();
+    const struct {
+        const ctl::TextKey &key;
+        const char *name;
+        const char *defaultValue; // nullptr: this month
+        const char *hint;
+    } textKeys[] = {
+        {ctl::Company, "company", "フェルンクロフト", "会社名"},
+        {ctl::PostNo, "postno", "", "会社:郵便番号"},
+        {ctl::Address, "address", "", "会社:住所"},
+        {ctl::TelNo, "telno", "", "会社:電話番号"},
+        {ctl::FaxNo, "faxno", "", "会社:FAX番号"},
+        {ctl::Ginkou, "ginkou", "", "会社:銀行名"},
+        {ctl::Siten, "siten", "", "会社:支店名"},
+        {ctl::Syurui, "syurui", "(普)", "会社:口座種別"},
+        {ctl::Kouzabangou, "kouzabangou", "", "会社:口座番号"},
+        {ctl::Meigi, "meigi", "", "会社:名義カナ"},
+        {ctl::Tourokubango, "tourokubango", "", ""},
+        {ctl::Tenka, "tenka", "4", "0:切り捨て、4:四捨五入、9:切り上げ"},
+        {ctl::Getuji, "getuji", nullptr, "当月（月次の翌月）"},
+    };
+    const struct {
+        const ctl::NumberKey &key;
+        const char *name;
+        double defaultValue;
+        const char *hint;
+    } numberKeys[] = {
+        {ctl::Simebi, "simebi", 31, ""},
+        {ctl::Zei, "zei", 10, "消費税（％）"},
+        {ctl::Gyou, "gyou", 30, "明細行数(30以上)"},
+        {ctl::Preview, "preview", 1, "印刷プレビュー"},
+        {ctl::EditBlock, "editblock", 2, "編集可能期間"},
+        {ctl::SeikyuHoji, "seikyuhoji", 12, ""},
+        {ctl::AutoBackup, "autobackup", 0, ""},
+        {ctl::BackupSedai, "backupsedai", 5, ""},
+    };
+    // Both kinds: the key is stored under `name`, which the registry knows in any case with this
+    // kind and note, and the first read left one row of that kind and note holding its answer.
+    auto expectKnownAndStored = [&t](const QString &registered, const char *name, ctl::Kind kind,
+                                     const char *hint, const QVariant &answer) {
+        EXPECT_EQ(registered, QString::fromUtf8(name));
+        const std::optional<ctl::Entry> entry = ctl::Find(QString::fromUtf8(name).toUpper());
+        EXPECT_TRUE(entry.has_value());
+        EXPECT_EQ(entry.value_or(ctl::Entry{}).kind, kind);
+        EXPECT_EQ(entry.value_or(ctl::Entry{}).hint, QString::fromUtf8(hint));
+        const QList<C30Row> rows = versions(t.dm(), QString::fromUtf8(name));
+        EXPECT_EQ(rows.size(), 1);
+        const C30Row row = rows.value(0);
+        EXPECT_EQ(row.kbn, QString::number(int(kind)));
+        EXPECT_EQ(row.hint, QString::fromUtf8(hint));
+        EXPECT_EQ(kind == ctl::Kind::Text ? QVariant(row.str) : QVariant(row.num.toDouble()),
+                  answer);
+        return entry.value_or(ctl::Entry{});
+    };
+    for (const auto &k : textKeys) {
+        SCOPED_TRACE(k.name);
+        const QString answer = t->Setting(k.key);
+        const ctl::Entry entry =
+            expectKnownAndStored(k.key.key(), k.name, ctl::Kind::Text, k.hint, answer);
+        const QStringList defaults = k.defaultValue ? QStringList{QString::fromUtf8(k.defaultValue)}
+                                                    : QStringList{monthBefore, thisMonth()};
+        EXPECT_TRUE(defaults.contains(answer)) << answer.toStdString();
+        EXPECT_TRUE(defaults.contains(entry.defaultText)) << entry.defaultText.toStdString();
+    }
+    for (const auto &k : numberKeys) {
+        SCOPED_TRACE(k.name);
+        const double answer = t->Setting(k.key);
+        const ctl::Entry entry =
+            expectKnownAndStored(k.key.key(), k.name, ctl::Kind::Number, k.hint, answer);
+        EXPECT_EQ(answer, k.defaultValue);
+        EXPECT_EQ(entry.defaultNumber, k.defaultValue);
+    }
+    EXPECT_FALSE(ctl::Find(QStringLiteral("notes")).has_value());
+}
+
 TEST(Counters, EachCallGivesTheNextNumber) {
     TestDataModule t;
     EXPECT_EQ(t->IncICD(QStringLiteral("07")), 1);

@@ -929,6 +929,32 @@ TEST_F(SettingsDialog, InitialSettingsRunTheConfiguredProgramAndWaitForIt) {
 
 // --- Look -------------------------------------------------------------------------------------
 
+// The fields stacked under one another on a page start at one left edge, also where some of them
+// sit in a group box.
+TEST_F(SettingsDialog, FieldsStackedUnderOneAnotherLineUp) {
+    TCtrlMstForm &f = open();
+    const TFrKaisya *k = f.FrKaisya;
+    const TFrSystem *s = f.FrSystem;
+    const struct {
+        int tab;
+        QList<QWidget *> fields;
+    } columns[] = {
+        {0,
+         {k->KaisyaNM, k->PostNo, k->Address, k->TelNo, k->FaxNo, k->Simebi, k->Tourokubango,
+          k->Ginkou, k->Siten, k->Syurui, k->Kouzabangou, k->Meigi}},
+        {1, {s->tenka, s->zei}},
+    };
+    for (const auto &c : columns) {
+        f.TabSet1->setCurrentIndex(c.tab);
+        QApplication::processEvents();
+        const QWidget *page = f.pages[c.tab];
+        const int left = c.fields.first()->mapTo(page, QPoint(0, 0)).x();
+        for (const QWidget *field : c.fields)
+            EXPECT_EQ(field->mapTo(page, QPoint(0, 0)).x(), left)
+                << "tab " << c.tab << ": " << field->objectName().toStdString();
+    }
+}
+
 // Every caption of every page fits its widget, in the Japanese screen font. With
 // VORNEX_SCREENSHOT_DIR set, the pages are also written there as PNG files to be looked at.
 TEST_F(SettingsDialog, EveryCaptionFitsOnEveryPage) {
