@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "Internet.h"
 #include "Kurikoshi.h"
+#include "M_Busyo.h"
 #include "Queries.h"
 #include "SingleInstance.h"
 #include "Sprash.h"
@@ -56,7 +57,7 @@ void showCaught(const std::exception &e) {
 
 } // namespace
 
-// A screen is wired here by giving its row a factory, e.g. `makeScreen<TM_BusyoForm>()`.
+// A screen is wired here by giving its row a factory that makes it with the menu as parent.
 const QList<MenuScreen> &MenuScreens() {
     static const QList<MenuScreen> screens = {
         {QStringLiteral("SpeedButton1"), QStringLiteral("TE_UntenNippouForm"), false, {}},
@@ -71,7 +72,8 @@ const QList<MenuScreen> &MenuScreens() {
         {QStringLiteral("SpeedButton10"), QStringLiteral("TKinmuhyoForm"), false, {}},
         {QStringLiteral("SpeedButton11"), QStringLiteral("TSeikyuReportForm"), true, {}},
         {QStringLiteral("SpeedButton12"), QStringLiteral("TM_TokuisakiForm"), false, {}},
-        {QStringLiteral("SpeedButton13"), QStringLiteral("TM_BusyoForm"), true, {}},
+        {QStringLiteral("SpeedButton13"), QStringLiteral("TM_BusyoForm"), true,
+         [](QWidget *menu) { return std::make_unique<TM_BusyoForm>(menu); }},
         {QStringLiteral("SpeedButton14"), QStringLiteral("TM_UntensyaForm"), false, {}},
         {QStringLiteral("SpeedButton15"), QStringLiteral("TM_HacyakuchiForm"), false, {}},
         {QStringLiteral("SpeedButton16"), QStringLiteral("TM_MusenSyaryouForm"), false, {}},

@@ -7,6 +7,8 @@
 #include "Credentials.h"
 #include "CtrlMst.h"
 #include "DataModule.h"
+#include "M_Busyo.h"
+#include "Queries.h"
 #include "SampleInstall.h"
 #include "Sprash.h"
 #include "SysUpdate.h"
@@ -155,6 +157,20 @@ int main(int argc, char **argv) {
         save(&settings, QStringLiteral("settings-new-database"));
         settings.setBackEnabled(true);
         settings.hide();
+    }
+    {
+        // The department master: empty, and a department of the sample data loaded.
+        TM_BusyoForm busyo;
+        busyo.show();
+        save(&busyo, QStringLiteral("busyo-empty"));
+        const DataSet codes = query::SearchMaster(QStringLiteral("M20"), QString(), false, false);
+        if (!codes.isEmpty() && busyo.Record().RecRead(codes.value(0, 0).toString(), 0)) {
+            busyo.RecordLoaded = true;
+            busyo.TBL2GUI();
+            busyo.DeleteBtn->setEnabled(true);
+            save(&busyo, QStringLiteral("busyo-loaded"));
+        }
+        busyo.hide();
     }
     {
         const QString readme = QDir(folder).filePath(QStringLiteral("readme.htm"));

@@ -9,6 +9,7 @@
 #include "Errors.h"
 #include "Internet.h"
 #include "Kurikoshi.h"
+#include "M_Busyo.h"
 #include "RecordingMessageSink.h"
 #include "ShellTestSupport.h"
 #include "SingleInstance.h"
@@ -203,6 +204,25 @@ TEST_F(MenuTest, ScreensAreCreatedOnceInTheirOrderAndDestroyedWithTheMenu) {
     EXPECT_EQ(created, order);
     for (const auto &screen : screens)
         EXPECT_TRUE(screen.isNull());
+}
+
+// The department button opens the department master itself, modally, over the menu.
+TEST_F(MenuTest, TheDepartmentButtonOpensTheDepartmentMaster) {
+    auto menu = makeMenu();
+    menu->show();
+    QString opened;
+    bool menuVisible = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *screen = qobject_cast<TM_BusyoForm *>(QApplication::activeModalWidget())) {
+            opened = screen->windowTitle();
+            menuVisible = menu->isVisible();
+            screen->done(QDialog::Accepted);
+        }
+    });
+    QTest::mouseClick(menu->SpeedButton13, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringLiteral("部署マスタ"));
+    EXPECT_TRUE(menuVisible);
+    EXPECT_TRUE(menu->SpeedButton13->isEnabled());
 }
 
 // --- The menu-button pattern --------------------------------------------------------------------

@@ -1,0 +1,167 @@
+#include "MasterForm.h"
+
+#include "BaseKensaku.h"
+#include "Common.h"
+
+#include <QEvent>
+
+namespace vornex {
+
+TMasterForm::TMasterForm(MasterScreenTexts texts,
+                         std::function<std::unique_ptr<TMasterRec>()> makeRecord, QWidget *parent)
+    : TBaseMstForm(texts.caption, parent), texts_(std::move(texts)),
+      makeRecord_(std::move(makeRecord)) {}
+
+TMasterForm::~TMasterForm() = default;
+
+TMasterRec &TMasterForm::Record() {
+    if (!record_)
+        record_ = makeRecord_();
+    return *record_;
+}
+
+void TMasterForm::FormShow() {
+    TBaseMstForm::FormShow();
+    ClearBtnClick();
+}
+
+void TMasterForm::Bind(QList<FieldBinding> bindings) {
+    bindings_ = std::move(bindings);
+    if (QLineEdit *code = codeBox())
+        ImeOff(code);
+}
+
+QLineEdit *TMasterForm::boxOf(const QString &field) const {
+    for (const FieldBinding &b : bindings_)
+        if (b.field == field)
+            return b.edit;
+    return nullptr;
+}
+
+QString TMasterForm::FieldCaption(const QString &column) const {
+    // A refusal can only come from a record already made.
+    if (!record_)
+        return QString();
+    const QString prefix = record_->TBLNM + QLatin1Char('_');
+    for (const FieldBinding &b : bindings_)
+        if (column.compare(prefix + b.field, Qt::CaseInsensitive) == 0)
+            return b.caption;
+    return QString();
+}
+
+void TMasterForm::ClearBtnClick() {
+    TBaseMstForm::ClearBtnClick();
+    Record().RecRead(QString(), 0);
+    TBL2GUI();
+}
+
+void TMasterForm::TBL2GUI() {
+    for (const FieldBinding &b : bindings_)
+        b.edit->setText(Record().Field(b.field).toString());
+    ShowHistoryStatus(Record(), Record().HistoryMax(Record().CODES()));
+    if (isVisible() && codeBox())
+        codeBox()->setFocus();
+}
+
+void TMasterForm::GUI2TBL() {
+    for (const FieldBinding &b : bindings_)
+        Record().SetField(b.field, b.edit->text());
+}
+
+bool TMasterForm::ShowVersion(int version) {
+    const QString code = Record().CODES();
+    if (code.isEmpty() || !Record().RecRead(code, version)) {
+        // The screen stays as it was: the version shown before is read again.
+        Record().RecRead(code, ShownVersion());
+        return false;
+    }
+    TBL2GUI();
+    return true;
+}
+
+QString TMasterForm::ChooseCode(const QString &table, const QString &title,
+                                const QString &keyword) {
+    TBaseKensakuForm list(title, this);
+    list.TBLNM = table;
+    list.KeyWordStr->setText(keyword);
+    list.SearchBtnClick();
+    list.exec();
+    return list.res1;
+}
+
+void TMasterForm::SearchBtnClick() {
+    const QString code = ChooseCode(Record().TBLNM, texts_.searchTitle, QString());
+    if (code.isEmpty())
+        return;
+    ClearBtnClick();
+    Record().RecRead(code, 0);
+    RecordLoaded = true;
+    TBL2GUI();
+    DeleteBtn->setEnabled(true);
+}
+
+void TMasterForm::Fail(QWidget *box, const QString &message) {
+    failBox_ = box;
+    failMessage_ = message;
+}
+
+bool TMasterForm::askDuplicate(bool found, const QString &list) {
+    return !found ||
+           AskYesNo(list + QStringLiteral("がすでに登録されていますが登録を続行しますか？"));
+}
+
+void TMasterForm::SaveBtnClick() {
+    failMessage_.clear();
+    failBox_ = nullptr;
+    CheckInput();
+    QLineEdit *code = codeBox();
+    if (code && code->text().trimmed().isEmpty())
+        code->setText(Record().LastKanriNo());
+    if (!failMessage_.isEmpty()) {
+        if (failBox_)
+            failBox_->setFocus();
+        ShowError(failMessage_);
+        return;
+    }
+    if (!RecordLoaded) {
+        QString list;
+        if (!askDuplicate(Record().DoubleEntoryCechkCD(code ? code->text() : QString(), list),
+                          list))
+            return;
+        QLineEdit *name = boxOf(QStringLiteral("NAME"));
+        if (texts_.askNameDuplicates && name &&
+            !askDuplicate(Record().DoubleEntoryCechkNM(name->text(), list), list))
+            return;
+    }
+    RunSave([this](const QString &note) {
+        Record().setSYSINFO(note);
+        Record().EnsureWritten(Record().RecWrite());
+        AfterWrite();
+        return true;
+    });
+}
+
+void TMasterForm::DeleteBtnClick() {
+    const QString code = Record().CODES();
+    RunDelete(texts_.caption,
+              [this, &code] { return DeleteMasterRecord(Record(), code, texts_.deletionNote); });
+}
+
+void TMasterForm::FillKanaOnLeaving(QLineEdit *name, QLineEdit *kana,
+                                    const QList<QLineEdit *> &boxes) {
+    kanaName_ = name;
+    kanaBox_ = kana;
+    // The window's key preview (TBaseForm) sees the boxes' focus changes while it is shown; a
+    // filter of their own would see their keys a second time.
+    kanaLeaving_ = boxes;
+}
+
+bool TMasterForm::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusOut && kanaBox_ &&
+        kanaLeaving_.contains(qobject_cast<QLineEdit *>(watched)) &&
+        !kanaName_->text().trimmed().isEmpty() && kanaBox_->text().isEmpty())
+        kanaBox_->setText(GetKana(kanaName_->text()));
+    return TBaseMstForm::eventFilter(watched, event);
+}
+
+} // namespace vornex

@@ -1,0 +1,115 @@
+#pragma once
+
+// TMasterForm: the master screens' base (departments, drivers, places, vehicles, customers).
+//
+// A master screen is
+//   - a .ui file laid out on MainPanel (object names those of the screen's description),
+//   - a binding table: each box of the screen and the field of its record's table definition
+//     it shows, with the caption the clerk reads beside it,
+//   - and only the rules that are its own: its checks before saving (CheckInput), and what a
+//     save writes besides the record (AfterWrite).
+// Clearing, record to screen and screen to record, search, history paging, save with the
+// duplicate questions and delete come from here and from TBaseMstForm.
+
+#include "BaseMst.h"
+#include "MasterRec.h"
+
+#include <QLineEdit>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace vornex {
+
+// One box of a master screen: the field of the record's table definition it shows ("NAME")
+// and its caption ("部署名"), which messages about the field use.
+struct FieldBinding {
+    QLineEdit *edit = nullptr;
+    QString field;
+    QString caption;
+};
+
+// The texts a master screen is made of.
+struct MasterScreenTexts {
+    QString caption;      // window title and change notes: "部署マスタ"
+    QString searchTitle;  // title of the search list (F3): "部署マスタ検索"
+    QString deletionNote; // change note of the deletion version: "部署マスタデータ削除"
+    bool askNameDuplicates = true; // ask about a new record whose name is already registered
+};
+
+class TMasterForm : public TBaseMstForm {
+    Q_OBJECT
+public:
+    // `makeRecord` makes the screen's record when it is first needed: a screen is made with
+    // the menu, before (and whether or not) the database can be reached.
+    TMasterForm(MasterScreenTexts texts, std::function<std::unique_ptr<TMasterRec>()> makeRecord,
+                QWidget *parent = nullptr);
+    ~TMasterForm() override;
+
+    TMasterRec &Record();
+
+    // Base show, then Clear.
+    void FormShow() override;
+
+    // Base Clear, then a new record (RecRead of an empty code) on the screen.
+    void ClearBtnClick() override;
+    // The search list on the record's table with the search title, searched at once; a chosen
+    // code is read (version 0), shown, marked loaded, and Delete is enabled.
+    void SearchBtnClick() override;
+    // Checks: the screen's own (CheckInput), then an empty code box receives the next free
+    // code (LastKanriNo); a failed check's message is shown with ShowError (the last failed
+    // check's, with its focus) and nothing is saved. For a record not loaded, a code already
+    // registered, and (askNameDuplicates) a name already registered, are asked about with
+    // their list and "がすでに登録されていますが登録を続行しますか？"; No stops. Then the
+    // save pattern of TBaseMstForm::RunSave: the record written (a refusal names its field by
+    // the binding's caption), AfterWrite, commit.
+    void SaveBtnClick() override;
+    // The delete pattern with the deletion note: every version into history.
+    void DeleteBtnClick() override;
+    // The bound boxes from the record, the history status; the focus on the code box once
+    // the window is shown.
+    void TBL2GUI() override;
+    // The bound boxes into the record, through the fields' rules.
+    void GUI2TBL() override;
+    bool ShowVersion(int version) override;
+    // The caption of the bound field whose column is `column` ("M20_NAME").
+    QString FieldCaption(const QString &column) const override;
+
+    const QList<FieldBinding> &Bindings() const { return bindings_; }
+
+protected:
+    // Set by the derived screen after its setupUi: the code's box first.
+    void Bind(QList<FieldBinding> bindings);
+    // The screen's own checks before saving, in order; each failing one calls Fail.
+    virtual void CheckInput() {}
+    // A failed check: its message, and the focus to `box`. A later failure replaces both.
+    void Fail(QWidget *box, const QString &message);
+    // Writes besides the record, inside the save's transaction; raise to fail the save.
+    virtual void AfterWrite() {}
+    // The code chosen in the search list on `table` titled `title`, searched at once with
+    // `keyword` and shown modally; empty when none was chosen.
+    virtual QString ChooseCode(const QString &table, const QString &title, const QString &keyword);
+    // When the focus leaves one of `boxes`: an empty `kana` gets GetKana of a non-empty `name`.
+    void FillKanaOnLeaving(QLineEdit *name, QLineEdit *kana, const QList<QLineEdit *> &boxes);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *codeBox() const { return bindings_.isEmpty() ? nullptr : bindings_.first().edit; }
+    QLineEdit *boxOf(const QString &field) const;
+    bool askDuplicate(bool found, const QString &list);
+
+    MasterScreenTexts texts_;
+    std::function<std::unique_ptr<TMasterRec>()> makeRecord_;
+    std::unique_ptr<TMasterRec> record_;
+    QList<FieldBinding> bindings_;
+    QString failMessage_;
+    QWidget *failBox_ = nullptr;
+    QLineEdit *kanaName_ = nullptr;
+    QLineEdit *kanaBox_ = nullptr;
+    QList<QLineEdit *> kanaLeaving_;
+};
+
+} // namespace vornex

@@ -1,0 +1,222 @@
+// The department master as a clerk uses it: typing and F2, the checks and their messages, the
+// next free code, the duplicate question, a loaded department saved again, a character the
+// database refuses, the reading filled from the name, delete. What was stored is read back
+// through the record class.
+
+#include "DM_Busyo.h"
+#include "DataModuleFixture.h"
+#include "M_Busyo.h"
+#include "RecordingMessageSink.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vornex::test {
+namespace {
+
+const QString kAskSave = QStringLiteral("保存してもよろしいですか？");
+
+// The department screen with the search list answered by `chosen` instead of a clerk.
+class BusyoForm : public TM_BusyoForm {
+public:
+    QString chosen;
+
+protected:
+    QString ChooseCode(const QString &table, const QString &, const QString &) override {
+        EXPECT_EQ(table, QStringLiteral("M20"));
+        return chosen;
+    }
+};
+
+void storeBusyo(const QString &code, const QString &name, const QString &kana) {
+    TBusyoRec rec;
+    rec.setCODES(code);
+    rec.setNAMES(name);
+    rec.setKANAS(kana);
+    ASSERT_TRUE(rec.RecWrite());
+}
+
+struct Stored {
+    bool found = false;
+    QString name;
+    QString kana;
+    QString note;
+};
+
+Stored live(const QString &code) {
+    TBusyoRec rec;
+    Stored s;
+    s.found = rec.RecRead(code, 0);
+    s.name = rec.NAMES();
+    s.kana = rec.KANAS();
+    s.note = rec.SYSINFO().trimmed();
+    return s;
+}
+
+QStringList shownTexts(const RecordingMessageSink &sink) {
+    QStringList texts;
+    for (const auto &shown : sink.shown)
+        texts << shown.text;
+    return texts;
+}
+
+class BusyoFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form.show();
+        form.activateWindow();
+        QApplication::setActiveWindow(&form);
+    }
+
+    // Types into a box as a clerk does, focus first, no Enter: digits and Latin letters key by
+    // key, Japanese as the input method hands it over (one committed string).
+    void type(QLineEdit *box, const QString &text) {
+        box->setFocus();
+        box->clear();
+        bool ascii = true;
+        for (const QChar c : text)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii) {
+            QTest::keyClicks(box, text);
+            return;
+        }
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(box, &commit);
+    }
+    void press(int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key)); }
+
+    TestDataModule t;
+    ScopedRecordingSink sink;
+    BusyoForm form;
+};
+
+TEST_F(BusyoFormTest, SavesANewDepartmentUnderItsZeroFilledCode) {
+    sink->answers = {true};
+    type(form.BuCode, QStringLiteral("7"));
+    type(form.BuName, QStringLiteral("営業部"));
+    type(form.BuKana, QStringLiteral("ｴｲｷﾞｮｳﾌﾞ"));
+    press(Qt::Key_F2);
+
+    EXPECT_EQ(shownTexts(*sink), QStringList{kAskSave});
+    const Stored s = live(QStringLiteral("07"));
+    EXPECT_TRUE(s.found);
+    EXPECT_EQ(s.name, QStringLiteral("営業部"));
+    EXPECT_EQ(s.kana, QStringLiteral("ｴｲｷﾞｮｳﾌﾞ"));
+    EXPECT_EQ(s.note, QStringLiteral("部署マスタで登録"));
+    EXPECT_TRUE(form.BuCode->text().isEmpty()) << "cleared after the save";
+}
+
+TEST_F(BusyoFormTest, AnEmptyCodeTakesTheNextFreeOne) {
+    storeBusyo(QStringLiteral("01"), QStringLiteral("営業"), QStringLiteral("ｴｲｷﾞｮｳ"));
+    storeBusyo(QStringLiteral("02"), QStringLiteral("総務"), QStringLiteral("ｿｳﾑ"));
+    sink->answers = {true};
+    type(form.BuName, QStringLiteral("経理"));
+    type(form.BuKana, QStringLiteral("ｹｲﾘ"));
+    press(Qt::Key_F2);
+    EXPECT_EQ(live(QStringLiteral("03")).name, QStringLiteral("経理"));
+}
+
+TEST_F(BusyoFormTest, TheLastFailingCheckSpeaksAndNothingIsAsked) {
+    const struct {
+        const char *name;
+        const char *kana;
+        const char *message;
+        QLineEdit *TM_BusyoForm::*focus;
+    } cases[] = {
+        {"", "", "[必須]得意先名が正しく設定されていません", &TM_BusyoForm::BuName},
+        {"営業", "", "[必須]得意先名かなが正しく設定されていません", &TM_BusyoForm::BuKana},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        form.ClearBtnClick();
+        sink->shown.clear();
+        form.BuCode->setText(QStringLiteral("05"));
+        form.BuName->setText(QString::fromUtf8(c.name));
+        form.BuKana->setText(QString::fromUtf8(c.kana));
+        form.BuCode->setFocus();
+        press(Qt::Key_F2);
+        EXPECT_EQ(shownTexts(*sink), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(QApplication::focusWidget(), form.*c.focus);
+        EXPECT_FALSE(live(QStringLiteral("05")).found);
+    }
+}
+
+TEST_F(BusyoFormTest, ARegisteredCodeIsAskedAboutAndNoKeepsEverything) {
+    storeBusyo(QStringLiteral("01"), QStringLiteral("営業"), QStringLiteral("ｴｲｷﾞｮｳ"));
+    sink->answers = {false};
+    type(form.BuCode, QStringLiteral("01"));
+    type(form.BuName, QStringLiteral("経理"));
+    type(form.BuKana, QStringLiteral("ｹｲﾘ"));
+    press(Qt::Key_F2);
+    EXPECT_EQ(
+        shownTexts(*sink),
+        QStringList{QStringLiteral("『01』:営業\nがすでに登録されていますが登録を続行しますか？")});
+    EXPECT_EQ(live(QStringLiteral("01")).name, QStringLiteral("営業"));
+    EXPECT_EQ(form.BuName->text(), QStringLiteral("経理"));
+}
+
+TEST_F(BusyoFormTest, ALoadedDepartmentIsSavedAsAnUpdateWithoutDuplicateQuestions) {
+    storeBusyo(QStringLiteral("01"), QStringLiteral("営業"), QStringLiteral("ｴｲｷﾞｮｳ"));
+    form.chosen = QStringLiteral("01");
+    form.BuCode->setFocus();
+    press(Qt::Key_F3);
+    ASSERT_EQ(form.BuName->text(), QStringLiteral("営業"));
+    EXPECT_TRUE(form.DeleteBtn->isEnabled());
+    sink->answers = {true};
+    type(form.BuName, QStringLiteral("営業一課"));
+    press(Qt::Key_F2);
+
+    EXPECT_EQ(shownTexts(*sink), QStringList{kAskSave});
+    const Stored s = live(QStringLiteral("01"));
+    EXPECT_EQ(s.name, QStringLiteral("営業一課"));
+    EXPECT_EQ(s.note, QStringLiteral("部署マスタで更新"));
+    EXPECT_EQ(TBusyoRec().HistoryMax(QStringLiteral("01")), 1);
+}
+
+TEST_F(BusyoFormTest, ARefusedCharacterIsNamedAndTheTypedValuesStay) {
+    sink->answers = {true};
+    type(form.BuCode, QStringLiteral("09"));
+    type(form.BuName, QStringLiteral("①営業"));
+    type(form.BuKana, QStringLiteral("ｴｲｷﾞｮｳ"));
+    press(Qt::Key_F2);
+
+    const QStringList shown = shownTexts(*sink);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown.at(1), QStringLiteral("部署マスタで登録に失敗しました"));
+    EXPECT_TRUE(shown.at(2).startsWith(QStringLiteral("「部署名」の内容を保存できません。")))
+        << shown.at(2).toStdString();
+    EXPECT_FALSE(live(QStringLiteral("09")).found);
+    EXPECT_EQ(form.BuName->text(), QStringLiteral("①営業"));
+    EXPECT_EQ(form.BuCode->text(), QStringLiteral("09"));
+}
+
+TEST_F(BusyoFormTest, LeavingTheNameFillsAnEmptyReadingOnly) {
+    type(form.BuName, QStringLiteral("営業"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(form.BuKana->text(), TBaseMstForm::GetKana(QStringLiteral("営業")));
+    type(form.BuKana, QStringLiteral("ﾃｽﾄ"));
+    form.BuName->setFocus();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(form.BuKana->text(), QStringLiteral("ﾃｽﾄ"));
+}
+
+TEST_F(BusyoFormTest, DeleteMovesEveryVersionIntoHistory) {
+    storeBusyo(QStringLiteral("01"), QStringLiteral("営業"), QStringLiteral("ｴｲｷﾞｮｳ"));
+    form.chosen = QStringLiteral("01");
+    form.BuCode->setFocus();
+    press(Qt::Key_F3);
+    sink->answers = {true};
+    press(Qt::Key_F5);
+    EXPECT_EQ(shownTexts(*sink), QStringList{QStringLiteral("削除してもよろしいですか？")});
+    EXPECT_FALSE(live(QStringLiteral("01")).found);
+    TBusyoRec old;
+    ASSERT_TRUE(old.RecRead(QStringLiteral("01"), 1));
+    EXPECT_EQ(old.SYSINFO().trimmed(), QStringLiteral("部署マスタデータ削除"));
+}
+
+} // namespace
+} // namespace vornex::test
