@@ -2,8 +2,11 @@
 
 #include "BaseKensaku.h"
 #include "Common.h"
+#include "RecordError.h"
 
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 
 namespace vornex {
 
@@ -145,6 +148,58 @@ void TMasterForm::DeleteBtnClick() {
     const QString code = Record().CODES();
     RunDelete(texts_.caption,
               [this, &code] { return DeleteMasterRecord(Record(), code, texts_.deletionNote); });
+}
+
+const QStringList &TMasterForm::CsvFilters() {
+    static const QStringList filters = {QStringLiteral("カンマ区切りテキスト(*.csv)"),
+                                        QStringLiteral("タブ区切りテキスト(*.tsv)"),
+                                        QStringLiteral("テキストファイル(*.txt)")};
+    return filters;
+}
+
+QString TMasterForm::CsvFileName(const QString &chosen, int filter) {
+    const QString extension = filter == 1   ? QStringLiteral(".tsv")
+                              : filter == 2 ? QStringLiteral(".txt")
+                                            : QStringLiteral(".csv");
+    const QFileInfo info(chosen);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? chosen : chosen.left(chosen.size() - suffix.size() - 1);
+    return base + extension;
+}
+
+QString TMasterForm::FreeFileName(const QString &file) {
+    const QString suffix = QFileInfo(file).suffix();
+    const QString base = suffix.isEmpty() ? file : file.left(file.size() - suffix.size() - 1);
+    const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+    for (int n = 1;; ++n) {
+        const QString candidate = base + QStringLiteral("~%1").arg(n) + extension;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+bool TMasterForm::ChooseCsvFile(QString &file, int &filter) {
+    QString selected;
+    file = QFileDialog::getSaveFileName(this, QString(), QString(),
+                                        CsvFilters().join(QStringLiteral(";;")), &selected);
+    filter = qMax(0, int(CsvFilters().indexOf(selected)));
+    return !file.isEmpty();
+}
+
+void TMasterForm::CsvBtnClick() {
+    QString chosen;
+    int filter = 0;
+    if (!ChooseCsvFile(chosen, filter))
+        return;
+    QString file = CsvFileName(chosen, filter);
+    if (QFileInfo::exists(file) &&
+        !AskYesNo(QStringLiteral("同名のファイルが存在します。\r\n書きしてもよろしいですか？")))
+        file = FreeFileName(file);
+    try {
+        Record().csvdata(file);
+    } catch (const std::exception &error) {
+        ShowError(ClerkMessage(error));
+    }
 }
 
 void TMasterForm::FillKanaOnLeaving(QLineEdit *name, QLineEdit *kana,

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -68,6 +69,20 @@ public:
     void SaveBtnClick() override;
     // The delete pattern with the deletion note: every version into history.
     void DeleteBtnClick() override;
+    // The live rows of the record's table into a file the clerk chooses (ChooseCsvFile): the
+    // chosen filter decides the extension (CsvFileName); a file that exists is written over
+    // after "同名のファイルが存在します。\r\n書きしてもよろしいですか？", or, answered No, the
+    // next free name with "~1", "~2" ... before the extension. A file that cannot be written
+    // is named in an error message.
+    void CsvBtnClick() override;
+
+    // The file dialog's filters, in order: comma-separated, tab-separated, plain text.
+    static const QStringList &CsvFilters();
+    // `chosen` with the extension of filter `filter` (0 ".csv", 1 ".tsv", 2 ".txt"), which
+    // replaces any extension typed: "list.csv" with the tab filter is "list.tsv".
+    static QString CsvFileName(const QString &chosen, int filter);
+    // The first of "<base>~1<.ext>", "<base>~2<.ext>" ... that does not exist.
+    static QString FreeFileName(const QString &file);
     // The bound boxes from the record, the history status; the focus on the code box once
     // the window is shown.
     void TBL2GUI() override;
@@ -91,6 +106,9 @@ protected:
     // The code chosen in the search list on `table` titled `title`, searched at once with
     // `keyword` and shown modally; empty when none was chosen.
     virtual QString ChooseCode(const QString &table, const QString &title, const QString &keyword);
+    // The file dialog of the CSV export: the chosen file and the index of the chosen filter in
+    // CsvFilters(); false when cancelled.
+    virtual bool ChooseCsvFile(QString &file, int &filter);
     // When the focus leaves one of `boxes`: an empty `kana` gets GetKana of a non-empty `name`.
     void FillKanaOnLeaving(QLineEdit *name, QLineEdit *kana, const QList<QLineEdit *> &boxes);
 

@@ -9,7 +9,10 @@
 #include "RecordingMessageSink.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QInputMethodEvent>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,8 +26,16 @@ const QString kAskSave = QStringLiteral("保存してもよろしいですか？
 class BusyoForm : public TM_BusyoForm {
 public:
     QString chosen;
+    // The CSV file dialog's answer: empty is Cancel.
+    QString csvFile;
+    int csvFilter = 0;
 
 protected:
+    bool ChooseCsvFile(QString &file, int &filter) override {
+        file = csvFile;
+        filter = csvFilter;
+        return !file.isEmpty();
+    }
     QString ChooseCode(const QString &table, const QString &, const QString &) override {
         EXPECT_EQ(table, QStringLiteral("M20"));
         return chosen;
@@ -216,6 +227,65 @@ TEST_F(BusyoFormTest, DeleteMovesEveryVersionIntoHistory) {
     TBusyoRec old;
     ASSERT_TRUE(old.RecRead(QStringLiteral("01"), 1));
     EXPECT_EQ(old.SYSINFO().trimmed(), QStringLiteral("部署マスタデータ削除"));
+}
+
+// The CSV button: the filter decides the extension, an existing file is written over or kept.
+TEST_F(BusyoFormTest, CsvExportNamesItsFileByTheFilterAndKeepsOrReplacesAnExistingOne) {
+    storeBusyo(QStringLiteral("01"), QStringLiteral("営業"), QStringLiteral("ｴｲｷﾞｮｳ"));
+    const struct {
+        const char *name;
+        const char *chosen; // empty: the dialog was cancelled
+        int filter;
+        QStringList existing;
+        bool overwrite; // the answer to the question, when it is asked
+        const char *written;
+        const char *separator;
+    } cases[] = {
+        {"comma", "list", 0, {}, false, "list.csv", ","},
+        {"tab filter over a typed .csv", "list.csv", 1, {}, false, "list.tsv", "\t"},
+        {"text filter", "list.csv", 2, {}, false, "list.txt", " "},
+        {"existing, written over", "list.csv", 0, {"list.csv"}, true, "list.csv", ","},
+        {"existing, kept", "list.csv", 0, {"list.csv", "list~1.csv"}, false, "list~2.csv", ","},
+        {"cancelled", "", 0, {}, false, "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QDir folder(dir.path());
+        for (const QString &name : c.existing) {
+            QFile old(folder.filePath(name));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        sink->shown.clear();
+        sink->answers = {c.overwrite};
+        form.csvFile = *c.chosen ? folder.filePath(QString::fromLatin1(c.chosen)) : QString();
+        form.csvFilter = c.filter;
+        QTest::mouseClick(form.CsvBtn, Qt::LeftButton);
+
+        EXPECT_EQ(sink->shown.size(), c.existing.isEmpty() ? 0 : 1);
+        QStringList expectedFiles = c.existing;
+        if (*c.written && !expectedFiles.contains(QString::fromLatin1(c.written)))
+            expectedFiles << QString::fromLatin1(c.written);
+        expectedFiles.sort();
+        EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), expectedFiles);
+        for (const QString &name : c.existing)
+            if (name != QString::fromLatin1(c.written)) {
+                QFile old(folder.filePath(name));
+                ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+                EXPECT_EQ(old.readAll(), QByteArray("old")) << name.toStdString();
+            }
+        if (!*c.written)
+            continue;
+        QFile written(folder.filePath(QString::fromLatin1(c.written)));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(written.readAll())
+                                      .remove(QChar(0xFEFF))
+                                      .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        const QString sep = QString::fromLatin1(c.separator);
+        EXPECT_EQ(lines, (QStringList{QStringList{"M20_CODE", "M20_NAME", "M20_KANA"}.join(sep),
+                                      QStringList{"01", "営業", "ｴｲｷﾞｮｳ"}.join(sep)}));
+    }
 }
 
 } // namespace
