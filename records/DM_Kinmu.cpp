@@ -40,6 +40,26 @@ int TKinmuDataRec::HHMMToMinutes(const QString &text) {
     return hours * 60 + minutes;
 }
 
+const TableDef &TKinmuDataRec::Def() {
+    // The archive holds no Null times, hours or summary.
+    static const TableDef def{
+        {QStringLiteral("M30_CODE"), FieldKind::Text, kM30CodeBytes},
+        {QStringLiteral("DATE"), FieldKind::Date},
+        {QStringLiteral("YYYYMM"), FieldKind::Text, 6},
+        {.name = QStringLiteral("YFROM"), .kind = FieldKind::Integer, .archiveNull = "0"},
+        {.name = QStringLiteral("YTO"), .kind = FieldKind::Integer, .archiveNull = "0"},
+        {QStringLiteral("SYUKKIN"), FieldKind::Integer},
+        {QStringLiteral("TAISYA"), FieldKind::Integer},
+        {.name = QStringLiteral("SOUJIKAN"), .kind = FieldKind::Number, .archiveNull = "0"},
+        {.name = QStringLiteral("JIKANNGAI"), .kind = FieldKind::Number, .archiveNull = "0"},
+        {.name = QStringLiteral("SINNYA"), .kind = FieldKind::Number, .archiveNull = "0"},
+        {.name = QStringLiteral("HANDLE"), .kind = FieldKind::Number, .archiveNull = "0"},
+        {.name = QStringLiteral("SONOTA"), .kind = FieldKind::Number, .archiveNull = "0"},
+        {.name = QStringLiteral("TEKIYOU"), .bytes = kTekiyouBytes, .archiveNull = "''"},
+    };
+    return def;
+}
+
 TKinmuDataRec::TKinmuDataRec(const QString &tableName) : TTblRec(tableName) {
     clearFields(QString(), QDate::currentDate());
 }
@@ -129,30 +149,10 @@ bool TKinmuDataRec::RecWrite() {
     Rec_del(m30Code_, hiduke_);
 
     CloseGuard close(TBL);
-    TBL.setSql(QStringLiteral("INSERT INTO T30 (\n"
-                              " T30_M30_CODE, T30_DATE, T30_YYYYMM, T30_YFROM, T30_YTO\n"
-                              ", T30_SYUKKIN, T30_TAISYA, T30_SOUJIKAN, T30_JIKANNGAI\n"
-                              ", T30_SINNYA, T30_HANDLE, T30_SONOTA, T30_TEKIYOU\n"
-                              ", T30_REGISTER, T30_SYSINFO, T30_CREATES, T30_CREATER\n"
-                              ") VALUES (\n"
-                              " :T30_M30_CODE, :T30_DATE, :T30_YYYYMM, :T30_YFROM, :T30_YTO\n"
-                              ", :T30_SYUKKIN, :T30_TAISYA, :T30_SOUJIKAN, :T30_JIKANNGAI\n"
-                              ", :T30_SINNYA, :T30_HANDLE, :T30_SONOTA, :T30_TEKIYOU\n"
-                              ", :T30_REGISTER, :T30_SYSINFO, :T30_CREATES, :T30_CREATER\n"
-                              ");"));
-    TBL.setParam(QStringLiteral("T30_M30_CODE"), m30Code_);
-    TBL.setParam(QStringLiteral("T30_DATE"), DateParam(hiduke_));
-    TBL.setParam(QStringLiteral("T30_YYYYMM"), yyyymm_);
-    TBL.setParam(QStringLiteral("T30_YFROM"), yfrom_);
-    TBL.setParam(QStringLiteral("T30_YTO"), yto_);
-    TBL.setParam(QStringLiteral("T30_SYUKKIN"), syukkin_);
-    TBL.setParam(QStringLiteral("T30_TAISYA"), taisya_);
-    TBL.setParam(QStringLiteral("T30_SOUJIKAN"), soujikan_);
-    TBL.setParam(QStringLiteral("T30_JIKANNGAI"), jikanngai_);
-    TBL.setParam(QStringLiteral("T30_SINNYA"), sinnya_);
-    TBL.setParam(QStringLiteral("T30_HANDLE"), handle_);
-    TBL.setParam(QStringLiteral("T30_SONOTA"), sonota_);
-    TBL.setParam(QStringLiteral("T30_TEKIYOU"), tekiyou_);
+    TBL.setSql(Def().insertSql(TBLNM));
+    Def().bind(TBL, TBLNM,
+               {m30Code_, hiduke_, yyyymm_, yfrom_, yto_, syukkin_, taisya_, soujikan_, jikanngai_,
+                sinnya_, handle_, sonota_, tekiyou_});
     SetAuditParams(TBL);
     if (!ExecuteInsert())
         return false;
@@ -178,22 +178,9 @@ bool TKinmuDataRec::Rec_del(const QString &driver, const QDate &day) {
 }
 
 bool TKinmuDataRec::OldDataDel(const QDate &key) {
-    trnrec::ArchiveAndPurge(
-        TBL,
-        QStringLiteral("INSERT INTO T30b\n"
-                       "SELECT T30_M30_CODE, T30_DATE, T30_YYYYMM\n"
-                       ", coalesce(T30_YFROM, 0), coalesce(T30_YTO, 0)\n"
-                       ", T30_SYUKKIN, T30_TAISYA\n"
-                       ", coalesce(T30_SOUJIKAN, 0), coalesce(T30_JIKANNGAI, 0)\n"
-                       ", coalesce(T30_SINNYA, 0), coalesce(T30_HANDLE, 0)\n"
-                       ", coalesce(T30_SONOTA, 0), coalesce(T30_TEKIYOU, '')\n"
-                       ", T30_HISTORY, T30_UPDATE, T30_REGISTER, T30_SYSINFO, T30_CREATES"
-                       ", T30_CREATER\n"
-                       "FROM T30\n"
-                       "WHERE T30_DATE<:key and T30_HISTORY=0"),
-        QStringLiteral("DELETE FROM T30\n"
-                       "WHERE T30_DATE<:key"),
-        key, QStringLiteral("勤務年間データ移行エラー"), "TKinmuDataRec::OldDataDel");
+    trnrec::ArchiveAndPurge(TBL, Def(), TBLNM, TBLNM + QStringLiteral("_DATE<:key"), key,
+                            QStringLiteral("勤務年間データ移行エラー"),
+                            "TKinmuDataRec::OldDataDel");
     return true;
 }
 

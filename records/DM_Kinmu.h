@@ -16,6 +16,7 @@
 // must be installed for the whole life of a record.
 
 #include "DbError.h"
+#include "TableDef.h"
 #include "TblRec.h"
 
 #include <QDate>
@@ -30,6 +31,9 @@ public:
     // Widths in Shift-JIS bytes.
     static constexpr int kM30CodeBytes = 4;
     static constexpr int kTekiyouBytes = 10;
+
+    // The fields of T30 in column order.
+    static const TableDef &Def();
 
     // Callers pass "T30". The record starts as after a RecRead of no driver on today.
     explicit TKinmuDataRec(const QString &tableName = QStringLiteral("T30"));

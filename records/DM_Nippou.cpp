@@ -70,8 +70,13 @@ bool ReCall(double invoice) {
     return TSeikyusyoRec(QStringLiteral("T40")).SetReCall(invoice);
 }
 
-void ArchiveAndPurge(db::Statement &statement, const QString &archiveSql, const QString &deleteSql,
-                     const QDate &key, const QString &archiveTitle, const char *operation) {
+void ArchiveAndPurge(db::Statement &statement, const TableDef &def, const QString &table,
+                     const QString &before, const QDate &key, const QString &archiveTitle,
+                     const char *operation) {
+    const QString archiveSql = def.archiveSql(table, before + QStringLiteral(" and ") + table +
+                                                         QStringLiteral("_HISTORY=0"));
+    const QString deleteSql =
+        QStringLiteral("DELETE FROM ") + table + QStringLiteral("\nWHERE ") + before;
     if (!DM || !DM->FDTransaction1.isActive())
         throw std::logic_error(std::string(operation) +
                                " runs only inside the caller's transaction (DM->FDTransaction1)");
@@ -107,6 +112,29 @@ using trnrec::DateParam;
 using trnrec::WholeText;
 
 // --- TNippouHederRec -------------------------------------------------------------------------
+
+const TableDef &TNippouHederRec::Def() {
+    static const TableDef def{
+        {QStringLiteral("CODE"), FieldKind::Number},
+        {QStringLiteral("DATE"), FieldKind::Date},
+        {QStringLiteral("MUSEN"), FieldKind::Text, kMusenBytes},
+        {QStringLiteral("SYARYOU"), FieldKind::Text, kSyaryouBytes},
+        {QStringLiteral("UNNTENN"), FieldKind::Text, kUnntennBytes},
+        {QStringLiteral("SOUKOU"), FieldKind::Number},
+        {QStringLiteral("JISYA"), FieldKind::Number},
+        {QStringLiteral("JOSYA_CNT"), FieldKind::Number},
+        {QStringLiteral("JIGO_CNT"), FieldKind::Number},
+        {QStringLiteral("JO_NINNZUU"), FieldKind::Number},
+        {QStringLiteral("ZEI_CNT"), FieldKind::Number},
+        {QStringLiteral("NENRYOU"), FieldKind::Number},
+        {QStringLiteral("MISYUU"), FieldKind::Number},
+        {QStringLiteral("GENSYUU"), FieldKind::Number},
+        {QStringLiteral("GOUKEI"), FieldKind::Number},
+        {QStringLiteral("ZEI"), FieldKind::Number},
+        {QStringLiteral("KOUSOKU"), FieldKind::Number},
+    };
+    return def;
+}
 
 TNippouHederRec::TNippouHederRec(const QString &tableName) : TTblRec(tableName) {
     clearFields();
@@ -198,32 +226,10 @@ bool TNippouHederRec::RecWrite() {
     Rec_del(codes_);
 
     CloseGuard close(TBL);
-    TBL.setSql(QStringLiteral(
-        "INSERT INTO T10 (T10_CODE, T10_DATE, T10_MUSEN, T10_SYARYOU, T10_UNNTENN"
-        ", T10_SOUKOU, T10_JISYA, T10_JOSYA_CNT, T10_JIGO_CNT, T10_JO_NINNZUU"
-        ", T10_ZEI_CNT, T10_NENRYOU, T10_MISYUU, T10_GENSYUU, T10_GOUKEI, T10_ZEI, T10_KOUSOKU"
-        ", T10_REGISTER, T10_SYSINFO, T10_CREATES, T10_CREATER)\n"
-        "VALUES (:T10_CODE, :T10_DATE, :T10_MUSEN, :T10_SYARYOU, :T10_UNNTENN"
-        ", :T10_SOUKOU, :T10_JISYA, :T10_JOSYA_CNT, :T10_JIGO_CNT, :T10_JO_NINNZUU"
-        ", :T10_ZEI_CNT, :T10_NENRYOU, :T10_MISYUU, :T10_GENSYUU, :T10_GOUKEI, :T10_ZEI"
-        ", :T10_KOUSOKU, :T10_REGISTER, :T10_SYSINFO, :T10_CREATES, :T10_CREATER);"));
-    TBL.setParam(QStringLiteral("T10_CODE"), codes_);
-    TBL.setParam(QStringLiteral("T10_DATE"), DateParam(dates_));
-    TBL.setParam(QStringLiteral("T10_MUSEN"), musens_);
-    TBL.setParam(QStringLiteral("T10_SYARYOU"), syaryous_);
-    TBL.setParam(QStringLiteral("T10_UNNTENN"), unntenns_);
-    TBL.setParam(QStringLiteral("T10_SOUKOU"), soukou_);
-    TBL.setParam(QStringLiteral("T10_JISYA"), jisya_);
-    TBL.setParam(QStringLiteral("T10_JOSYA_CNT"), josyaCnt_);
-    TBL.setParam(QStringLiteral("T10_JIGO_CNT"), jigoCnt_);
-    TBL.setParam(QStringLiteral("T10_JO_NINNZUU"), joNinnzuu_);
-    TBL.setParam(QStringLiteral("T10_ZEI_CNT"), zeiCnt_);
-    TBL.setParam(QStringLiteral("T10_NENRYOU"), nenryou_);
-    TBL.setParam(QStringLiteral("T10_MISYUU"), misyuu_);
-    TBL.setParam(QStringLiteral("T10_GENSYUU"), gensyuu_);
-    TBL.setParam(QStringLiteral("T10_GOUKEI"), goukei_);
-    TBL.setParam(QStringLiteral("T10_ZEI"), zei_);
-    TBL.setParam(QStringLiteral("T10_KOUSOKU"), kousoku_);
+    TBL.setSql(Def().insertSql(TBLNM));
+    Def().bind(TBL, TBLNM,
+               {codes_, dates_, musens_, syaryous_, unntenns_, soukou_, jisya_, josyaCnt_, jigoCnt_,
+                joNinnzuu_, zeiCnt_, nenryou_, misyuu_, gensyuu_, goukei_, zei_, kousoku_});
     SetAuditParams(TBL);
     if (!ExecuteInsert())
         return false;
@@ -233,24 +239,34 @@ bool TNippouHederRec::RecWrite() {
 }
 
 bool TNippouHederRec::OldDataDel(const QDate &key) {
-    trnrec::ArchiveAndPurge(
-        TBL,
-        QStringLiteral(
-            "INSERT INTO T10b\n"
-            "SELECT T10_CODE, T10_DATE, T10_MUSEN, T10_SYARYOU, T10_UNNTENN\n"
-            ", T10_SOUKOU, T10_JISYA, T10_JOSYA_CNT, T10_JIGO_CNT, T10_JO_NINNZUU\n"
-            ", T10_ZEI_CNT, T10_NENRYOU, T10_MISYUU, T10_GENSYUU, T10_GOUKEI, T10_ZEI, "
-            "T10_KOUSOKU\n"
-            ", T10_HISTORY, T10_UPDATE, T10_REGISTER, T10_SYSINFO, T10_CREATES, T10_CREATER\n"
-            "FROM T10\n"
-            "WHERE T10_DATE<:key and T10_HISTORY=0"),
-        QStringLiteral("DELETE FROM T10\n"
-                       "WHERE T10_DATE<:key"),
-        key, QStringLiteral("日報ヘッダー年間データ移行エラー"), "TNippouHederRec::OldDataDel");
+    trnrec::ArchiveAndPurge(TBL, Def(), TBLNM, TBLNM + QStringLiteral("_DATE<:key"), key,
+                            QStringLiteral("日報ヘッダー年間データ移行エラー"),
+                            "TNippouHederRec::OldDataDel");
     return true;
 }
 
 // --- TNippouDetailRec ------------------------------------------------------------------------
+
+const TableDef &TNippouDetailRec::Def() {
+    // A line archived without a ticket number or remark keeps an empty text.
+    static const TableDef def{
+        {QStringLiteral("CODE"), FieldKind::Number},
+        {QStringLiteral("NO"), FieldKind::Number},
+        {QStringLiteral("M10_CODE"), FieldKind::Text, kM10CodeBytes},
+        {.name = QStringLiteral("TIKETTO"), .bytes = kTikettoBytes, .archiveNull = "''"},
+        {QStringLiteral("M40_FCD"), FieldKind::Text, kPlaceCodeBytes},
+        {QStringLiteral("M40_FNAME"), FieldKind::Text, kPlaceNameBytes},
+        {QStringLiteral("M40_TCD"), FieldKind::Text, kPlaceCodeBytes},
+        {QStringLiteral("M40_TNAME"), FieldKind::Text, kPlaceNameBytes},
+        {QStringLiteral("AMOUNT"), FieldKind::Number},
+        {.name = QStringLiteral("BIKOU"), .bytes = kBikouBytes, .archiveNull = "''"},
+        {QStringLiteral("SDATE"), FieldKind::Date},
+        {QStringLiteral("SYSEIF"), FieldKind::Integer},
+        {QStringLiteral("T40_CODE"), FieldKind::Number},
+        {QStringLiteral("KOUSOKU"), FieldKind::Number},
+    };
+    return def;
+}
 
 TNippouDetailRec::TNippouDetailRec(const QString &tableName) : TTblRec(tableName) {
     clearFields(0);
@@ -346,30 +362,11 @@ bool TNippouDetailRec::RecWrite() {
         return false;
     {
         CloseGuard close(TBL);
-        TBL.setSql(QStringLiteral(
-            "INSERT INTO T11 (T11_CODE, T11_NO, T11_M10_CODE, T11_TIKETTO"
-            ", T11_M40_FCD, T11_M40_FNAME, T11_M40_TCD, T11_M40_TNAME, T11_AMOUNT, T11_BIKOU"
-            ", T11_SDATE, T11_SYSEIF, T11_T40_CODE, T11_KOUSOKU"
-            ", T11_REGISTER, T11_SYSINFO, T11_CREATES, T11_CREATER)\n"
-            "VALUES (:T11_CODE, :T11_NO, :T11_M10_CODE, :T11_TIKETTO"
-            ", :T11_M40_FCD, :T11_M40_FNAME, :T11_M40_TCD, :T11_M40_TNAME, :T11_AMOUNT, :T11_BIKOU"
-            ", :T11_SDATE, :T11_SYSEIF, :T11_T40_CODE, :T11_KOUSOKU"
-            ", :T11_REGISTER, :T11_SYSINFO, :T11_CREATES, :T11_CREATER);"));
-        TBL.setParam(QStringLiteral("T11_CODE"), codes_);
-        TBL.setParam(QStringLiteral("T11_NO"), nos_);
-        TBL.setParam(QStringLiteral("T11_M10_CODE"), m10Code_);
-        TBL.setParam(QStringLiteral("T11_TIKETTO"), tiketto_);
-        TBL.setParam(QStringLiteral("T11_M40_FCD"), m40Fcd_);
-        TBL.setParam(QStringLiteral("T11_M40_FNAME"), m40Fname_);
-        TBL.setParam(QStringLiteral("T11_M40_TCD"), m40Tcd_);
-        TBL.setParam(QStringLiteral("T11_M40_TNAME"), m40Tname_);
-        TBL.setParam(QStringLiteral("T11_AMOUNT"), amount_);
-        TBL.setParam(QStringLiteral("T11_BIKOU"), bikou_);
-        TBL.setParam(QStringLiteral("T11_SDATE"), DateParam(sdate_));
+        TBL.setSql(Def().insertSql(TBLNM));
         // Every written line waits to be billed again, on whatever invoice billing picks.
-        TBL.setParam(QStringLiteral("T11_SYSEIF"), 1);
-        TBL.setParam(QStringLiteral("T11_T40_CODE"), 0.0);
-        TBL.setParam(QStringLiteral("T11_KOUSOKU"), kousoku_);
+        Def().bind(TBL, TBLNM,
+                   {codes_, nos_, m10Code_, tiketto_, m40Fcd_, m40Fname_, m40Tcd_, m40Tname_,
+                    amount_, bikou_, sdate_, 1, 0.0, kousoku_});
         SetAuditParams(TBL);
         if (!ExecuteInsert())
             return false;
@@ -416,21 +413,9 @@ bool TNippouDetailRec::Rec_del(double number) {
 
 bool TNippouDetailRec::OldDataDel(const QDate &key) {
     trnrec::ArchiveAndPurge(
-        TBL,
-        QStringLiteral(
-            "INSERT INTO T11b\n"
-            "SELECT T11_CODE, T11_NO, T11_M10_CODE, coalesce(T11_TIKETTO, '') as T11_TIKETTO\n"
-            ", T11_M40_FCD, T11_M40_FNAME, T11_M40_TCD, T11_M40_TNAME, T11_AMOUNT\n"
-            ", coalesce(T11_BIKOU, '') as T11_BIKOU, T11_SDATE, T11_SYSEIF, T11_T40_CODE"
-            ", T11_KOUSOKU\n"
-            ", T11_HISTORY, T11_UPDATE, T11_REGISTER, T11_SYSINFO, T11_CREATES, T11_CREATER\n"
-            "FROM T11\n"
-            "WHERE T11_SDATE<:key and T11_HISTORY=0") +
-            trnrec::NotOnALaterInvoice(QStringLiteral("T11")),
-        QStringLiteral("DELETE FROM T11\n"
-                       "WHERE T11_SDATE<:key") +
-            trnrec::NotOnALaterInvoice(QStringLiteral("T11")),
-        key, QStringLiteral("日報明細年間データ移行エラー"), "TNippouDetailRec::OldDataDel");
+        TBL, Def(), TBLNM,
+        TBLNM + QStringLiteral("_SDATE<:key") + trnrec::NotOnALaterInvoice(TBLNM), key,
+        QStringLiteral("日報明細年間データ移行エラー"), "TNippouDetailRec::OldDataDel");
     return true;
 }
 

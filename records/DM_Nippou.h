@@ -28,6 +28,7 @@
 // threads; DM must be installed for the whole life of a record.
 
 #include "DbError.h"
+#include "TableDef.h"
 #include "TblRec.h"
 
 #include <QDate>
@@ -44,6 +45,9 @@ public:
     static constexpr int kMusenBytes = 3;
     static constexpr int kSyaryouBytes = 4;
     static constexpr int kUnntennBytes = 4;
+
+    // The fields of T10 in column order.
+    static const TableDef &Def();
 
     // Callers pass "T10". The record starts as after a RecRead of number 0.
     explicit TNippouHederRec(const QString &tableName = QStringLiteral("T10"));
@@ -166,6 +170,9 @@ public:
     static constexpr int kPlaceCodeBytes = 4;
     static constexpr int kPlaceNameBytes = 10;
     static constexpr int kBikouBytes = 10;
+
+    // The fields of T11 in column order.
+    static const TableDef &Def();
 
     // Callers pass "T11". The record starts as after a RecRead of number 0, line 0.
     explicit TNippouDetailRec(const QString &tableName = QStringLiteral("T11"));
@@ -292,13 +299,16 @@ Value DateParam(const QDate &date);
 // answers SetReCall's result.
 bool ReCall(double invoice);
 
-// The purge of the data carry-over on `statement`: runs `archiveSql` (the copy into the
-// archive table), then `deleteSql`, both with :key = `key` at midnight. A database error of the
-// copy raises `archiveTitle`, any error of the delete "レコード削除エラー" (RaiseLogged). Raises
-// std::logic_error naming `operation`, before any statement, when DM->FDTransaction1 is not
-// active: outside the caller's transaction the copy would commit on its own.
-void ArchiveAndPurge(db::Statement &statement, const QString &archiveSql, const QString &deleteSql,
-                     const QDate &key, const QString &archiveTitle, const char *operation);
+// The purge of the data carry-over on `statement`: copies the live rows of `table` that meet
+// `before` (a condition on :key, e.g. "T10_DATE<:key") into its archive table, as `def`
+// archives them, then deletes every row that meets it, live and history; :key = `key` at
+// midnight. A database error of the copy raises `archiveTitle`, any error of the delete
+// "レコード削除エラー" (RaiseLogged). Raises std::logic_error naming `operation`, before any
+// statement, when DM->FDTransaction1 is not active: outside the caller's transaction the copy
+// would commit on its own.
+void ArchiveAndPurge(db::Statement &statement, const TableDef &def, const QString &table,
+                     const QString &before, const QDate &key, const QString &archiveTitle,
+                     const char *operation);
 
 // The condition, for the archive and delete statements of `table` (T11 or T20), that leaves a
 // row billed on a live invoice dated on or after :key where it is: a customer whose closing day

@@ -97,6 +97,28 @@ bool TNyukinRec::RecRead(double number, int line, int history) {
     return found;
 }
 
+const TableDef &TNyukinRec::Def() {
+    // The archive keeps no line number, and no null maturity date: none is archived as the
+    // date value 0.
+    static const TableDef def{
+        {QStringLiteral("CODE"), FieldKind::Number},
+        {QStringLiteral("DATE"), FieldKind::Date},
+        {QStringLiteral("M10_CODE"), FieldKind::Text, kM10CodeBytes},
+        {QStringLiteral("KUBUN"), FieldKind::Integer},
+        {QStringLiteral("AMOUNT"), FieldKind::Number},
+        {QStringLiteral("GINKOU"), FieldKind::Text, kGinkouBytes},
+        {QStringLiteral("TEGNO"), FieldKind::Text, kTegnoBytes},
+        {.name = QStringLiteral("MANKBI"),
+         .kind = FieldKind::Date,
+         .archiveNull = "timestamp '1899-12-30 00:00:00'"},
+        {QStringLiteral("SDATE"), FieldKind::Date},
+        {QStringLiteral("SYSEIF"), FieldKind::Integer},
+        {QStringLiteral("T40_CODE"), FieldKind::Number},
+        {.name = QStringLiteral("LINE"), .kind = FieldKind::Integer, .archived = false},
+    };
+    return def;
+}
+
 void TNyukinRec::GetNewCode() {
     codes_ = DrawNumber(QStringLiteral("08"), codes_);
 }
@@ -107,27 +129,12 @@ bool TNyukinRec::RecWrite() {
         return false;
     {
         CloseGuard close(TBL);
-        TBL.setSql(QStringLiteral(
-            "INSERT INTO T20 (T20_CODE, T20_DATE, T20_M10_CODE, T20_KUBUN, T20_AMOUNT"
-            ", T20_GINKOU, T20_TEGNO, T20_MANKBI, T20_SDATE, T20_SYSEIF, T20_T40_CODE"
-            ", T20_REGISTER, T20_SYSINFO, T20_CREATES, T20_CREATER, T20_LINE)\n"
-            "VALUES (:T20_CODE, :T20_DATE, :T20_M10_CODE, :T20_KUBUN, :T20_AMOUNT"
-            ", :T20_GINKOU, :T20_TEGNO, :T20_MANKBI, :T20_SDATE, :T20_SYSEIF, :T20_T40_CODE"
-            ", :T20_REGISTER, :T20_SYSINFO, :T20_CREATES, :T20_CREATER, :T20_LINE);"));
-        TBL.setParam(QStringLiteral("T20_CODE"), codes_);
-        TBL.setParam(QStringLiteral("T20_DATE"), DateParam(dates_));
-        TBL.setParam(QStringLiteral("T20_M10_CODE"), m10Code_);
-        TBL.setParam(QStringLiteral("T20_KUBUN"), kubun_);
-        TBL.setParam(QStringLiteral("T20_AMOUNT"), amount_);
-        TBL.setParam(QStringLiteral("T20_GINKOU"), ginkou_);
-        TBL.setParam(QStringLiteral("T20_TEGNO"), tegno_);
-        TBL.setParam(QStringLiteral("T20_MANKBI"), DateParam(mankbi_));
-        TBL.setParam(QStringLiteral("T20_SDATE"), DateParam(sdate_));
+        TBL.setSql(Def().insertSql(TBLNM));
         // Waits to be credited again; keeps its invoice, which billing replaces when the
         // customer or settlement date changed.
-        TBL.setParam(QStringLiteral("T20_SYSEIF"), 1);
-        TBL.setParam(QStringLiteral("T20_T40_CODE"), t40Code_);
-        TBL.setParam(QStringLiteral("T20_LINE"), lines_);
+        Def().bind(TBL, TBLNM,
+                   {codes_, dates_, m10Code_, kubun_, amount_, ginkou_, tegno_, mankbi_, sdate_, 1,
+                    t40Code_, lines_});
         SetAuditParams(TBL);
         if (!ExecuteInsert())
             return false;
@@ -147,28 +154,15 @@ bool TNyukinRec::Rec_del(double number) {
 }
 
 bool TNyukinRec::OldDataDel(const QDate &key) {
-    // The archive keeps no line number, and no null maturity date: none is archived as the
-    // date value 0.
     // Payments go by their settlement date, as credit-sale lines go by their billing date: a
     // payment received before the key but credited on an invoice after it stays with that
     // invoice, or recomputing the invoice would drop it from the customer's balance. A payment
     // without a settlement date goes by its payment date.
-    trnrec::ArchiveAndPurge(
-        TBL,
-        QStringLiteral(
-            "INSERT INTO T20b\n"
-            "SELECT T20_CODE, T20_DATE, T20_M10_CODE, T20_KUBUN, T20_AMOUNT\n"
-            ", T20_GINKOU, T20_TEGNO"
-            ", coalesce(T20_MANKBI, timestamp '1899-12-30 00:00:00') as T20_MANKBI\n"
-            ", T20_SDATE, T20_SYSEIF, T20_T40_CODE\n"
-            ", T20_HISTORY, T20_UPDATE, T20_REGISTER, T20_SYSINFO, T20_CREATES, T20_CREATER\n"
-            "FROM T20\n"
-            "WHERE coalesce(T20_SDATE, T20_DATE)<:key and T20_HISTORY=0") +
-            trnrec::NotOnALaterInvoice(QStringLiteral("T20")),
-        QStringLiteral("DELETE FROM T20\n"
-                       "WHERE coalesce(T20_SDATE, T20_DATE)<:key") +
-            trnrec::NotOnALaterInvoice(QStringLiteral("T20")),
-        key, QStringLiteral("入金年間データ移行エラー"), "TNyukinRec::OldDataDel");
+    trnrec::ArchiveAndPurge(TBL, Def(), TBLNM,
+                            QStringLiteral("coalesce(%1_SDATE, %1_DATE)<:key").arg(TBLNM) +
+                                trnrec::NotOnALaterInvoice(TBLNM),
+                            key, QStringLiteral("入金年間データ移行エラー"),
+                            "TNyukinRec::OldDataDel");
     return true;
 }
 

@@ -24,6 +24,7 @@
 
 #include "DbError.h"
 #include "JapaneseText.h"
+#include "TableDef.h"
 #include "TblRec.h"
 
 #include <QDate>
@@ -47,6 +48,9 @@ public:
     static constexpr int kM10CodeBytes = 4;
     static constexpr int kGinkouBytes = 20;
     static constexpr int kTegnoBytes = 10;
+
+    // The fields of T20 in column order (the line number last).
+    static const TableDef &Def();
 
     // Callers pass "T20". The record starts as after a RecRead of number 0, line 1.
     explicit TNyukinRec(const QString &tableName = QStringLiteral("T20"));

@@ -64,8 +64,7 @@ bool TMasterRec::RecWrite() {
     Rec_del(code);
     CloseGuard close(TBL);
     TBL.setSql(def_.insertSql(TBLNM));
-    for (int i = 0; i < def_.size(); ++i)
-        TBL.setParam(TBLNM + QLatin1Char('_') + def_.field(i).name, def_.toColumn(i, at(i)));
+    def_.bind(TBL, TBLNM, fields_);
     SetAuditParams(TBL);
     if (!ExecuteInsert(true))
         return false;

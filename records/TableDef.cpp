@@ -4,6 +4,8 @@
 #include "JapaneseText.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QTime>
 
 namespace vornex {
 
@@ -71,9 +73,31 @@ Value TableDef::toColumn(int index, const Value &value) const {
         return recfield::YenFromCurrency(value.toInt64());
     case FieldKind::Flag:
         return value.toBool() ? 1 : 0;
+    case FieldKind::Date: {
+        const QDate date = value.toDate();
+        return date.isValid() ? Value(QDateTime(date, QTime(0, 0))) : Value::null();
+    }
     default:
         return value;
     }
+}
+
+QString TableDef::archiveSql(const QString &table, const QString &where) const {
+    QStringList columns;
+    for (const FieldDef &f : fields_) {
+        if (!f.archived)
+            continue;
+        const QString column = table + QLatin1Char('_') + f.name;
+        columns << (f.archiveNull ? QStringLiteral("coalesce(%1, %2) as %1")
+                                        .arg(column, QString::fromLatin1(f.archiveNull))
+                                  : column);
+    }
+    for (const char *audit :
+         {"_HISTORY", "_UPDATE", "_REGISTER", "_SYSINFO", "_CREATES", "_CREATER"})
+        columns << table + QLatin1String(audit);
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral("b\nSELECT ") +
+           columns.join(QStringLiteral(", ")) + QStringLiteral("\nFROM ") + table +
+           QStringLiteral("\nWHERE ") + where;
 }
 
 void TableDef::bind(db::Statement &statement, const QString &table,

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <limits>
 
 namespace vornex {
 
@@ -30,7 +31,7 @@ enum class FieldKind {
     Currency,
     // A floating value stored as it is held (voucher numbers, yen amounts of the vouchers).
     Number,
-    // A business date, stored as a timestamp at midnight.
+    // A business date, stored as a timestamp at midnight (Null for no date).
     Date,
     // A yes/no flag, stored as 1 or 0.
     Flag,
@@ -44,8 +45,12 @@ struct FieldDef {
     int bytes = 0;
     // Integer: the value of a new record, and the value any number outside [low, high] becomes.
     int fallback = 0;
-    int low = 0;
-    int high = 0;
+    int low = std::numeric_limits<int>::min();
+    int high = std::numeric_limits<int>::max();
+    // The archive copy of the data carry-over: the SQL literal a Null becomes ("''", "0"); none
+    // keeps the Null. A field the archive table does not have is not archived.
+    const char *archiveNull = nullptr;
+    bool archived = true;
 };
 
 class TableDef {
@@ -70,6 +75,11 @@ public:
     // Sets the parameters :<table>_<field> of an insert (insertSql) to `values`, one per field
     // in the definition's order, as the columns store them (toColumn).
     void bind(db::Statement &statement, const QString &table, const QList<Value> &values) const;
+
+    // The copy into the archive table <table>b of the data carry-over: "INSERT INTO <table>b
+    // SELECT <the archived fields, coalesce(<column>, <archiveNull>) where given>, <the six
+    // audit columns> FROM <table> WHERE <where>".
+    QString archiveSql(const QString &table, const QString &where) const;
 
     // "INSERT INTO <table> ( <table>_<field>, ..., <table>_REGISTER, <table>_SYSINFO,
     // <table>_CREATES, <table>_CREATER) VALUES (:<table>_<field>, ...);" over every field.
