@@ -11,6 +11,7 @@
 #include "DM_Tokuisaki.h"
 #include "DM_Untensya.h"
 #include "DataModule.h"
+#include "Queries.h"
 
 #include <exception>
 #include <memory>
@@ -66,15 +67,13 @@ constexpr int kHistoryTables = 10;
 // A tax correction kept from earlier versions: every report's tax as ten yen per tax count.
 // Best effort only: a failure leaves the reports as they are and the carry-over goes on (the
 // statement's own changes are undone by the database, the transaction stays usable).
-void correctReportTax(TDM &dm) {
+void correctReportTax() {
     try {
-        dm.WorkTbl.setSql(QStringLiteral("UPDATE T10 SET T10_ZEI = T10_ZEI_CNT*10;"));
-        dm.WorkTbl.execute();
+        query::SetReportTaxFromCounts();
     } catch (const std::exception &e) {
         WriteActionLogQuietly(QStringLiteral("データ繰越 税額補正をスキップ: ") +
                               QString::fromStdString(e.what()));
     }
-    dm.WorkTbl.unprepare();
 }
 
 } // namespace
@@ -129,7 +128,7 @@ bool DataKurikoshi(const QDate &cutoff, const KurikoshiProgress &progress) {
     int current = 0;
     try {
         step(current);
-        correctReportTax(dm);
+        correctReportTax();
 
         step(current = 1);
         records.create();

@@ -122,4 +122,9 @@ void CorrectDailyReportTax2021() {
     }
 }
 
+void SetReportTaxFromCounts() {
+    db::Statement(DM->FDConnection1, QStringLiteral("UPDATE T10 SET T10_ZEI = T10_ZEI_CNT*10;"))
+        .execute();
+}
+
 } // namespace vornex::query

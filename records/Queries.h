@@ -37,4 +37,9 @@ DataSet SearchMaster(const QString &table, const QString &keyword, bool fuzzy, b
 // error is written to Error.SQL and not raised.
 void CorrectDailyReportTax2021();
 
+// Sets every daily report's tax to ten yen per tax count (T10_ZEI = T10_ZEI_CNT x 10), in the
+// active transaction: the data carry-over's first step. Database errors reach the caller; the
+// statement's own changes are then undone by the database.
+void SetReportTaxFromCounts();
+
 } // namespace vornex::query
