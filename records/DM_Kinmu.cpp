@@ -5,14 +5,9 @@
 #include "DataModule.h"
 #include "JapaneseText.h"
 
-#include <QDateTime>
-#include <QTime>
-
 #include <optional>
 
 namespace vornex {
-
-using trnrec::DateParam;
 
 namespace {
 

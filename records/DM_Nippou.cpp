@@ -8,9 +8,7 @@
 #include "Errors.h"
 #include "JapaneseText.h"
 
-#include <QDateTime>
 #include <QList>
-#include <QTime>
 
 #include <cmath>
 #include <stdexcept>
@@ -47,10 +45,6 @@ QString WholeText(double value) {
     if (std::isfinite(value) && std::fabs(value) < 9.0e18)
         return QString::number(RoundToInt(value));
     return QString::number(value, 'f', 0);
-}
-
-Value DateParam(const QDate &date) {
-    return date.isValid() ? Value(QDateTime(date, QTime(0, 0))) : Value::null();
 }
 
 void RaiseLogged(db::Statement &statement, const QString &title, const std::exception &error) {
@@ -108,7 +102,6 @@ QString NotOnALaterInvoice(const QString &table) {
 
 } // namespace trnrec
 
-using trnrec::DateParam;
 using trnrec::WholeText;
 
 // --- TNippouHederRec -------------------------------------------------------------------------

@@ -283,9 +283,6 @@ namespace trnrec {
 // A number as the action log writes it ("#0"): whole, rounded, without separators.
 QString WholeText(double value);
 
-// A business date as a statement parameter: the timestamp at midnight; Null for no date.
-Value DateParam(const QDate &date);
-
 // Writes the failed statement to Error.SQL (DM->SqlLogOutput with the error's message) and
 // raises VornexError of three lines: `title`, TTblRec::errorClassName(error), its message.
 [[noreturn]] void RaiseLogged(db::Statement &statement, const QString &title,

@@ -4,12 +4,8 @@
 #include "DM_Nippou.h"
 #include "DataModule.h"
 
-#include <QDateTime>
-#include <QTime>
-
 namespace vornex {
 
-using trnrec::DateParam;
 using trnrec::WholeText;
 
 const QList<CodeNameEntry> &NyukinKubunList() {

@@ -48,8 +48,7 @@ bool TMasterRec::RecRead(const QString &code, int history) {
     const bool found = !rows.isEmpty();
     if (found) {
         for (int i = 0; i < def_.size(); ++i)
-            fields_[i] = def_.fromColumn(
-                i, rows.value(0, QString(TBLNM + QLatin1Char('_') + def_.field(i).name)));
+            fields_[i] = def_.fromColumn(i, rows.value(0, def_.column(TBLNM, i)));
         ReadAuditFields(rows);
     }
     WriteActionLog(QLatin1Char(' ') + word_ +

@@ -69,7 +69,6 @@ public:
 
 protected:
     QString text(int index) const { return fields_.at(index).toString(); }
-    const Value &at(int index) const { return fields_.at(index); }
     void set(int index, const Value &value) { fields_[index] = def_.normalised(index, value); }
     // By field name, for the accessors of the record classes.
     QString text(const char *name) const { return Field(QLatin1String(name)).toString(); }

@@ -9,7 +9,15 @@
 
 namespace vornex {
 
+Value DateParam(const QDate &date) {
+    return date.isValid() ? Value(QDateTime(date, QTime(0, 0))) : Value::null();
+}
+
 TableDef::TableDef(std::initializer_list<FieldDef> fields) : fields_(fields) {}
+
+QString TableDef::column(const QString &table, int index) const {
+    return table + QLatin1Char('_') + field(index).name;
+}
 
 int TableDef::indexOf(const QString &name) const {
     for (int i = 0; i < size(); ++i)
@@ -73,10 +81,8 @@ Value TableDef::toColumn(int index, const Value &value) const {
         return recfield::YenFromCurrency(value.toInt64());
     case FieldKind::Flag:
         return value.toBool() ? 1 : 0;
-    case FieldKind::Date: {
-        const QDate date = value.toDate();
-        return date.isValid() ? Value(QDateTime(date, QTime(0, 0))) : Value::null();
-    }
+    case FieldKind::Date:
+        return DateParam(value.toDate());
     default:
         return value;
     }
@@ -84,13 +90,13 @@ Value TableDef::toColumn(int index, const Value &value) const {
 
 QString TableDef::archiveSql(const QString &table, const QString &where) const {
     QStringList columns;
-    for (const FieldDef &f : fields_) {
+    for (int i = 0; i < size(); ++i) {
+        const FieldDef &f = field(i);
         if (!f.archived)
             continue;
-        const QString column = table + QLatin1Char('_') + f.name;
         columns << (f.archiveNull ? QStringLiteral("coalesce(%1, %2) as %1")
-                                        .arg(column, QString::fromLatin1(f.archiveNull))
-                                  : column);
+                                        .arg(column(table, i), QString::fromLatin1(f.archiveNull))
+                                  : column(table, i));
     }
     for (const char *audit :
          {"_HISTORY", "_UPDATE", "_REGISTER", "_SYSINFO", "_CREATES", "_CREATER"})
@@ -103,13 +109,13 @@ QString TableDef::archiveSql(const QString &table, const QString &where) const {
 void TableDef::bind(db::Statement &statement, const QString &table,
                     const QList<Value> &values) const {
     for (int i = 0; i < size() && i < values.size(); ++i)
-        statement.setParam(table + QLatin1Char('_') + field(i).name, toColumn(i, values.at(i)));
+        statement.setParam(column(table, i), toColumn(i, values.at(i)));
 }
 
 QString TableDef::insertSql(const QString &table) const {
     QStringList columns;
-    for (const FieldDef &f : fields_)
-        columns << table + QLatin1Char('_') + f.name;
+    for (int i = 0; i < size(); ++i)
+        columns << column(table, i);
     for (const char *audit : {"_REGISTER", "_SYSINFO", "_CREATES", "_CREATER"})
         columns << table + QLatin1String(audit);
     QStringList params;

@@ -11,6 +11,7 @@
 #include "Statement.h"
 #include "Value.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,9 @@ struct FieldDef {
     bool archived = true;
 };
 
+// A business date as a statement parameter: the timestamp at midnight; Null for no date.
+Value DateParam(const QDate &date);
+
 class TableDef {
 public:
     TableDef(std::initializer_list<FieldDef> fields);
@@ -62,6 +66,8 @@ public:
     const FieldDef &field(int index) const { return fields_.at(index); }
     // The index of field `name`, -1 when the table has none.
     int indexOf(const QString &name) const;
+    // The column of field `index` in table `table`: "<table>_<field>".
+    QString column(const QString &table, int index) const;
 
     // The value of a field in a new record: empty text, 0, or an integer's fallback.
     Value cleared(int index) const;
