@@ -59,75 +59,46 @@ TKinmuDataRec::TKinmuDataRec(const QString &tableName) : TTblRec(tableName) {
     clearFields(QString(), QDate::currentDate());
 }
 
-void TKinmuDataRec::setM30_CODE(const QString &value) {
-    m30Code_ = LeftBytes(value, kM30CodeBytes);
-}
-
 void TKinmuDataRec::setHIDUKE(const QDate &value) {
-    hiduke_ = value;
-    yyyymm_ = value.isValid() ? value.toString(QStringLiteral("yyyyMM")) : QString();
-}
-
-void TKinmuDataRec::setTEKIYOU(const QString &value) {
-    tekiyou_ = LeftBytes(value, kTekiyouBytes);
+    f_.set("DATE", value);
+    f_.set("YYYYMM", value.isValid() ? value.toString(QStringLiteral("yyyyMM")) : QString());
 }
 
 void TKinmuDataRec::clearFields(const QString &driver, const QDate &day) {
+    f_.clear();
     setM30_CODE(driver);
     setHIDUKE(day);
-    yfrom_ = yto_ = syukkin_ = taisya_ = 0;
-    soujikan_ = jikanngai_ = sinnya_ = handle_ = sonota_ = 0;
-    tekiyou_.clear();
     ClearAuditFields();
 }
 
 QString TKinmuDataRec::logKey() const {
-    return m30Code_ + QLatin1Char(',') + hiduke_.toString(QStringLiteral("yyyyMMdd"));
+    return M30_CODE() + QLatin1Char(',') + HIDUKE().toString(QStringLiteral("yyyyMMdd"));
 }
 
 bool TKinmuDataRec::RecRead(const QString &driver, const QDate &day, int history) {
     clearFields(driver, day);
-    if (m30Code_.isEmpty())
+    if (M30_CODE().isEmpty())
         return false;
     DataSet rows;
     {
         CloseGuard close(TBL);
-        TBL.setSql(QStringLiteral("SELECT T30_M30_CODE, T30_DATE, T30_YYYYMM\n"
-                                  ", T30_YFROM, T30_YTO, T30_SYUKKIN, T30_TAISYA\n"
-                                  ", coalesce(T30_SOUJIKAN, 0) AS T30_SOUJIKAN\n"
-                                  ", coalesce(T30_JIKANNGAI, 0) AS T30_JIKANNGAI\n"
-                                  ", coalesce(T30_SINNYA, 0) AS T30_SINNYA\n"
-                                  ", coalesce(T30_HANDLE, 0) AS T30_HANDLE\n"
-                                  ", coalesce(T30_SONOTA, 0) AS T30_SONOTA\n"
-                                  ", coalesce(T30_TEKIYOU, '') AS T30_TEKIYOU\n"
-                                  ", T30_HISTORY, T30_UPDATE, T30_REGISTER\n"
-                                  ", T30_SYSINFO, T30_CREATES, T30_CREATER\n"
-                                  "FROM T30\n"
+        // Times, hours and the summary may be Null in rows of older versions: read as 0 and
+        // empty.
+        TBL.setSql(QStringLiteral("SELECT * FROM T30\n"
                                   "where T30_M30_CODE=:key1\n"
                                   " and T30_DATE = :key2\n"
                                   " and T30_HISTORY=:key3\n"
                                   "order by T30_M30_CODE, T30_DATE"));
         // The code as held: a longer one given was cut like every driver code of a record.
-        TBL.setParam(QStringLiteral("key1"), m30Code_);
+        TBL.setParam(QStringLiteral("key1"), M30_CODE());
         TBL.setParam(QStringLiteral("key2"), day.isValid() ? Value(day) : Value::null());
         TBL.setParam(QStringLiteral("key3"), history);
         rows = TBL.open();
     }
     const bool found = !rows.isEmpty();
     if (found) {
-        auto v = [&rows](const char *column) { return rows.value(0, QString::fromLatin1(column)); };
-        setM30_CODE(v("T30_M30_CODE").toString());
-        setHIDUKE(v("T30_DATE").toDate());
-        yfrom_ = v("T30_YFROM").toInt();
-        yto_ = v("T30_YTO").toInt();
-        syukkin_ = v("T30_SYUKKIN").toInt();
-        taisya_ = v("T30_TAISYA").toInt();
-        setSOUJIKAN(v("T30_SOUJIKAN").toDouble());
-        setJIKANNGAI(v("T30_JIKANNGAI").toDouble());
-        setSINNYA(v("T30_SINNYA").toDouble());
-        setHANDLE(v("T30_HANDLE").toDouble());
-        setSONOTA(v("T30_SONOTA").toDouble());
-        setTEKIYOU(v("T30_TEKIYOU").toString());
+        f_.read(rows, TBLNM);
+        setHIDUKE(HIDUKE()); // the month follows the date
         ReadAuditFields(rows);
     }
     WriteActionLogQuietly(
@@ -139,15 +110,13 @@ bool TKinmuDataRec::RecRead(const QString &driver, const QDate &day, int history
 bool TKinmuDataRec::RecWrite() {
     lastError_.reset();
     // Checked before the history step: a record without a driver touches no stored row.
-    if (m30Code_.isEmpty())
+    if (M30_CODE().isEmpty())
         return false;
-    Rec_del(m30Code_, hiduke_);
+    Rec_del(M30_CODE(), HIDUKE());
 
     CloseGuard close(TBL);
     TBL.setSql(Def().insertSql(TBLNM));
-    Def().bind(TBL, TBLNM,
-               {m30Code_, hiduke_, yyyymm_, yfrom_, yto_, syukkin_, taisya_, soujikan_, jikanngai_,
-                sinnya_, handle_, sonota_, tekiyou_});
+    f_.bind(TBL, TBLNM);
     SetAuditParams(TBL);
     if (!ExecuteInsert())
         return false;

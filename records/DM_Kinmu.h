@@ -50,36 +50,36 @@ public:
     // --- Fields ------------------------------------------------------------------------------
 
     // Driver code: cut to 4 bytes, not zero-filled.
-    const QString &M30_CODE() const { return m30Code_; }
-    void setM30_CODE(const QString &value);
+    QString M30_CODE() const { return f_.get("M30_CODE").toString(); }
+    void setM30_CODE(const QString &value) { f_.set("M30_CODE", value); }
     // The day (T30_DATE); setting it also sets YYYYMM.
-    const QDate &HIDUKE() const { return hiduke_; }
+    QDate HIDUKE() const { return f_.get("DATE").toDate(); }
     void setHIDUKE(const QDate &value);
     // HIDUKE as "yyyyMM" (T30_YYYYMM), empty without a day; follows HIDUKE, no setter.
-    const QString &YYYYMM() const { return yyyymm_; }
+    QString YYYYMM() const { return f_.get("YYYYMM").toString(); }
     // Planned start and end, clock-in and clock-out: HHMM texts over whole minutes.
-    QString YFROM() const { return MinutesToHHMM(yfrom_); }
-    void setYFROM(const QString &value) { yfrom_ = HHMMToMinutes(value); }
-    QString YTO() const { return MinutesToHHMM(yto_); }
-    void setYTO(const QString &value) { yto_ = HHMMToMinutes(value); }
-    QString SYUKKIN() const { return MinutesToHHMM(syukkin_); }
-    void setSYUKKIN(const QString &value) { syukkin_ = HHMMToMinutes(value); }
-    QString TAISYA() const { return MinutesToHHMM(taisya_); }
-    void setTAISYA(const QString &value) { taisya_ = HHMMToMinutes(value); }
+    QString YFROM() const { return MinutesToHHMM(f_.get("YFROM").toInt()); }
+    void setYFROM(const QString &value) { f_.set("YFROM", HHMMToMinutes(value)); }
+    QString YTO() const { return MinutesToHHMM(f_.get("YTO").toInt()); }
+    void setYTO(const QString &value) { f_.set("YTO", HHMMToMinutes(value)); }
+    QString SYUKKIN() const { return MinutesToHHMM(f_.get("SYUKKIN").toInt()); }
+    void setSYUKKIN(const QString &value) { f_.set("SYUKKIN", HHMMToMinutes(value)); }
+    QString TAISYA() const { return MinutesToHHMM(f_.get("TAISYA").toInt()); }
+    void setTAISYA(const QString &value) { f_.set("TAISYA", HHMMToMinutes(value)); }
     // Hours: total working, overtime, late night, at the wheel, other.
-    double SOUJIKAN() const { return soujikan_; }
-    void setSOUJIKAN(double value) { soujikan_ = value; }
-    double JIKANNGAI() const { return jikanngai_; }
-    void setJIKANNGAI(double value) { jikanngai_ = value; }
-    double SINNYA() const { return sinnya_; }
-    void setSINNYA(double value) { sinnya_ = value; }
-    double HANDLE() const { return handle_; }
-    void setHANDLE(double value) { handle_ = value; }
-    double SONOTA() const { return sonota_; }
-    void setSONOTA(double value) { sonota_ = value; }
+    double SOUJIKAN() const { return f_.get("SOUJIKAN").toDouble(); }
+    void setSOUJIKAN(double value) { f_.set("SOUJIKAN", value); }
+    double JIKANNGAI() const { return f_.get("JIKANNGAI").toDouble(); }
+    void setJIKANNGAI(double value) { f_.set("JIKANNGAI", value); }
+    double SINNYA() const { return f_.get("SINNYA").toDouble(); }
+    void setSINNYA(double value) { f_.set("SINNYA", value); }
+    double HANDLE() const { return f_.get("HANDLE").toDouble(); }
+    void setHANDLE(double value) { f_.set("HANDLE", value); }
+    double SONOTA() const { return f_.get("SONOTA").toDouble(); }
+    void setSONOTA(double value) { f_.set("SONOTA", value); }
     // Remark: cut to 10 bytes.
-    const QString &TEKIYOU() const { return tekiyou_; }
-    void setTEKIYOU(const QString &value);
+    QString TEKIYOU() const { return f_.get("TEKIYOU").toString(); }
+    void setTEKIYOU(const QString &value) { f_.set("TEKIYOU", value); }
 
     // --- Operations -------------------------------------------------------------------------
 
@@ -117,19 +117,7 @@ private:
     void clearFields(const QString &driver, const QDate &day);
     QString logKey() const;
 
-    QString m30Code_;
-    QDate hiduke_;
-    QString yyyymm_;
-    int yfrom_ = 0;
-    int yto_ = 0;
-    int syukkin_ = 0;
-    int taisya_ = 0;
-    double soujikan_ = 0;
-    double jikanngai_ = 0;
-    double sinnya_ = 0;
-    double handle_ = 0;
-    double sonota_ = 0;
-    QString tekiyou_;
+    FieldValues f_{Def()};
 };
 
 } // namespace vornex

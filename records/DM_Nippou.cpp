@@ -133,18 +133,6 @@ TNippouHederRec::TNippouHederRec(const QString &tableName) : TTblRec(tableName) 
     clearFields();
 }
 
-void TNippouHederRec::setMUSENS(const QString &value) {
-    musens_ = LeftBytes(value, kMusenBytes);
-}
-
-void TNippouHederRec::setSYARYOUS(const QString &value) {
-    syaryous_ = LeftBytes(value, kSyaryouBytes);
-}
-
-void TNippouHederRec::setUNNTENNS(const QString &value) {
-    unntenns_ = LeftBytes(value, kUnntennBytes);
-}
-
 double TNippouHederRec::TaxOf(double count) {
     const double zei = DM->Setting(ctl::Zei);
     // The product in ten-thousandths of a yen first, so that 8.4 x 3 (25.200000000000003 as a
@@ -154,17 +142,11 @@ double TNippouHederRec::TaxOf(double count) {
 }
 
 void TNippouHederRec::setZEI(double) {
-    zei_ = TaxOf(zeiCnt_);
+    f_.set("ZEI", TaxOf(ZEI_CNT()));
 }
 
 void TNippouHederRec::clearFields() {
-    codes_ = 0;
-    dates_ = QDate::currentDate();
-    musens_.clear();
-    syaryous_.clear();
-    unntenns_.clear();
-    soukou_ = jisya_ = josyaCnt_ = jigoCnt_ = joNinnzuu_ = zeiCnt_ = 0;
-    nenryou_ = misyuu_ = gensyuu_ = goukei_ = kousoku_ = 0;
+    f_.clear();
     setZEI(0);
     ClearAuditFields();
 }
@@ -180,24 +162,8 @@ bool TNippouHederRec::RecRead(double number, int history) {
     }
     const bool found = !rows.isEmpty();
     if (found) {
-        auto v = [&rows](const char *column) { return rows.value(0, QString::fromLatin1(column)); };
-        setCODES(v("T10_CODE").toDouble());
-        setDATES(v("T10_DATE").toDate());
-        setMUSENS(v("T10_MUSEN").toString());
-        setSYARYOUS(v("T10_SYARYOU").toString());
-        setUNNTENNS(v("T10_UNNTENN").toString());
-        setSOUKOU(v("T10_SOUKOU").toDouble());
-        setJISYA(v("T10_JISYA").toDouble());
-        setJOSYA_CNT(v("T10_JOSYA_CNT").toDouble());
-        setJIGO_CNT(v("T10_JIGO_CNT").toDouble());
-        setJO_NINNZUU(v("T10_JO_NINNZUU").toDouble());
-        setZEI_CNT(v("T10_ZEI_CNT").toDouble());
-        setNENRYOUs(v("T10_NENRYOU").toDouble());
-        setMISYUU(v("T10_MISYUU").toDouble());
-        setGENSYUU(v("T10_GENSYUU").toDouble());
-        setGOUKEI(v("T10_GOUKEI").toDouble());
-        setZEI(v("T10_ZEI").toDouble());
-        setKOUSOKU(v("T10_KOUSOKU").toDouble());
+        f_.read(rows, TBLNM);
+        setZEI(0); // the stored tax is not kept
         ReadAuditFields(rows);
     }
     WriteActionLogQuietly(
@@ -207,26 +173,24 @@ bool TNippouHederRec::RecRead(double number, int history) {
 }
 
 void TNippouHederRec::GetNewCode() {
-    codes_ = DrawNumber(QStringLiteral("07"), codes_);
+    setCODES(DrawNumber(QStringLiteral("07"), CODES()));
 }
 
 bool TNippouHederRec::RecWrite() {
     lastError_.reset();
-    if (codes_ == 0)
+    if (CODES() == 0)
         return false;
     // The tax first: a count it cannot take leaves the stored report untouched.
     setZEI(0);
-    Rec_del(codes_);
+    Rec_del(CODES());
 
     CloseGuard close(TBL);
     TBL.setSql(Def().insertSql(TBLNM));
-    Def().bind(TBL, TBLNM,
-               {codes_, dates_, musens_, syaryous_, unntenns_, soukou_, jisya_, josyaCnt_, jigoCnt_,
-                joNinnzuu_, zeiCnt_, nenryou_, misyuu_, gensyuu_, goukei_, zei_, kousoku_});
+    f_.bind(TBL, TBLNM);
     SetAuditParams(TBL);
     if (!ExecuteInsert())
         return false;
-    WriteActionLogQuietly(QStringLiteral(" 運転日報H_保存OK[") + WholeText(codes_) +
+    WriteActionLogQuietly(QStringLiteral(" 運転日報H_保存OK[") + WholeText(CODES()) +
                           QLatin1Char(']'));
     return true;
 }
@@ -265,46 +229,9 @@ TNippouDetailRec::TNippouDetailRec(const QString &tableName) : TTblRec(tableName
     clearFields(0);
 }
 
-void TNippouDetailRec::setM10_CODE(const QString &value) {
-    m10Code_ = LeftBytes(value, kM10CodeBytes);
-}
-
-void TNippouDetailRec::setTIKETTO(const QString &value) {
-    tiketto_ = LeftBytes(value, kTikettoBytes);
-}
-
-void TNippouDetailRec::setM40_FCD(const QString &value) {
-    m40Fcd_ = LeftBytes(value, kPlaceCodeBytes);
-}
-
-void TNippouDetailRec::setM40_FNAME(const QString &value) {
-    m40Fname_ = LeftBytes(value, kPlaceNameBytes);
-}
-
-void TNippouDetailRec::setM40_TCD(const QString &value) {
-    m40Tcd_ = LeftBytes(value, kPlaceCodeBytes);
-}
-
-void TNippouDetailRec::setM40_TNAME(const QString &value) {
-    m40Tname_ = LeftBytes(value, kPlaceNameBytes);
-}
-
-void TNippouDetailRec::setBIKOU(const QString &value) {
-    bikou_ = LeftBytes(value, kBikouBytes);
-}
-
 void TNippouDetailRec::clearFields(double line) {
-    codes_ = 0;
-    nos_ = line;
-    m10Code_.clear();
-    tiketto_.clear();
-    m40Fcd_.clear();
-    m40Fname_.clear();
-    m40Tcd_.clear();
-    m40Tname_.clear();
-    bikou_.clear();
-    amount_ = kousoku_ = syseif_ = t40Code_ = 0;
-    sdate_ = QDate::currentDate();
+    f_.clear();
+    setNOS(line);
     ClearAuditFields();
 }
 
@@ -326,21 +253,7 @@ bool TNippouDetailRec::RecRead(double number, double line, int history) {
     }
     const bool found = !rows.isEmpty();
     if (found) {
-        auto v = [&rows](const char *column) { return rows.value(0, QString::fromLatin1(column)); };
-        setCODES(v("T11_CODE").toDouble());
-        setNOS(v("T11_NO").toDouble());
-        setM10_CODE(v("T11_M10_CODE").toString());
-        setTIKETTO(v("T11_TIKETTO").toString());
-        setM40_FCD(v("T11_M40_FCD").toString());
-        setM40_FNAME(v("T11_M40_FNAME").toString());
-        setM40_TCD(v("T11_M40_TCD").toString());
-        setM40_TNAME(v("T11_M40_TNAME").toString());
-        setAMOUNT(v("T11_AMOUNT").toDouble());
-        setBIKOU(v("T11_BIKOU").toString());
-        setSDATE(v("T11_SDATE").toDate());
-        setSYSEIF(v("T11_SYSEIF").toDouble());
-        setT40_CODE(v("T11_T40_CODE").toDouble());
-        setKOUSOKU(v("T11_KOUSOKU").toDouble());
+        f_.read(rows, TBLNM);
         ReadAuditFields(rows);
     }
     WriteActionLogQuietly(
@@ -351,25 +264,26 @@ bool TNippouDetailRec::RecRead(double number, double line, int history) {
 
 bool TNippouDetailRec::RecWrite() {
     lastError_.reset();
-    if (codes_ == 0)
+    if (CODES() == 0)
         return false;
     {
         CloseGuard close(TBL);
         TBL.setSql(Def().insertSql(TBLNM));
         // Every written line waits to be billed again, on whatever invoice billing picks.
-        Def().bind(TBL, TBLNM,
-                   {codes_, nos_, m10Code_, tiketto_, m40Fcd_, m40Fname_, m40Tcd_, m40Tname_,
-                    amount_, bikou_, sdate_, 1, 0.0, kousoku_});
+        FieldValues written = f_;
+        written.set("SYSEIF", 1);
+        written.set("T40_CODE", 0.0);
+        written.bind(TBL, TBLNM);
         SetAuditParams(TBL);
         if (!ExecuteInsert())
             return false;
     }
     // The invoice the line was on must be recomputed without it; a line saved while that
     // invoice keeps its old sum would bill the fare twice.
-    if (t40Code_ != 0 && !trnrec::ReCall(t40Code_))
+    if (T40_CODE() != 0 && !trnrec::ReCall(T40_CODE()))
         return false;
-    WriteActionLogQuietly(QStringLiteral(" 運転日報D_保存OK[") + WholeText(codes_) +
-                          QLatin1Char('/') + WholeText(nos_) + QLatin1Char(']'));
+    WriteActionLogQuietly(QStringLiteral(" 運転日報D_保存OK[") + WholeText(CODES()) +
+                          QLatin1Char('/') + WholeText(NOS()) + QLatin1Char(']'));
     return true;
 }
 

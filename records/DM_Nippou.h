@@ -55,47 +55,47 @@ public:
     // --- Fields (T10_CODE ... T10_KOUSOKU) ----------------------------------------------------
 
     // Report number (T10_CODE), drawn by GetNewCode.
-    double CODES() const { return codes_; }
-    void setCODES(double value) { codes_ = value; }
+    double CODES() const { return f_.get("CODE").toDouble(); }
+    void setCODES(double value) { f_.set("CODE", value); }
     // Report date (T10_DATE).
-    const QDate &DATES() const { return dates_; }
-    void setDATES(const QDate &value) { dates_ = value; }
+    QDate DATES() const { return f_.get("DATE").toDate(); }
+    void setDATES(const QDate &value) { f_.set("DATE", value); }
     // Radio number (3 bytes), vehicle number (4), driver code (4): cut, not zero-filled.
-    const QString &MUSENS() const { return musens_; }
-    void setMUSENS(const QString &value);
-    const QString &SYARYOUS() const { return syaryous_; }
-    void setSYARYOUS(const QString &value);
-    const QString &UNNTENNS() const { return unntenns_; }
-    void setUNNTENNS(const QString &value);
+    QString MUSENS() const { return f_.get("MUSEN").toString(); }
+    void setMUSENS(const QString &value) { f_.set("MUSEN", value); }
+    QString SYARYOUS() const { return f_.get("SYARYOU").toString(); }
+    void setSYARYOUS(const QString &value) { f_.set("SYARYOU", value); }
+    QString UNNTENNS() const { return f_.get("UNNTENN").toString(); }
+    void setUNNTENNS(const QString &value) { f_.set("UNNTENN", value); }
     // Distances (km), counts, fuel, fares in yen: stored as given.
-    double SOUKOU() const { return soukou_; }
-    void setSOUKOU(double value) { soukou_ = value; }
-    double JISYA() const { return jisya_; }
-    void setJISYA(double value) { jisya_ = value; }
-    double JOSYA_CNT() const { return josyaCnt_; }
-    void setJOSYA_CNT(double value) { josyaCnt_ = value; }
-    double JIGO_CNT() const { return jigoCnt_; }
-    void setJIGO_CNT(double value) { jigoCnt_ = value; }
-    double JO_NINNZUU() const { return joNinnzuu_; }
-    void setJO_NINNZUU(double value) { joNinnzuu_ = value; }
+    double SOUKOU() const { return f_.get("SOUKOU").toDouble(); }
+    void setSOUKOU(double value) { f_.set("SOUKOU", value); }
+    double JISYA() const { return f_.get("JISYA").toDouble(); }
+    void setJISYA(double value) { f_.set("JISYA", value); }
+    double JOSYA_CNT() const { return f_.get("JOSYA_CNT").toDouble(); }
+    void setJOSYA_CNT(double value) { f_.set("JOSYA_CNT", value); }
+    double JIGO_CNT() const { return f_.get("JIGO_CNT").toDouble(); }
+    void setJIGO_CNT(double value) { f_.set("JIGO_CNT", value); }
+    double JO_NINNZUU() const { return f_.get("JO_NINNZUU").toDouble(); }
+    void setJO_NINNZUU(double value) { f_.set("JO_NINNZUU", value); }
     // The tax count. Setting it does not recompute ZEI; setZEI and RecWrite do.
-    double ZEI_CNT() const { return zeiCnt_; }
-    void setZEI_CNT(double value) { zeiCnt_ = value; }
-    double NENRYOUs() const { return nenryou_; }
-    void setNENRYOUs(double value) { nenryou_ = value; }
-    double MISYUU() const { return misyuu_; }
-    void setMISYUU(double value) { misyuu_ = value; }
-    double GENSYUU() const { return gensyuu_; }
-    void setGENSYUU(double value) { gensyuu_ = value; }
-    double GOUKEI() const { return goukei_; }
-    void setGOUKEI(double value) { goukei_ = value; }
+    double ZEI_CNT() const { return f_.get("ZEI_CNT").toDouble(); }
+    void setZEI_CNT(double value) { f_.set("ZEI_CNT", value); }
+    double NENRYOUs() const { return f_.get("NENRYOU").toDouble(); }
+    void setNENRYOUs(double value) { f_.set("NENRYOU", value); }
+    double MISYUU() const { return f_.get("MISYUU").toDouble(); }
+    void setMISYUU(double value) { f_.set("MISYUU", value); }
+    double GENSYUU() const { return f_.get("GENSYUU").toDouble(); }
+    void setGENSYUU(double value) { f_.set("GENSYUU", value); }
+    double GOUKEI() const { return f_.get("GOUKEI").toDouble(); }
+    void setGOUKEI(double value) { f_.set("GOUKEI", value); }
     // The consumption tax, always derived: the setter ignores `ignored` and sets ZEI to
     // TaxOf(ZEI_CNT()) with the settings of the moment. Raises what TaxOf raises.
-    double ZEI() const { return zei_; }
+    double ZEI() const { return f_.get("ZEI").toDouble(); }
     void setZEI(double ignored);
     // Expressway tolls of the report's lines (yen).
-    double KOUSOKU() const { return kousoku_; }
-    void setKOUSOKU(double value) { kousoku_ = value; }
+    double KOUSOKU() const { return f_.get("KOUSOKU").toDouble(); }
+    void setKOUSOKU(double value) { f_.set("KOUSOKU", value); }
 
     // The tax of `count` tax counts in yen: zei x count taken as ten-thousandths of a yen
     // (rounded to the nearest, ties to even), rounded to whole yen by Calc45 with the setting
@@ -143,23 +143,7 @@ public:
 private:
     void clearFields();
 
-    double codes_ = 0;
-    QDate dates_;
-    QString musens_;
-    QString syaryous_;
-    QString unntenns_;
-    double soukou_ = 0;
-    double jisya_ = 0;
-    double josyaCnt_ = 0;
-    double jigoCnt_ = 0;
-    double joNinnzuu_ = 0;
-    double zeiCnt_ = 0;
-    double nenryou_ = 0;
-    double misyuu_ = 0;
-    double gensyuu_ = 0;
-    double goukei_ = 0;
-    double zei_ = 0;
-    double kousoku_ = 0;
+    FieldValues f_{Def()};
 };
 
 class TNippouDetailRec : public TTblRec {
@@ -180,42 +164,42 @@ public:
     // --- Fields (T11_CODE ... T11_KOUSOKU) ----------------------------------------------------
 
     // Report number of the header (T11_CODE) and line number (T11_NO, 1, 2, 3 ...).
-    double CODES() const { return codes_; }
-    void setCODES(double value) { codes_ = value; }
-    double NOS() const { return nos_; }
-    void setNOS(double value) { nos_ = value; }
+    double CODES() const { return f_.get("CODE").toDouble(); }
+    void setCODES(double value) { f_.set("CODE", value); }
+    double NOS() const { return f_.get("NO").toDouble(); }
+    void setNOS(double value) { f_.set("NO", value); }
     // Customer code (4 bytes), ticket number (10), departure and arrival place codes (4) and
     // names (10), remark (10): cut, not zero-filled.
-    const QString &M10_CODE() const { return m10Code_; }
-    void setM10_CODE(const QString &value);
-    const QString &TIKETTO() const { return tiketto_; }
-    void setTIKETTO(const QString &value);
-    const QString &M40_FCD() const { return m40Fcd_; }
-    void setM40_FCD(const QString &value);
-    const QString &M40_FNAME() const { return m40Fname_; }
-    void setM40_FNAME(const QString &value);
-    const QString &M40_TCD() const { return m40Tcd_; }
-    void setM40_TCD(const QString &value);
-    const QString &M40_TNAME() const { return m40Tname_; }
-    void setM40_TNAME(const QString &value);
+    QString M10_CODE() const { return f_.get("M10_CODE").toString(); }
+    void setM10_CODE(const QString &value) { f_.set("M10_CODE", value); }
+    QString TIKETTO() const { return f_.get("TIKETTO").toString(); }
+    void setTIKETTO(const QString &value) { f_.set("TIKETTO", value); }
+    QString M40_FCD() const { return f_.get("M40_FCD").toString(); }
+    void setM40_FCD(const QString &value) { f_.set("M40_FCD", value); }
+    QString M40_FNAME() const { return f_.get("M40_FNAME").toString(); }
+    void setM40_FNAME(const QString &value) { f_.set("M40_FNAME", value); }
+    QString M40_TCD() const { return f_.get("M40_TCD").toString(); }
+    void setM40_TCD(const QString &value) { f_.set("M40_TCD", value); }
+    QString M40_TNAME() const { return f_.get("M40_TNAME").toString(); }
+    void setM40_TNAME(const QString &value) { f_.set("M40_TNAME", value); }
     // Fare in yen.
-    double AMOUNT() const { return amount_; }
-    void setAMOUNT(double value) { amount_ = value; }
-    const QString &BIKOU() const { return bikou_; }
-    void setBIKOU(const QString &value);
+    double AMOUNT() const { return f_.get("AMOUNT").toDouble(); }
+    void setAMOUNT(double value) { f_.set("AMOUNT", value); }
+    QString BIKOU() const { return f_.get("BIKOU").toString(); }
+    void setBIKOU(const QString &value) { f_.set("BIKOU", value); }
     // Billing date (T11_SDATE): the customer's closing date on which the fare is billed.
-    const QDate &SDATE() const { return sdate_; }
-    void setSDATE(const QDate &value) { sdate_ = value; }
+    QDate SDATE() const { return f_.get("SDATE").toDate(); }
+    void setSDATE(const QDate &value) { f_.set("SDATE", value); }
     // The billing flag and the invoice of the line as read. RecWrite never writes them: a
     // written line always waits for billing (T11_SYSEIF 1, T11_T40_CODE 0); T40_CODE names
     // the invoice RecWrite flags for recalculation.
-    double SYSEIF() const { return syseif_; }
-    void setSYSEIF(double value) { syseif_ = value; }
-    double T40_CODE() const { return t40Code_; }
-    void setT40_CODE(double value) { t40Code_ = value; }
+    double SYSEIF() const { return f_.get("SYSEIF").toDouble(); }
+    void setSYSEIF(double value) { f_.set("SYSEIF", value); }
+    double T40_CODE() const { return f_.get("T40_CODE").toDouble(); }
+    void setT40_CODE(double value) { f_.set("T40_CODE", value); }
     // Expressway toll in yen.
-    double KOUSOKU() const { return kousoku_; }
-    void setKOUSOKU(double value) { kousoku_ = value; }
+    double KOUSOKU() const { return f_.get("KOUSOKU").toDouble(); }
+    void setKOUSOKU(double value) { f_.set("KOUSOKU", value); }
 
     // --- Operations -------------------------------------------------------------------------
 
@@ -260,20 +244,7 @@ public:
 private:
     void clearFields(double line);
 
-    double codes_ = 0;
-    double nos_ = 0;
-    QString m10Code_;
-    QString tiketto_;
-    QString m40Fcd_;
-    QString m40Fname_;
-    QString m40Tcd_;
-    QString m40Tname_;
-    double amount_ = 0;
-    QString bikou_;
-    QDate sdate_;
-    double syseif_ = 0;
-    double t40Code_ = 0;
-    double kousoku_ = 0;
+    FieldValues f_{Def()};
 };
 
 // --- Shared by the transaction records (daily reports, payments, work schedules) ---------------

@@ -22,35 +22,9 @@ TNyukinRec::TNyukinRec(const QString &tableName) : TTblRec(tableName) {
     clearFields(1);
 }
 
-void TNyukinRec::setM10_CODE(const QString &value) {
-    m10Code_ = LeftBytes(value, kM10CodeBytes);
-}
-
-void TNyukinRec::setGINKOU(const QString &value) {
-    ginkou_ = LeftBytes(value, kGinkouBytes);
-}
-
-void TNyukinRec::setTEGNO(const QString &value) {
-    tegno_ = LeftBytes(value, kTegnoBytes);
-}
-
-void TNyukinRec::setMANKBI(const QDate &value) {
-    mankbi_ = value == zeroDate() ? QDate() : value;
-}
-
 void TNyukinRec::clearFields(int line) {
-    codes_ = 0;
-    lines_ = line - 1;
-    dates_ = QDate::currentDate();
-    m10Code_.clear();
-    kubun_ = 0;
-    amount_ = 0;
-    ginkou_.clear();
-    tegno_.clear();
-    mankbi_ = QDate();
-    sdate_ = QDate::currentDate();
-    syseif_ = 0;
-    t40Code_ = 0;
+    f_.clear();
+    setLINES(line - 1);
     ClearAuditFields();
 }
 
@@ -72,19 +46,7 @@ bool TNyukinRec::RecRead(double number, int line, int history) {
     }
     const bool found = !rows.isEmpty();
     if (found) {
-        auto v = [&rows](const char *column) { return rows.value(0, QString::fromLatin1(column)); };
-        setCODES(v("T20_CODE").toDouble());
-        setLINES(v("T20_LINE").toInt());
-        setDATES(v("T20_DATE").toDate());
-        setM10_CODE(v("T20_M10_CODE").toString());
-        setKUBUN(v("T20_KUBUN").toInt());
-        setAMOUNT(v("T20_AMOUNT").toDouble());
-        setGINKOU(v("T20_GINKOU").toString());
-        setTEGNO(v("T20_TEGNO").toString());
-        setMANKBI(v("T20_MANKBI").toDate()); // null: invalid, none
-        setSDATE(v("T20_SDATE").toDate());
-        setSYSEIF(v("T20_SYSEIF").toDouble());
-        setT40_CODE(v("T20_T40_CODE").toDouble());
+        f_.read(rows, TBLNM);
         ReadAuditFields(rows);
     }
     WriteActionLogQuietly(
@@ -105,7 +67,7 @@ const TableDef &TNyukinRec::Def() {
         {QStringLiteral("GINKOU"), FieldKind::Text, kGinkouBytes},
         {QStringLiteral("TEGNO"), FieldKind::Text, kTegnoBytes},
         {.name = QStringLiteral("MANKBI"),
-         .kind = FieldKind::Date,
+         .kind = FieldKind::DateOrNone,
          .archiveNull = "timestamp '1899-12-30 00:00:00'"},
         {QStringLiteral("SDATE"), FieldKind::Date},
         {QStringLiteral("SYSEIF"), FieldKind::Integer},
@@ -116,36 +78,36 @@ const TableDef &TNyukinRec::Def() {
 }
 
 void TNyukinRec::GetNewCode() {
-    codes_ = DrawNumber(QStringLiteral("08"), codes_);
+    setCODES(DrawNumber(QStringLiteral("08"), CODES()));
 }
 
 bool TNyukinRec::RecWrite() {
     lastError_.reset();
-    if (codes_ == 0)
+    if (CODES() == 0)
         return false;
     {
         CloseGuard close(TBL);
         TBL.setSql(Def().insertSql(TBLNM));
         // Waits to be credited again; keeps its invoice, which billing replaces when the
         // customer or settlement date changed.
-        Def().bind(TBL, TBLNM,
-                   {codes_, dates_, m10Code_, kubun_, amount_, ginkou_, tegno_, mankbi_, sdate_, 1,
-                    t40Code_, lines_});
+        FieldValues written = f_;
+        written.set("SYSEIF", 1);
+        written.bind(TBL, TBLNM);
         SetAuditParams(TBL);
         if (!ExecuteInsert())
             return false;
     }
     // The invoice keeps crediting the old amount until it is recomputed.
-    if (t40Code_ != 0 && !trnrec::ReCall(t40Code_))
+    if (T40_CODE() != 0 && !trnrec::ReCall(T40_CODE()))
         return false;
-    WriteActionLogQuietly(QStringLiteral(" 入金データ_保存OK[") + WholeText(codes_) +
+    WriteActionLogQuietly(QStringLiteral(" 入金データ_保存OK[") + WholeText(CODES()) +
                           QLatin1Char(']'));
     return true;
 }
 
 bool TNyukinRec::Rec_del(double number) {
-    if (t40Code_ != 0 && !trnrec::ReCall(t40Code_))
-        trnrec::RaiseReCallFailed(QStringLiteral("履歴作成エラー"), t40Code_);
+    if (T40_CODE() != 0 && !trnrec::ReCall(T40_CODE()))
+        trnrec::RaiseReCallFailed(QStringLiteral("履歴作成エラー"), T40_CODE());
     return TTblRec::Rec_del(number);
 }
 

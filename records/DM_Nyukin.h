@@ -58,42 +58,42 @@ public:
     // --- Fields -------------------------------------------------------------------------------
 
     // Voucher number (T20_CODE), drawn by GetNewCode.
-    double CODES() const { return codes_; }
-    void setCODES(double value) { codes_ = value; }
+    double CODES() const { return f_.get("CODE").toDouble(); }
+    void setCODES(double value) { f_.set("CODE", value); }
     // Line of the voucher as stored (T20_LINE): 0 to 2, the screen's line minus one.
-    int LINES() const { return lines_; }
-    void setLINES(int value) { lines_ = value; }
+    int LINES() const { return f_.get("LINE").toInt(); }
+    void setLINES(int value) { f_.set("LINE", value); }
     // Payment date (T20_DATE).
-    const QDate &DATES() const { return dates_; }
-    void setDATES(const QDate &value) { dates_ = value; }
+    QDate DATES() const { return f_.get("DATE").toDate(); }
+    void setDATES(const QDate &value) { f_.set("DATE", value); }
     // Customer code: cut to 4 bytes, not zero-filled.
-    const QString &M10_CODE() const { return m10Code_; }
-    void setM10_CODE(const QString &value);
+    QString M10_CODE() const { return f_.get("M10_CODE").toString(); }
+    void setM10_CODE(const QString &value) { f_.set("M10_CODE", value); }
     // Payment kind (NyukinKubunList); codes outside 1 to 10 are stored as given.
-    int KUBUN() const { return kubun_; }
-    void setKUBUN(int value) { kubun_ = value; }
+    int KUBUN() const { return f_.get("KUBUN").toInt(); }
+    void setKUBUN(int value) { f_.set("KUBUN", value); }
     // Amount in yen.
-    double AMOUNT() const { return amount_; }
-    void setAMOUNT(double value) { amount_ = value; }
+    double AMOUNT() const { return f_.get("AMOUNT").toDouble(); }
+    void setAMOUNT(double value) { f_.set("AMOUNT", value); }
     // Bank (20 bytes) and bill number (10 bytes): cut.
-    const QString &GINKOU() const { return ginkou_; }
-    void setGINKOU(const QString &value);
-    const QString &TEGNO() const { return tegno_; }
-    void setTEGNO(const QString &value);
+    QString GINKOU() const { return f_.get("GINKOU").toString(); }
+    void setGINKOU(const QString &value) { f_.set("GINKOU", value); }
+    QString TEGNO() const { return f_.get("TEGNO").toString(); }
+    void setTEGNO(const QString &value) { f_.set("TEGNO", value); }
     // Maturity date of a bill. An invalid date means none, stored as null; the date value 0
     // (1899-12-30) given to the setter means none as well.
-    const QDate &MANKBI() const { return mankbi_; }
-    void setMANKBI(const QDate &value);
+    QDate MANKBI() const { return f_.get("MANKBI").toDate(); }
+    void setMANKBI(const QDate &value) { f_.set("MANKBI", value); }
     // Settlement date (T20_SDATE): the customer's closing date on which the payment is
     // credited.
-    const QDate &SDATE() const { return sdate_; }
-    void setSDATE(const QDate &value) { sdate_ = value; }
+    QDate SDATE() const { return f_.get("SDATE").toDate(); }
+    void setSDATE(const QDate &value) { f_.set("SDATE", value); }
     // The billing flag as read; RecWrite always writes 1.
-    double SYSEIF() const { return syseif_; }
-    void setSYSEIF(double value) { syseif_ = value; }
+    double SYSEIF() const { return f_.get("SYSEIF").toDouble(); }
+    void setSYSEIF(double value) { f_.set("SYSEIF", value); }
     // The invoice the payment was credited on, 0 = none; RecWrite keeps it.
-    double T40_CODE() const { return t40Code_; }
-    void setT40_CODE(double value) { t40Code_ = value; }
+    double T40_CODE() const { return f_.get("T40_CODE").toDouble(); }
+    void setT40_CODE(double value) { f_.set("T40_CODE", value); }
 
     // --- Operations -------------------------------------------------------------------------
 
@@ -143,18 +143,7 @@ public:
 private:
     void clearFields(int line);
 
-    double codes_ = 0;
-    int lines_ = 0;
-    QDate dates_;
-    QString m10Code_;
-    int kubun_ = 0;
-    double amount_ = 0;
-    QString ginkou_;
-    QString tegno_;
-    QDate mankbi_;
-    QDate sdate_;
-    double syseif_ = 0;
-    double t40Code_ = 0;
+    FieldValues f_{Def()};
 };
 
 } // namespace vornex

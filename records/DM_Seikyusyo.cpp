@@ -43,13 +43,15 @@ const TableDef &TSeikyusyoRec::Def() {
     static const TableDef def{
         {QStringLiteral("CODE"), FieldKind::Number},
         {QStringLiteral("DATE"), FieldKind::Date},
-        {QStringLiteral("M10_CODE"), FieldKind::Text, kCustomerChars},
+        {.name = QStringLiteral("M10_CODE"), .chars = kCustomerChars},
         {QStringLiteral("KURI"), FieldKind::Number},
         {QStringLiteral("NYUU"), FieldKind::Number},
         {QStringLiteral("URI"), FieldKind::Number},
-        {QStringLiteral("CALC"), FieldKind::Flag},
-        {QStringLiteral("PRINT"), FieldKind::Flag},
-        {QStringLiteral("REPRINT"), FieldKind::Flag},
+        // A new invoice is to be computed. The archive keeps every invoice as printed and
+        // settled.
+        {.name = QStringLiteral("CALC"), .kind = FieldKind::Flag, .fallback = 1, .archiveAs = "0"},
+        {.name = QStringLiteral("PRINT"), .kind = FieldKind::Flag, .archiveAs = "1"},
+        {.name = QStringLiteral("REPRINT"), .kind = FieldKind::Flag, .archiveAs = "0"},
     };
     return def;
 }
@@ -68,36 +70,13 @@ TTokuisakiRec &TSeikyusyoRec::TokuisakiRec() {
 
 TSeikyusyoRec::~TSeikyusyoRec() = default;
 
-void TSeikyusyoRec::setM10_CODE(const QString &value) {
-    m10Code_ = value.left(kCustomerChars);
-}
-
 void TSeikyusyoRec::reset() {
-    codes_ = 0;
-    dates_ = QDate::currentDate();
-    m10Code_.clear();
-    kuri_ = 0;
-    nyuu_ = 0;
-    uri_ = 0;
-    calc_ = true;
-    print_ = false;
-    reprint_ = false;
+    f_.clear();
     ClearAuditFields();
 }
 
 void TSeikyusyoRec::loadRow(const DataSet &rows) {
-    const auto value = [&](const char *field) -> const Value & {
-        return rows.value(0, QString(TBLNM + QLatin1Char('_') + QLatin1String(field)));
-    };
-    codes_ = value("CODE").toDouble();
-    dates_ = value("DATE").toDate();
-    setM10_CODE(value("M10_CODE").toString());
-    kuri_ = value("KURI").toDouble();
-    nyuu_ = value("NYUU").toDouble();
-    uri_ = value("URI").toDouble();
-    calc_ = value("CALC").toInt() == 1;
-    print_ = value("PRINT").toInt() == 1;
-    reprint_ = value("REPRINT").toInt() == 1;
+    f_.read(rows, TBLNM);
     ReadAuditFields(rows);
 }
 
@@ -159,7 +138,7 @@ bool TSeikyusyoRec::RecSearch(const QString &customer, const QDate &date) {
 }
 
 void TSeikyusyoRec::GetNewCode() {
-    codes_ = DrawNumber(QStringLiteral("09"), codes_);
+    setCODES(DrawNumber(QStringLiteral("09"), CODES()));
 }
 
 bool TSeikyusyoRec::Relation_check(int) {
@@ -172,23 +151,25 @@ bool TSeikyusyoRec::RecWrite() {
     lastError_.reset();
     // Number 0 is what a failed draw leaves (GetNewCode has written Error.SQL): rows billed on
     // an invoice 0 would share it with every other customer's.
-    if (codes_ == 0) {
+    if (CODES() == 0) {
         logSqlError(QStringLiteral("請求番号がありません"));
         return false;
     }
-    Rec_del(codes_);
+    Rec_del(CODES());
     {
         CloseGuard close(TBL);
         TBL.setSql(Def().insertSql(TBLNM));
         // Every written invoice is a print target until it is printed (RePrintOff).
-        Def().bind(TBL, TBLNM, {codes_, dates_, m10Code_, kuri_, nyuu_, uri_, calc_, print_, true});
+        FieldValues written = f_;
+        written.set("REPRINT", true);
+        written.bind(TBL, TBLNM);
         SetAuditParams(TBL);
         if (!ExecuteInsert(true))
             return false;
     }
-    if (calc_)
-        SetReCallTokuisaki(m10Code_, dates_);
-    WriteActionLog(QStringLiteral(" 請求データ_保存OK[") + numberText(codes_) + QLatin1Char(']'));
+    if (CALC())
+        SetReCallTokuisaki(M10_CODE(), DATES());
+    WriteActionLog(QStringLiteral(" 請求データ_保存OK[") + numberText(CODES()) + QLatin1Char(']'));
     return true;
 }
 
@@ -247,13 +228,13 @@ bool TSeikyusyoRec::RePrintOff(double code) {
 bool TSeikyusyoRec::NextSeikyu(const QString &customer, const QDate &date, double balance) {
     const QDate next = TokuisakiRec().GetSeikyubi(customer, date.addDays(1));
     if (RecSearch(customer, next)) {
-        if (balance != kuri_)
-            SetReCall(codes_);
+        if (balance != KURI())
+            SetReCall(CODES());
     } else if (balance != 0) {
         // RecSearch left the record reset with a fresh number: CALC true, NYUU and URI 0.
-        dates_ = next;
+        setDATES(next);
         setM10_CODE(customer);
-        kuri_ = balance;
+        setKURI(balance);
         RecWrite();
     }
     return false;
@@ -267,13 +248,8 @@ bool TSeikyusyoRec::OldDataDel(const QDate &key) {
     // 1. Archive the live rows, in T40b's column order, as printed and settled.
     try {
         CloseGuard close(TBL);
-        TBL.setSql(QStringLiteral(
-            "INSERT INTO T40b\n"
-            "SELECT T40_CODE, T40_DATE, T40_M10_CODE, T40_KURI, T40_NYUU\n"
-            ", T40_URI, 0 as T40_CALC, 1 as T40_PRINT, 0 as T40_REPRINT\n"
-            ", T40_HISTORY, T40_UPDATE, T40_REGISTER, T40_SYSINFO, T40_CREATES, T40_CREATER\n"
-            "FROM T40\n"
-            "WHERE T40_DATE<:key and T40_HISTORY=0"));
+        TBL.setSql(Def().archiveSql(TBLNM, TBLNM + QStringLiteral("_DATE<:key and ") + TBLNM +
+                                               QStringLiteral("_HISTORY=0")));
         TBL.setParam(QStringLiteral("key"), key);
         TBL.execute();
     } catch (const db::DbError &e) {

@@ -44,29 +44,29 @@ public:
 
     // Invoice number (T40_CODE): a whole number drawn from INCICD('09'), the same across the
     // invoice's history rows.
-    double CODES() const { return codes_; }
-    void setCODES(double value) { codes_ = value; }
+    double CODES() const { return f_.get("CODE").toDouble(); }
+    void setCODES(double value) { f_.set("CODE", value); }
     // Closing date of the period (T40_DATE, stored at midnight).
-    const QDate &DATES() const { return dates_; }
-    void setDATES(const QDate &value) { dates_ = value; }
+    QDate DATES() const { return f_.get("DATE").toDate(); }
+    void setDATES(const QDate &value) { f_.set("DATE", value); }
     // Customer code (T40_M10_CODE): the first 4 characters of what is given.
-    const QString &M10_CODE() const { return m10Code_; }
-    void setM10_CODE(const QString &value);
+    QString M10_CODE() const { return f_.get("M10_CODE").toString(); }
+    void setM10_CODE(const QString &value) { f_.set("M10_CODE", value); }
     // Amounts in yen.
-    double KURI() const { return kuri_; }
-    void setKURI(double value) { kuri_ = value; }
-    double NYUU() const { return nyuu_; }
-    void setNYUU(double value) { nyuu_ = value; }
-    double URI() const { return uri_; }
-    void setURI(double value) { uri_ = value; }
+    double KURI() const { return f_.get("KURI").toDouble(); }
+    void setKURI(double value) { f_.set("KURI", value); }
+    double NYUU() const { return f_.get("NYUU").toDouble(); }
+    void setNYUU(double value) { f_.set("NYUU", value); }
+    double URI() const { return f_.get("URI").toDouble(); }
+    void setURI(double value) { f_.set("URI", value); }
     // Flags, stored as 1 / 0.
-    bool CALC() const { return calc_; }
-    void setCALC(bool value) { calc_ = value; }
-    bool PRINT() const { return print_; }
-    void setPRINT(bool value) { print_ = value; }
+    bool CALC() const { return f_.get("CALC").toBool(); }
+    void setCALC(bool value) { f_.set("CALC", value); }
+    bool PRINT() const { return f_.get("PRINT").toBool(); }
+    void setPRINT(bool value) { f_.set("PRINT", value); }
     // As read; RecWrite stores 1 whatever it holds.
-    bool REPRINT() const { return reprint_; }
-    void setREPRINT(bool value) { reprint_ = value; }
+    bool REPRINT() const { return f_.get("REPRINT").toBool(); }
+    void setREPRINT(bool value) { f_.set("REPRINT", value); }
 
     // The customer record used for closing dates, carry-overs and OldDataDel; owned, made on
     // first use.
@@ -156,15 +156,7 @@ private:
     // The Error.SQL report of a failed statement on TBL: its SQL and parameters with `message`.
     void logSqlError(const QString &message);
 
-    double codes_ = 0;
-    QDate dates_;
-    QString m10Code_;
-    double kuri_ = 0;
-    double nyuu_ = 0;
-    double uri_ = 0;
-    bool calc_ = true;
-    bool print_ = false;
-    bool reprint_ = false;
+    FieldValues f_{Def()};
     std::unique_ptr<TTokuisakiRec> tokuisakiRec_;
 };
 

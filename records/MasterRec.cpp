@@ -9,25 +9,12 @@ namespace vornex {
 
 TMasterRec::TMasterRec(const QString &tableName, const TableDef &def, const QString &word,
                        const QString &nameField)
-    : TMstTblRec(tableName), def_(def), word_(word), nameIndex_(def.indexOf(nameField)) {
-    clearFields();
-}
-
-Value TMasterRec::Field(const QString &name) const {
-    const int index = def_.indexOf(name);
-    return index < 0 ? Value() : fields_.at(index);
-}
-
-void TMasterRec::SetField(const QString &name, const Value &value) {
-    const int index = def_.indexOf(name);
-    if (index >= 0)
-        set(index, value);
+    : TMstTblRec(tableName), fields_(def), word_(word), nameIndex_(def.indexOf(nameField)) {
+    ClearAuditFields();
 }
 
 void TMasterRec::clearFields() {
     fields_.clear();
-    for (int i = 0; i < def_.size(); ++i)
-        fields_ << def_.cleared(i);
     ClearAuditFields();
 }
 
@@ -47,8 +34,7 @@ bool TMasterRec::RecRead(const QString &code, int history) {
     }
     const bool found = !rows.isEmpty();
     if (found) {
-        for (int i = 0; i < def_.size(); ++i)
-            fields_[i] = def_.fromColumn(i, rows.value(0, def_.column(TBLNM, i)));
+        fields_.read(rows, TBLNM);
         ReadAuditFields(rows);
     }
     WriteActionLog(QLatin1Char(' ') + word_ +
@@ -62,8 +48,8 @@ bool TMasterRec::RecWrite() {
     const QString code = text(0);
     Rec_del(code);
     CloseGuard close(TBL);
-    TBL.setSql(def_.insertSql(TBLNM));
-    def_.bind(TBL, TBLNM, fields_);
+    TBL.setSql(Def().insertSql(TBLNM));
+    fields_.bind(TBL, TBLNM);
     SetAuditParams(TBL);
     if (!ExecuteInsert(true))
         return false;
@@ -73,7 +59,7 @@ bool TMasterRec::RecWrite() {
 
 QString TMasterRec::Code2Name(const QString &code) {
     CloseGuard close(TBL);
-    TBL.setSql(QStringLiteral("SELECT ") + TBLNM + QLatin1Char('_') + def_.field(nameIndex_).name +
+    TBL.setSql(QStringLiteral("SELECT ") + TBLNM + QLatin1Char('_') + Def().field(nameIndex_).name +
                QStringLiteral(" FROM ") + TBLNM + QStringLiteral("v") + QLatin1Char('\n') +
                QStringLiteral("WHERE ") + TBLNM + QStringLiteral("_CODE=:_CODE") +
                QLatin1Char('\n') + QStringLiteral("ORDER BY ") + TBLNM + QStringLiteral("_CODE"));

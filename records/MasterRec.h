@@ -33,7 +33,7 @@ public:
     TMasterRec(const QString &tableName, const TableDef &def, const QString &word,
                const QString &nameField = QStringLiteral("NAME"));
 
-    const TableDef &Def() const { return def_; }
+    const TableDef &Def() const { return fields_.def(); }
 
     // The fields every master has by these names: the code (the first field; digits are
     // zero-filled to its width), the name (NAME) and its reading (KANA), each cut to its
@@ -48,8 +48,8 @@ public:
 
     // Field `name` (as in the definition, "NAME"), for screens that bind widgets to fields.
     // An unknown name reads as Null and is not set.
-    Value Field(const QString &name) const;
-    void SetField(const QString &name, const Value &value);
+    Value Field(const QString &name) const { return fields_.get(name); }
+    void SetField(const QString &name, const Value &value) { fields_.set(name, value); }
 
     // Clears the record (a new row created now by DM->MyNameIs); an empty code answers false
     // at once. Otherwise reads version `history` of `code` ("SELECT * FROM <table> WHERE
@@ -69,17 +69,16 @@ public:
 
 protected:
     QString text(int index) const { return fields_.at(index).toString(); }
-    void set(int index, const Value &value) { fields_[index] = def_.normalised(index, value); }
+    void set(int index, const Value &value) { fields_.set(index, value); }
     // By field name, for the accessors of the record classes.
-    QString text(const char *name) const { return Field(QLatin1String(name)).toString(); }
-    void set(const char *name, const Value &value) { SetField(QLatin1String(name), value); }
+    QString text(const char *name) const { return fields_.get(QLatin1String(name)).toString(); }
+    void set(const char *name, const Value &value) { fields_.set(QLatin1String(name), value); }
     void clearFields();
 
 private:
-    const TableDef &def_;
+    FieldValues fields_;
     const QString word_;
     const int nameIndex_;
-    QList<Value> fields_;
 };
 
 } // namespace vornex

@@ -1,5 +1,6 @@
 #include "TableDef.h"
 
+#include "Common.h"
 #include "DM_Tokuisaki.h"
 #include "JapaneseText.h"
 
@@ -19,9 +20,9 @@ QString TableDef::column(const QString &table, int index) const {
     return table + QLatin1Char('_') + field(index).name;
 }
 
-int TableDef::indexOf(const QString &name) const {
+int TableDef::indexOf(QAnyStringView name) const {
     for (int i = 0; i < size(); ++i)
-        if (fields_.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+        if (QAnyStringView::compare(fields_.at(i).name, name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -40,8 +41,10 @@ Value TableDef::cleared(int index) const {
         return 0.0;
     case FieldKind::Date:
         return QDate::currentDate();
+    case FieldKind::DateOrNone:
+        return QDate();
     case FieldKind::Flag:
-        return false;
+        return f.fallback != 0;
     }
     return Value();
 }
@@ -52,7 +55,7 @@ Value TableDef::normalised(int index, const Value &value) const {
     case FieldKind::Code:
         return recfield::Code(value.toString(), f.bytes);
     case FieldKind::Text:
-        return LeftBytes(value.toString(), f.bytes);
+        return f.chars > 0 ? value.toString().left(f.chars) : LeftBytes(value.toString(), f.bytes);
     case FieldKind::Integer: {
         const int n = value.toInt();
         return n < f.low || n > f.high ? f.fallback : n;
@@ -63,6 +66,10 @@ Value TableDef::normalised(int index, const Value &value) const {
         return value.toDouble();
     case FieldKind::Date:
         return value.toDate();
+    case FieldKind::DateOrNone: {
+        const QDate date = value.toDate();
+        return date == zeroDate() ? QDate() : date;
+    }
     case FieldKind::Flag:
         return value.type() == Value::Type::Bool ? value.toBool() : value.toInt() == 1;
     }
@@ -82,6 +89,7 @@ Value TableDef::toColumn(int index, const Value &value) const {
     case FieldKind::Flag:
         return value.toBool() ? 1 : 0;
     case FieldKind::Date:
+    case FieldKind::DateOrNone:
         return DateParam(value.toDate());
     default:
         return value;
@@ -94,9 +102,13 @@ QString TableDef::archiveSql(const QString &table, const QString &where) const {
         const FieldDef &f = field(i);
         if (!f.archived)
             continue;
-        columns << (f.archiveNull ? QStringLiteral("coalesce(%1, %2) as %1")
-                                        .arg(column(table, i), QString::fromLatin1(f.archiveNull))
-                                  : column(table, i));
+        if (f.archiveAs)
+            columns << QString::fromLatin1(f.archiveAs) + QStringLiteral(" as ") + column(table, i);
+        else if (f.archiveNull)
+            columns << QStringLiteral("coalesce(%1, %2) as %1")
+                           .arg(column(table, i), QString::fromLatin1(f.archiveNull));
+        else
+            columns << column(table, i);
     }
     for (const char *audit :
          {"_HISTORY", "_UPDATE", "_REGISTER", "_SYSINFO", "_CREATES", "_CREATER"})
@@ -125,6 +137,37 @@ QString TableDef::insertSql(const QString &table) const {
            QLatin1Char(' ') + columns.join(QStringLiteral(", ")) + QLatin1Char('\n') +
            QStringLiteral(") VALUES (") + QLatin1Char('\n') + params.join(QStringLiteral(", ")) +
            QLatin1Char('\n') + QStringLiteral(");");
+}
+
+FieldValues::FieldValues(const TableDef &def) : def_(def) {
+    clear();
+}
+
+Value FieldValues::get(QAnyStringView name) const {
+    const int index = def_.indexOf(name);
+    return index < 0 ? Value() : values_.at(index);
+}
+
+void FieldValues::set(QAnyStringView name, const Value &value) {
+    const int index = def_.indexOf(name);
+    if (index >= 0)
+        set(index, value);
+}
+
+void FieldValues::clear() {
+    values_.clear();
+    values_.reserve(def_.size());
+    for (int i = 0; i < def_.size(); ++i)
+        values_ << def_.cleared(i);
+}
+
+void FieldValues::read(const DataSet &rows, const QString &table, int row) {
+    for (int i = 0; i < def_.size(); ++i)
+        values_[i] = def_.fromColumn(i, rows.value(row, def_.column(table, i)));
+}
+
+void FieldValues::bind(db::Statement &statement, const QString &table) const {
+    def_.bind(statement, table, values_);
 }
 
 } // namespace vornex

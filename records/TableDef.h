@@ -8,9 +8,11 @@
 // Columns are named <table>_<field> ("M20_NAME"); the table name is the record's own (TBLNM),
 // so a definition also serves a copy of its table under another name.
 
+#include "DataSet.h"
 #include "Statement.h"
 #include "Value.h"
 
+#include <QAnyStringView>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -32,8 +34,12 @@ enum class FieldKind {
     Currency,
     // A floating value stored as it is held (voucher numbers, yen amounts of the vouchers).
     Number,
-    // A business date, stored as a timestamp at midnight (Null for no date).
+    // A business date, stored as a timestamp at midnight (Null for no date); today in a new
+    // record.
     Date,
+    // A date that may be none: none in a new record, and the date value 0 (1899-12-30) given
+    // means none as well; none is stored as Null.
+    DateOrNone,
     // A yes/no flag, stored as 1 or 0.
     Flag,
 };
@@ -45,12 +51,18 @@ struct FieldDef {
     // Code, Text: the Shift-JIS bytes kept.
     int bytes = 0;
     // Integer: the value of a new record, and the value any number outside [low, high] becomes.
+    // Flag: the value of a new record (not 0: set).
     int fallback = 0;
     int low = std::numeric_limits<int>::min();
     int high = std::numeric_limits<int>::max();
+    // Text: the characters kept instead, for a column whose width the record counts in
+    // characters.
+    int chars = 0;
     // The archive copy of the data carry-over: the SQL literal a Null becomes ("''", "0"); none
     // keeps the Null. A field the archive table does not have is not archived.
     const char *archiveNull = nullptr;
+    // The SQL literal the archive copy stores whatever the row holds ("0").
+    const char *archiveAs = nullptr;
     bool archived = true;
 };
 
@@ -64,8 +76,8 @@ public:
     const QList<FieldDef> &fields() const { return fields_; }
     int size() const { return int(fields_.size()); }
     const FieldDef &field(int index) const { return fields_.at(index); }
-    // The index of field `name`, -1 when the table has none.
-    int indexOf(const QString &name) const;
+    // The index of field `name` (any case), -1 when the table has none.
+    int indexOf(QAnyStringView name) const;
     // The column of field `index` in table `table`: "<table>_<field>".
     QString column(const QString &table, int index) const;
 
@@ -93,6 +105,33 @@ public:
 
 private:
     QList<FieldDef> fields_;
+};
+
+// The fields of one record, each kept by its definition's rule: a record class holds these and
+// offers typed accessors over them; reading a row, clearing and binding an insert are generic.
+class FieldValues {
+public:
+    // `def` lives as long as the values (a record class's static definition).
+    explicit FieldValues(const TableDef &def);
+
+    const TableDef &def() const { return def_; }
+    const QList<Value> &values() const { return values_; }
+    const Value &at(int index) const { return values_.at(index); }
+    void set(int index, const Value &value) { values_[index] = def_.normalised(index, value); }
+    // By field name ("NAME"): an unknown name reads as Null and is not set.
+    Value get(QAnyStringView name) const;
+    void set(QAnyStringView name, const Value &value);
+
+    // Every field as in a new record (TableDef::cleared).
+    void clear();
+    // Every field from row `row` of a "SELECT *" over `table` (TableDef::fromColumn).
+    void read(const DataSet &rows, const QString &table, int row = 0);
+    // Sets the field parameters of `table`'s insert (TableDef::insertSql) to the values.
+    void bind(db::Statement &statement, const QString &table) const;
+
+private:
+    const TableDef &def_;
+    QList<Value> values_;
 };
 
 } // namespace vornex

@@ -349,7 +349,7 @@ TEST_P(NippouCuts, KeepWhatFitsInTheFieldsBytes) {
 
 template <typename Rec>
 std::function<QString(const QString &)> field(const char *table, void (Rec::*set)(const QString &),
-                                              const QString &(Rec::*get)() const) {
+                                              QString (Rec::*get)() const) {
     return [=](const QString &text) {
         Rec rec(QString::fromLatin1(table));
         (rec.*set)(text);

@@ -172,7 +172,7 @@ TEST(NyukinRec, VoucherZeroIsNeverWritten) {
 struct NyukinCutCase {
     const char *name;
     void (TNyukinRec::*set)(const QString &);
-    const QString &(TNyukinRec::*get)() const;
+    QString (TNyukinRec::*get)() const;
     const char *given;
     const char *kept;
 };

@@ -55,7 +55,7 @@ TEST_P(TableDefTest, MatchesTheSchema) {
         case FieldKind::Code:
         case FieldKind::Text:
             EXPECT_TRUE(type == 37 || type == 14);
-            EXPECT_EQ(columns.value(r, 2).toInt(), field.bytes);
+            EXPECT_EQ(columns.value(r, 2).toInt(), field.chars > 0 ? field.chars : field.bytes);
             break;
         case FieldKind::Integer:
         case FieldKind::Flag:
@@ -66,6 +66,7 @@ TEST_P(TableDefTest, MatchesTheSchema) {
             EXPECT_EQ(type, 27);
             break;
         case FieldKind::Date:
+        case FieldKind::DateOrNone:
             EXPECT_EQ(type, 35);
             break;
         }
