@@ -94,61 +94,9 @@ struct TSeikyuKeisan::Books {
                           QStringLiteral("UPDATE T40 SET T40_CALC=1\n"
                                          "WHERE T40_CODE=:_CODE and T40_HISTORY=0")};
     db::Statement newCode{DM->FDConnection1, QStringLiteral("select ICD FROM INCICD('09')")};
-    // INCICD('09') for `N` numbers at once: the same counter row, the same own-transaction and
-    // conflict rules, one autonomous transaction for all of them. Each autonomous transaction is
-    // a commit, which the disk must write before the number is known; one per new invoice made
-    // the disk, not the calculation, decide how long a run took.
-    db::Statement reserve{
-        DM->FDConnection1,
-        QStringLiteral(
-            "EXECUTE BLOCK (N INTEGER = :N)\n"
-            "RETURNS (ICD BIGINT)\n"
-            "AS\n"
-            "  DECLARE VARIABLE COUNTER_KEY VARCHAR(40) = 'icd:09';\n"
-            "  DECLARE VARIABLE OWN_ROWS INTEGER;\n"
-            "  DECLARE VARIABLE TRIES INTEGER = 0;\n"
-            "BEGIN\n"
-            "  ICD = NULL;\n"
-            "  BEGIN\n"
-            "    SELECT COUNT(*) FROM C30\n"
-            "     WHERE C30_KEY = ::COUNTER_KEY AND C30_HISTORY = 0\n"
-            "       AND RDB$RECORD_VERSION = CURRENT_TRANSACTION\n"
-            "      INTO ::OWN_ROWS;\n"
-            "    WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict,\n"
-            "         GDSCODE lock_timeout DO\n"
-            "      OWN_ROWS = 0;\n"
-            "  END\n"
-            "  IF (OWN_ROWS > 0) THEN\n"
-            "    UPDATE C30 SET C30_CODE = C30_CODE + ::N\n"
-            "     WHERE C30_KEY = ::COUNTER_KEY AND C30_HISTORY = 0\n"
-            "     RETURNING OLD.C30_CODE INTO ::ICD;\n"
-            "  ELSE\n"
-            "    WHILE (ICD IS NULL) DO\n"
-            "    BEGIN\n"
-            "      TRIES = TRIES + 1;\n"
-            "      BEGIN\n"
-            "        IN AUTONOMOUS TRANSACTION DO\n"
-            "        BEGIN\n"
-            "          UPDATE C30 SET C30_CODE = C30_CODE + ::N\n"
-            "           WHERE C30_KEY = ::COUNTER_KEY AND C30_HISTORY = 0\n"
-            "           RETURNING OLD.C30_CODE INTO ::ICD;\n"
-            "          IF (ROW_COUNT = 0) THEN\n"
-            "          BEGIN\n"
-            "            INSERT INTO C30 (C30_KBN, C30_CODE) VALUES ('09', ::N + 1);\n"
-            "            ICD = 1;\n"
-            "          END\n"
-            "        END\n"
-            "        WHEN GDSCODE update_conflict, GDSCODE lock_conflict, GDSCODE deadlock,\n"
-            "             GDSCODE lock_timeout, GDSCODE unique_key_violation, GDSCODE no_dup DO\n"
-            "        BEGIN\n"
-            "          ICD = NULL;\n"
-            "          IF (TRIES >= 10000) THEN\n"
-            "            EXCEPTION;\n"
-            "        END\n"
-            "      END\n"
-            "    END\n"
-            "  SUSPEND;\n"
-            "END")};
+    // `N` invoice numbers at once: one autonomous commit, which the disk must write before the
+    // numbers are known, instead of one per new invoice.
+    db::Statement reserve{DM->FDConnection1, QStringLiteral("select ICD FROM INCICD_N('09', :N)")};
     // Numbers reserved for the invoices a step is about to create, in order.
     QList<double> reserved;
 

@@ -12,6 +12,11 @@ const QList<DatedUpgrade> &datedUpgrades() {
          QStringLiteral("適用前BK(Ver2_23_02_20.sql).fbk")},
         {QStringLiteral("Ver2_23_03_07.sql"), QStringLiteral("select T20_LINE from T20 rows 1;"),
          QStringLiteral("適用前BK(Ver2_23_03_07.sql).fbk")},
+        // A procedure adds no column to read: the probe divides by its count.
+        {QStringLiteral("Ver2_26_12_16.sql"),
+         QStringLiteral("select 1/(select count(*) from RDB$PROCEDURES where "
+                        "RDB$PROCEDURE_NAME = 'INCICD_N') from RDB$DATABASE;"),
+         QStringLiteral("適用前BK(Ver2_26_12_16.sql).fbk")},
     };
     return upgrades;
 }

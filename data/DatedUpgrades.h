@@ -13,15 +13,17 @@ class TDM;
 struct DatedUpgrade {
     // The script beside the executable (TDM::ScriptPath): "Ver2_23_02_20.sql".
     QString script;
-    // A statement that succeeds once the script was applied (it reads a column the script adds).
+    // A statement that succeeds once the script was applied (it reads a column the script adds,
+    // or divides by the number of procedures of the name the script creates).
     QString probe;
     // The backup made before the script runs: "適用前BK(Ver2_23_02_20.sql).fbk".
     QString backupFile;
 };
 
 // The dated upgrades in the order they are applied: "Ver2_23_02_20.sql" (probe
-// "select T10_KOUSOKU from T10 rows 1;"), then "Ver2_23_03_07.sql" (probe
-// "select T20_LINE from T20 rows 1;").
+// "select T10_KOUSOKU from T10 rows 1;"), "Ver2_23_03_07.sql" (probe
+// "select T20_LINE from T20 rows 1;"), then "Ver2_26_12_16.sql" (the counter procedure
+// INCICD_N).
 const QList<DatedUpgrade> &datedUpgrades();
 
 // Applies the dated upgrades to the database of `dm`, in order. For each:

@@ -26,9 +26,14 @@ BEGIN
 END^
 
 /*
-  INCICD(key): the next number of a counter, e.g. '07' report numbers, '08' payment vouchers,
-  '09' invoices. Returns one row whose ICD is the counter's value before the increment, so a
-  counter prepared with C30_CODE 1 yields 1, 2, 3 ... A missing counter is created and yields 1.
+  INCICD_N(key, n): draws the next n numbers of a counter, e.g. '07' report numbers, '08'
+  payment vouchers, '09' invoices. Returns one row whose ICD is the first of them, the counter's
+  value before the increment, so a counter prepared with C30_CODE 1 yields 1, 2, 3 ... drawn one
+  at a time, and 1 then 4 drawn three at a time. A missing counter is created and yields 1.
+  n = 0 answers the next number without drawing it; no n, or one below 0, draws one.
+
+  Drawing many numbers at once costs one autonomous commit instead of one per number: the
+  billing run reserves the numbers of the invoices a step will create this way.
 
   Numbers must never repeat, also between clerks drawing at the same moment, and a clerk must not
   wait for another clerk's whole save. So the increment runs in an autonomous transaction that
@@ -43,7 +48,7 @@ END^
   here, an autonomous transaction would wait on its own parent for ever. The row version then
   belongs to the current transaction, and the increment runs in the caller's transaction.
 */
-CREATE OR ALTER PROCEDURE INCICD (KEYWORD VARCHAR(10))
+CREATE OR ALTER PROCEDURE INCICD_N (KEYWORD VARCHAR(10), N INTEGER)
 RETURNS (ICD BIGINT)
 AS
   DECLARE VARIABLE COUNTER_KEY VARCHAR(40);
@@ -52,6 +57,9 @@ AS
 BEGIN
   COUNTER_KEY = 'icd:' || COALESCE(KEYWORD, '');
   ICD = NULL;
+  /* A counter never goes back: no n, or one below 0, draws one number. */
+  IF (N IS NULL OR N < 0) THEN
+    N = 1;
 
   BEGIN
     SELECT COUNT(*) FROM C30
@@ -67,7 +75,7 @@ BEGIN
 
   IF (OWN_ROWS > 0) THEN
   BEGIN
-    UPDATE C30 SET C30_CODE = C30_CODE + 1
+    UPDATE C30 SET C30_CODE = C30_CODE + :N
      WHERE C30_KEY = :COUNTER_KEY AND C30_HISTORY = 0
      RETURNING OLD.C30_CODE INTO :ICD;
   END
@@ -79,12 +87,12 @@ BEGIN
       BEGIN
         IN AUTONOMOUS TRANSACTION DO
         BEGIN
-          UPDATE C30 SET C30_CODE = C30_CODE + 1
+          UPDATE C30 SET C30_CODE = C30_CODE + :N
            WHERE C30_KEY = :COUNTER_KEY AND C30_HISTORY = 0
            RETURNING OLD.C30_CODE INTO :ICD;
           IF (ROW_COUNT = 0) THEN
           BEGIN
-            INSERT INTO C30 (C30_KBN, C30_CODE) VALUES (COALESCE(:KEYWORD, ''), 2);
+            INSERT INTO C30 (C30_KBN, C30_CODE) VALUES (COALESCE(:KEYWORD, ''), :N + 1);
             ICD = 1;
           END
         END
@@ -100,6 +108,17 @@ BEGIN
     END
   END
 
+  SUSPEND;
+END^
+
+/*
+  INCICD(key): the next number of a counter, one drawn by INCICD_N.
+*/
+CREATE OR ALTER PROCEDURE INCICD (KEYWORD VARCHAR(10))
+RETURNS (ICD BIGINT)
+AS
+BEGIN
+  SELECT ICD FROM INCICD_N(:KEYWORD, 1) INTO :ICD;
   SUSPEND;
 END^
 

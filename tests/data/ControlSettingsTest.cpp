@@ -458,3 +458,26 @@ TEST(Counters, SettingsRowsDoNotCollideWithCounters) {
     EXPECT_EQ(t->IncICD(QStringLiteral("1")), 2);
     EXPECT_EQ(t->GetCtlStr(QStringLiteral("company"), QStringLiteral("y")), QStringLiteral("x"));
 }
+
+TEST(Counters, SeveralNumbersAtOnceFollowOneAnother) {
+    TestDataModule t;
+    db::Statement draw(t->FDConnection1, QStringLiteral("SELECT ICD FROM INCICD_N(:KEY, :N)"));
+    const struct {
+        const char *key;
+        Value n;
+        int first;
+    } steps[] = {
+        {"07", 3, 1},  {"07", 1, 4},       {"07", 0, 5}, // 0 shows the next number...
+        {"07", 1, 5},                                    // ...without drawing it
+        {"07", -2, 6}, {"07", Value(), 7},               // never backwards, never lost
+        {"08", 0, 1},  {"08", 2, 1},       {"08", 1000, 3}, {"08", 1, 1003},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 x %2").arg(QLatin1String(s.key), s.n.toString()).toStdString());
+        draw.setParam(QStringLiteral("KEY"), QString::fromLatin1(s.key));
+        draw.setParam(QStringLiteral("N"), s.n);
+        EXPECT_EQ(draw.open().value(0, 0).toInt(), s.first);
+    }
+    EXPECT_EQ(t->IncICD(QStringLiteral("07")), 8) << "one at a time goes on after them";
+}

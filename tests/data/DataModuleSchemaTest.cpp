@@ -292,7 +292,7 @@ TEST(SchemaCheck, WithoutTheIndexScriptTheRebuildLeavesNoIndexesOfOurOwn) {
     ASSERT_TRUE(t->FDConnection1.isConnected());
     EXPECT_EQ(ownIndexes(t->FDConnection1), 0);
     EXPECT_EQ(userViews(t->FDConnection1), 12);
-    EXPECT_EQ(procedures(t->FDConnection1), 2);
+    EXPECT_EQ(procedures(t->FDConnection1), 3);
 }
 
 TEST(SchemaCheck, TableWithoutAuditColumnsGainsThemWithTheInstallerAsCreator) {

@@ -196,3 +196,34 @@ TEST(DatedUpgrades, NothingHappensOnACompleteDatabaseOrWithoutTheScripts) {
         EXPECT_TRUE(sink->shown.isEmpty());
     }
 }
+
+// A database from before counters drew several numbers at once: the upgrade adds the procedure,
+// and every counter goes on from where it stood.
+TEST(DatedUpgrades, CountersGoOnFromWhereTheyStoodAfterTheCounterUpgrade) {
+    const QString script = QStringLiteral("Ver2_26_12_16.sql");
+    Program p(filledDatabase());
+    const QString target = p.file(QStringLiteral("schema/") + script);
+    ASSERT_TRUE(QFile::copy(QDir(sourceSchemaDir()).filePath(script), target));
+    p.start();
+    auto first = [&](const QString &sql) {
+        db::Statement s(p->FDConnection1, sql);
+        return s.open().value(0, 0).toInt();
+    };
+    const int before = first(QStringLiteral("SELECT ICD FROM INCICD('07')"));
+    for (const char *drop : {"DROP PROCEDURE INCICD", "DROP PROCEDURE INCICD_N"})
+        db::Statement(p->FDConnection1, QString::fromLatin1(drop)).execute();
+    ScopedRecordingSink sink;
+
+    ApplyDatedUpgrades(p.dm());
+
+    EXPECT_TRUE(sink->shown.isEmpty());
+    const QString backup = p.besideDatabase(QStringLiteral("適用前BK(Ver2_26_12_16.sql).fbk"));
+    EXPECT_EQ(upgradeLog(p), QStringList{QStringLiteral("バックアップ作成:") + backup});
+    EXPECT_EQ(first(QStringLiteral("SELECT ICD FROM INCICD_N('07', 3)")), before + 1);
+    EXPECT_EQ(first(QStringLiteral("SELECT ICD FROM INCICD('07')")), before + 4);
+
+    QFile::remove(p.file(QStringLiteral("action.log")));
+    p.start();
+    ApplyDatedUpgrades(p.dm());
+    EXPECT_EQ(upgradeLog(p), QStringList{QStringLiteral("DBバージョンアップ済:") + script});
+}

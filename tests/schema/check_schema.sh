@@ -255,7 +255,7 @@ drop_procedures() {
 # apply <db> <script> <probe>: a dated upgrade as the program applies it.
 apply_upgrade() {
   local db=$1 script=$2 probe=$3 out
-  if grep -q 'Column unknown' <<<"$(sql "$db" "$probe")"; then
+  if grep -q 'Column unknown\|divide by zero' <<<"$(sql "$db" "$probe")"; then
     pass "$(basename "$script"): its probe fails before"
   else
     fail "$(basename "$script"): its probe fails before"
@@ -457,7 +457,7 @@ same "rebuild: every table keeps its rows" "$before" "$(dump "$db")"
 same "rebuild: counter '07' continues" "5" "$(sql "$db" "SELECT ICD FROM INCICD('07');
 COMMIT;")"
 
-out=$(run "$db" "$schema/Ver2_23_02_20.sql")$(run "$db" "$schema/Ver2_23_03_07.sql")
+out=$(run "$db" "$schema/Ver2_23_02_20.sql")$(run "$db" "$schema/Ver2_23_03_07.sql")$(run "$db" "$schema/Ver2_26_12_16.sql")
 same "dated scripts on an up-to-date database: no error" "" "$out"
 same "dated scripts on an up-to-date database: catalogue unchanged" \
   "$(cat "$here/expected_catalogue.txt")" "$(catalogue "$db")"
@@ -476,6 +476,12 @@ cp "$old" "$work/old-before.fdb"
 before=$(dump "$old")
 apply_upgrade "$old" Ver2_23_02_20.sql "select T10_KOUSOKU from T10 rows 1;"
 apply_upgrade "$old" Ver2_23_03_07.sql "select T20_LINE from T20 rows 1;"
+# The older layout has today's procedures: its counters are taken back to the single-number
+# procedure of before the counter upgrade.
+sql "$old" "DROP PROCEDURE INCICD; DROP PROCEDURE INCICD_N; COMMIT;" >/dev/null
+run "$old" "$here/old_layout/incicd_old.sql" >/dev/null
+apply_upgrade "$old" Ver2_26_12_16.sql \
+  "select 1/(select count(*) from RDB\$PROCEDURES where RDB\$PROCEDURE_NAME = 'INCICD_N') from RDB\$DATABASE;"
 same "older layout upgraded: catalogue equals a new database's" \
   "$(cat "$here/expected_catalogue.txt")" "$(catalogue "$old")"
 same "older layout upgraded: every row keeps its values" "$before" \
