@@ -71,8 +71,7 @@ QString expandParameters(QString sql, const QList<db::ParameterValue> &parameter
 } // namespace
 
 TDM::TDM(TDMOptions options)
-    : FDTransaction1(FDConnection1.transaction()), Querys(FDConnection1), NumGetTbl(FDConnection1),
-      WorkTbl(FDConnection1), MakeSQLQuerys(FDConnection1), FDScript1(FDConnection1),
+    : FDTransaction1(FDConnection1.transaction()), FDScript1(FDConnection1),
       programFolder_(options.programDir.isEmpty() ? programDir() : options.programDir),
       executableName_(options.executableName.isEmpty() ? runningExecutableName()
                                                        : options.executableName),

@@ -84,16 +84,16 @@ public:
     // The one transaction of the program: saves start and commit it around their writes;
     // statements run while it is not active commit on their own.
     db::Transaction &FDTransaction1;
-    // Work statements on FDConnection1: Querys for the control settings, NumGetTbl for IncICD,
-    // WorkTbl for catalogue queries and checks (also the dated upgrade probes and repairs of the
-    // main menu), MakeSQLQuerys free for callers. The drop steps free their prepared forms,
-    // since a prepared statement keeps the objects it reads from being dropped.
-    db::Statement Querys;
-    db::Statement NumGetTbl;
-    db::Statement WorkTbl;
-    db::Statement MakeSQLQuerys;
     // Runs the schema scripts on FDConnection1 / FDTransaction1.
     db::ScriptRunner FDScript1;
+
+    // Runs the read `sql` on the module's work statement and answers whether it succeeded
+    // (a database error answers false); the statement is freed either way. The dated upgrades
+    // probe with it.
+    bool Probe(const QString &sql);
+    // Frees the prepared forms of the module's own statements: a prepared statement keeps the
+    // objects it reads from being dropped or altered (the drop steps and the upgrade scripts).
+    void ReleaseWorkStatements();
 
     // Closes the connection, re-reads the report folder (re-opening ini2), the database name
     // ("database"/"DatabaseName", default DefaultDatabaseName()) and the user
@@ -261,7 +261,6 @@ private:
     void dropEach(const QString &catalogueQuery, const QString &dropPrefix);
     // One statement in a transaction of its own, committed at once.
     void executeCommitted(const QString &sql);
-    void releaseWorkStatements();
     db::ConnectionSettings settingsFor(const QString &database) const;
     QString userName() const;
 
@@ -272,6 +271,13 @@ private:
     QString databaseParam_;
     bool shutDown_ = false;
     int controlWriteFailures_ = 0;
+
+    // The module's own statements on FDConnection1 (declared after it, so it outlives them):
+    // Querys for the control settings, NumGetTbl for IncICD, WorkTbl for catalogue queries and
+    // checks.
+    db::Statement Querys{FDConnection1};
+    db::Statement NumGetTbl{FDConnection1};
+    db::Statement WorkTbl{FDConnection1};
 };
 
 // The program's data module; null until the program (or a test) installs one.

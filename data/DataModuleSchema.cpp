@@ -32,9 +32,21 @@ QString TDM::ScriptPath(const QString &fileName) const {
     return {};
 }
 
-void TDM::releaseWorkStatements() {
-    for (db::Statement *s : {&Querys, &NumGetTbl, &WorkTbl, &MakeSQLQuerys})
+void TDM::ReleaseWorkStatements() {
+    for (db::Statement *s : {&Querys, &NumGetTbl, &WorkTbl})
         s->unprepare();
+}
+
+bool TDM::Probe(const QString &sql) {
+    bool succeeded = true;
+    try {
+        WorkTbl.setSql(sql);
+        WorkTbl.open();
+    } catch (const db::DbError &) {
+        succeeded = false;
+    }
+    WorkTbl.unprepare();
+    return succeeded;
 }
 
 void TDM::executeCommitted(const QString &sql) {
@@ -100,7 +112,7 @@ void TDM::runSchemaStep(void (TDM::*dropStep)(), const QString &scriptFile) {
     const QString path = ScriptPath(scriptFile);
     if (path.isEmpty())
         return;
-    releaseWorkStatements();
+    ReleaseWorkStatements();
     db::TransactionGuard guard(FDTransaction1);
     try {
         FDScript1.runFile(path);
@@ -133,7 +145,7 @@ void TDM::makeFBProcedures() {
 }
 
 void TDM::dropEach(const QString &catalogueQuery, const QString &dropPrefix) {
-    releaseWorkStatements();
+    ReleaseWorkStatements();
     WorkTbl.setSql(catalogueQuery);
     const DataSet names = WorkTbl.open();
     WorkTbl.unprepare();

@@ -23,24 +23,13 @@ const QList<DatedUpgrade> &datedUpgrades() {
 
 namespace {
 
-bool probeSucceeds(TDM &dm, const QString &probe) {
-    bool applied = true;
-    try {
-        dm.WorkTbl.setSql(probe);
-        dm.WorkTbl.open();
-    } catch (const db::DbError &) {
-        applied = false;
-    }
-    // Closed either way: a prepared probe would stand in the way of the script's ALTERs.
-    dm.WorkTbl.unprepare();
-    return applied;
-}
-
 void apply(TDM &dm, const DatedUpgrade &upgrade) {
     const QString path = dm.ScriptPath(upgrade.script);
     if (path.isEmpty())
         return;
-    if (probeSucceeds(dm, upgrade.probe)) {
+    // The probe's statement is freed either way: prepared, it would stand in the way of the
+    // script's ALTERs.
+    if (dm.Probe(upgrade.probe)) {
         WriteActionLogQuietly(QStringLiteral("DBバージョンアップ済:") + upgrade.script);
         return;
     }
@@ -49,8 +38,7 @@ void apply(TDM &dm, const DatedUpgrade &upgrade) {
     WriteActionLogQuietly(QStringLiteral("バックアップ作成:") + backup);
 
     // Statements prepared earlier keep the objects they read in use.
-    for (db::Statement *s : {&dm.Querys, &dm.NumGetTbl, &dm.WorkTbl, &dm.MakeSQLQuerys})
-        s->unprepare();
+    dm.ReleaseWorkStatements();
     try {
         db::TransactionGuard transaction(dm.FDTransaction1);
         dm.FDScript1.runFile(path);

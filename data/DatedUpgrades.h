@@ -28,7 +28,7 @@ const QList<DatedUpgrade> &datedUpgrades();
 
 // Applies the dated upgrades to the database of `dm`, in order. For each:
 //   - the script file is missing: skipped;
-//   - its probe succeeds on dm.WorkTbl: logs "DBバージョンアップ済:" + script, nothing else;
+//   - its probe succeeds (TDM::Probe): logs "DBバージョンアップ済:" + script, nothing else;
 //   - else: dm.DataBackup(backupFile) (the backup's own failure only leaves "Backupslor.txt"),
 //     logs "バックアップ作成:" + the backup's name, and runs the script in FDTransaction1,
 //     committed. A database error of the script (or its commit) is logged with the script and

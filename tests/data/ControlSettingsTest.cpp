@@ -291,8 +291,9 @@ TEST(ControlSettings, AFailedInsertIsShownAndTheNextReadStoresTheDefaultAgain) {
 
 TEST(ControlSettings, AFailedHistoryShiftReachesTheCaller) {
     TestDataModule t([](db::Connection &c) {
-        for (const char *drop : {"DROP VIEW C30V", "DROP TRIGGER C30_COUNTER_KEY",
-                                 "DROP PROCEDURE INCICD", "DROP TABLE C30"})
+        for (const char *drop :
+             {"DROP VIEW C30V", "DROP TRIGGER C30_COUNTER_KEY", "DROP PROCEDURE INCICD",
+              "DROP PROCEDURE INCICD_N", "DROP TABLE C30"})
             c.executeImmediate(QString::fromUtf8(drop));
     });
     EXPECT_THROW(t->SetCtlNum(QStringLiteral("zei"), 10), db::DbError);

@@ -346,13 +346,9 @@ TEST(SchemaCheck, AMissingTableFailsTheCheckAndTheDialogIsOffered) {
 TEST(SchemaSteps, DropStepsTakeTheirKindEvenWhileTheModulesStatementsArePrepared) {
     TestDataModule t;
     db::Connection &c = t->FDConnection1;
-    // Every work statement of the module prepared against objects the steps drop.
+    // The module's statements that stay prepared after use, against objects the steps drop.
     t->GetCtlStr(QStringLiteral("company"), QStringLiteral("x"));
     t->IncICD(QStringLiteral("07"));
-    t->WorkTbl.setSql(QStringLiteral("SELECT * FROM M10V"));
-    t->WorkTbl.prepare();
-    t->MakeSQLQuerys.setSql(QStringLiteral("SELECT * FROM T11T20V"));
-    t->MakeSQLQuerys.prepare();
 
     t->DropFBView();
     EXPECT_EQ(userViews(c), 0);
