@@ -69,18 +69,6 @@ QString zeroPadded(std::int64_t n, int width) {
     return n < 0 ? QLatin1Char('-') + padded : padded;
 }
 
-// The width of the masters' codes; 0 for other tables.
-int masterCodeWidth(const QString &table) {
-    const QString t = table.toUpper();
-    if (t == u"M10" || t == u"M30" || t == u"M40")
-        return 4;
-    if (t == u"M20")
-        return 2;
-    if (t == u"M50")
-        return 3;
-    return 0;
-}
-
 } // namespace
 
 TTblRec::TTblRec(const QString &tableName) : TBLNM(tableName), TBL(dataModule().FDConnection1) {
@@ -235,7 +223,12 @@ DataSet TTblRec::SelectVersion(const Value &code, int history) {
     return TBL.open();
 }
 
-bool TTblRec::ExecuteInsert(bool raiseUnstorable) {
+bool TTblRec::InsertRow(const QString &sql, const std::function<void(db::Statement &)> &bindFields,
+                        bool raiseUnstorable) {
+    CloseGuard close(TBL);
+    TBL.setSql(sql);
+    bindFields(TBL);
+    SetAuditParams(TBL);
     try {
         TBL.execute();
         return true;
@@ -279,9 +272,9 @@ QString TTblRec::LastKanriNo() {
     // All codes are read, as the statement asks; a master has a few hundred at most.
     const DataSet rows = TBL.open();
     const QString highest = rows.isEmpty() ? QString() : rows.value(0, 0).toString().trimmed();
-    int width = masterCodeWidth(TBLNM);
-    if (width == 0 && rows.columnCount() > 0)
-        width = rows.column(0).size;
+    // The declared length of the code column (its characters): the schema is the one place a
+    // code's width is written; a numeric code is not padded.
+    const int width = rows.columnCount() > 0 ? rows.column(0).size : 0;
     const std::int64_t next = std::int64_t(wholeNumber(highest).value_or(0)) + 1;
     return zeroPadded(next, width);
 }

@@ -32,6 +32,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace vornex {
@@ -109,8 +110,8 @@ public:
 
     // The next free code: the highest stored <table>_CODE (compared as text, history rows
     // included, so a deleted code is never issued again) as a whole number + 1, zero-padded to
-    // the table's code width (M10 4, M20 2, M30 4, M40 4, M50 3; any other table the declared
-    // size of its _CODE column). An empty table, or a highest code that is not a whole number,
+    // the declared size of the _CODE column (M10 4, M20 2, M30 4, M40 4, M50 3; none for a
+    // numeric code). An empty table, or a highest code that is not a whole number,
     // starts at 1: "001" for M50. Database errors reach the caller.
     QString LastKanriNo();
     // The same as a number: the highest code as a whole number + 1, or `fallback` when the
@@ -155,11 +156,14 @@ protected:
     // ORDER BY <table>_CODE,<table>_HISTORY" on TBL: version `history` of `code`. Database
     // errors reach the caller.
     DataSet SelectVersion(const Value &code, int history);
-    // Runs the insert prepared on TBL. A database error is written to "Error.SQL" (the
-    // statement, its parameters and the database's text) and kept as LastError(); it answers
-    // false, or, when `raiseUnstorable` and the database refused a character, is raised as a
-    // RecordError naming the field. Answers true when the row was inserted.
-    bool ExecuteInsert(bool raiseUnstorable = false);
+    // Inserts a new row on TBL: `sql` (a table definition's insert), its field parameters set
+    // by `bindFields`, the audit parameters by SetAuditParams. A database error is written to
+    // "Error.SQL" (the statement, its parameters and the database's text) and kept as
+    // LastError(); it answers false, or, when `raiseUnstorable` and the database refused a
+    // character, is raised as a RecordError naming the field. Answers true when the row was
+    // inserted. TBL is freed either way.
+    bool InsertRow(const QString &sql, const std::function<void(db::Statement &)> &bindFields,
+                   bool raiseUnstorable = false);
 
     // The record's own statement on DM->FDConnection1. Every operation sets its SQL, runs it
     // and frees its prepared form again, so an idle record holds no table or view open (the

@@ -114,11 +114,7 @@ bool TKinmuDataRec::RecWrite() {
         return false;
     Rec_del(M30_CODE(), HIDUKE());
 
-    CloseGuard close(TBL);
-    TBL.setSql(Def().insertSql(TBLNM));
-    f_.bind(TBL, TBLNM);
-    SetAuditParams(TBL);
-    if (!ExecuteInsert())
+    if (!InsertRow(Def().insertSql(TBLNM), [&](db::Statement &s) { f_.bind(s, TBLNM); }))
         return false;
     WriteActionLogQuietly(QStringLiteral(" 勤務表T_保存OK[") + logKey() + QLatin1Char(']'));
     return true;

@@ -184,11 +184,7 @@ bool TNippouHederRec::RecWrite() {
     setZEI(0);
     Rec_del(CODES());
 
-    CloseGuard close(TBL);
-    TBL.setSql(Def().insertSql(TBLNM));
-    f_.bind(TBL, TBLNM);
-    SetAuditParams(TBL);
-    if (!ExecuteInsert())
+    if (!InsertRow(Def().insertSql(TBLNM), [&](db::Statement &s) { f_.bind(s, TBLNM); }))
         return false;
     WriteActionLogQuietly(QStringLiteral(" 運転日報H_保存OK[") + WholeText(CODES()) +
                           QLatin1Char(']'));
@@ -266,18 +262,12 @@ bool TNippouDetailRec::RecWrite() {
     lastError_.reset();
     if (CODES() == 0)
         return false;
-    {
-        CloseGuard close(TBL);
-        TBL.setSql(Def().insertSql(TBLNM));
-        // Every written line waits to be billed again, on whatever invoice billing picks.
-        FieldValues written = f_;
-        written.set("SYSEIF", 1);
-        written.set("T40_CODE", 0.0);
-        written.bind(TBL, TBLNM);
-        SetAuditParams(TBL);
-        if (!ExecuteInsert())
-            return false;
-    }
+    // Every written line waits to be billed again, on whatever invoice billing picks.
+    FieldValues written = f_;
+    written.set("SYSEIF", 1);
+    written.set("T40_CODE", 0.0);
+    if (!InsertRow(Def().insertSql(TBLNM), [&](db::Statement &s) { written.bind(s, TBLNM); }))
+        return false;
     // The invoice the line was on must be recomputed without it; a line saved while that
     // invoice keeps its old sum would bill the fare twice.
     if (T40_CODE() != 0 && !trnrec::ReCall(T40_CODE()))

@@ -85,18 +85,12 @@ bool TNyukinRec::RecWrite() {
     lastError_.reset();
     if (CODES() == 0)
         return false;
-    {
-        CloseGuard close(TBL);
-        TBL.setSql(Def().insertSql(TBLNM));
-        // Waits to be credited again; keeps its invoice, which billing replaces when the
-        // customer or settlement date changed.
-        FieldValues written = f_;
-        written.set("SYSEIF", 1);
-        written.bind(TBL, TBLNM);
-        SetAuditParams(TBL);
-        if (!ExecuteInsert())
-            return false;
-    }
+    // Waits to be credited again; keeps its invoice, which billing replaces when the customer
+    // or settlement date changed.
+    FieldValues written = f_;
+    written.set("SYSEIF", 1);
+    if (!InsertRow(Def().insertSql(TBLNM), [&](db::Statement &s) { written.bind(s, TBLNM); }))
+        return false;
     // The invoice keeps crediting the old amount until it is recomputed.
     if (T40_CODE() != 0 && !trnrec::ReCall(T40_CODE()))
         return false;

@@ -156,29 +156,23 @@ bool TSeikyusyoRec::RecWrite() {
         return false;
     }
     Rec_del(CODES());
-    {
-        CloseGuard close(TBL);
-        TBL.setSql(Def().insertSql(TBLNM));
-        // Every written invoice is a print target until it is printed (RePrintOff).
-        FieldValues written = f_;
-        written.set("REPRINT", true);
-        written.bind(TBL, TBLNM);
-        SetAuditParams(TBL);
-        if (!ExecuteInsert(true))
-            return false;
-    }
+    // Every written invoice is a print target until it is printed (RePrintOff).
+    FieldValues written = f_;
+    written.set("REPRINT", true);
+    if (!InsertRow(
+            Def().insertSql(TBLNM), [&](db::Statement &s) { written.bind(s, TBLNM); }, true))
+        return false;
     if (CALC())
         SetReCallTokuisaki(M10_CODE(), DATES());
     WriteActionLog(QStringLiteral(" 請求データ_保存OK[") + numberText(CODES()) + QLatin1Char(']'));
     return true;
 }
 
-bool TSeikyusyoRec::SetReCall(double code) {
+bool TSeikyusyoRec::update(const QString &sql, const QList<std::pair<QString, Value>> &params) {
     CloseGuard close(TBL);
-    TBL.setSql(QStringLiteral("UPDATE ") + TBLNM + QStringLiteral(" SET ") + TBLNM +
-               QStringLiteral("_CALC=1") + QLatin1Char('\n') + QStringLiteral("WHERE ") + TBLNM +
-               QStringLiteral("_CODE=:_CODE and ") + TBLNM + QStringLiteral("_HISTORY=0"));
-    TBL.setParam(QStringLiteral("_CODE"), code);
+    TBL.setSql(sql);
+    for (const auto &[name, value] : params)
+        TBL.setParam(name, value);
     try {
         TBL.execute();
     } catch (const db::DbError &e) {
@@ -186,43 +180,31 @@ bool TSeikyusyoRec::SetReCall(double code) {
         return false;
     }
     return true;
+}
+
+bool TSeikyusyoRec::SetReCall(double code) {
+    return update(
+        QStringLiteral("UPDATE %1 SET %1_CALC=1\nWHERE %1_CODE=:_CODE and %1_HISTORY=0").arg(TBLNM),
+        {{QStringLiteral("_CODE"), code}});
 }
 
 bool TSeikyusyoRec::SetReCallTokuisaki(const QString &customer, const QDate &date) {
-    CloseGuard close(TBL);
-    TBL.setSql(QStringLiteral("UPDATE ") + TBLNM + QStringLiteral(" SET ") + TBLNM +
-               QStringLiteral("_CALC='1', ") + TBLNM + QStringLiteral("_SYSINFO=:info") +
-               QLatin1Char('\n') + QStringLiteral("WHERE ") + TBLNM +
-               QStringLiteral("_M10_CODE=:keyword1 and ") + TBLNM +
-               QStringLiteral("_DATE>:keyword2 and ") + TBLNM + QStringLiteral("_HISTORY=0"));
-    TBL.setParam(QStringLiteral("keyword1"), customer);
-    TBL.setParam(QStringLiteral("keyword2"), date);
-    TBL.setParam(QStringLiteral("info"), QStringLiteral("指定日(") +
-                                             date.toString(QStringLiteral("yyyy/MM/dd")) +
-                                             QStringLiteral(")以降の再計算"));
-    try {
-        TBL.execute();
-    } catch (const db::DbError &e) {
-        logSqlError(e.text());
-        return false;
-    }
-    return true;
+    return update(QStringLiteral("UPDATE %1 SET %1_CALC='1', %1_SYSINFO=:info\n"
+                                 "WHERE %1_M10_CODE=:keyword1 and %1_DATE>:keyword2 and "
+                                 "%1_HISTORY=0")
+                      .arg(TBLNM),
+                  {{QStringLiteral("keyword1"), customer},
+                   {QStringLiteral("keyword2"), date},
+                   {QStringLiteral("info"), QStringLiteral("指定日(") +
+                                                date.toString(QStringLiteral("yyyy/MM/dd")) +
+                                                QStringLiteral(")以降の再計算")}});
 }
 
 bool TSeikyusyoRec::RePrintOff(double code) {
-    CloseGuard close(TBL);
-    TBL.setSql(QStringLiteral("UPDATE ") + TBLNM + QStringLiteral(" SET ") + TBLNM +
-               QStringLiteral("_CALC=0, ") + TBLNM + QStringLiteral("_PRINT=1, ") + TBLNM +
-               QStringLiteral("_REPRINT=0") + QLatin1Char('\n') + QStringLiteral("WHERE ") + TBLNM +
-               QStringLiteral("_CODE=:_CODE and ") + TBLNM + QStringLiteral("_HISTORY=0"));
-    TBL.setParam(QStringLiteral("_CODE"), code);
-    try {
-        TBL.execute();
-    } catch (const db::DbError &e) {
-        logSqlError(e.text());
-        return false;
-    }
-    return true;
+    return update(QStringLiteral("UPDATE %1 SET %1_CALC=0, %1_PRINT=1, %1_REPRINT=0\n"
+                                 "WHERE %1_CODE=:_CODE and %1_HISTORY=0")
+                      .arg(TBLNM),
+                  {{QStringLiteral("_CODE"), code}});
 }
 
 bool TSeikyusyoRec::NextSeikyu(const QString &customer, const QDate &date, double balance) {

@@ -155,6 +155,9 @@ private:
     void loadRow(const DataSet &rows);
     // The Error.SQL report of a failed statement on TBL: its SQL and parameters with `message`.
     void logSqlError(const QString &message);
+    // Runs the update `sql` with `params` on TBL; a database error is written to Error.SQL and
+    // answers false.
+    bool update(const QString &sql, const QList<std::pair<QString, Value>> &params);
 
     FieldValues f_{Def()};
     std::unique_ptr<TTokuisakiRec> tokuisakiRec_;

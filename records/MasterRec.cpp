@@ -47,11 +47,8 @@ bool TMasterRec::RecWrite() {
     lastError_.reset();
     const QString code = text(0);
     Rec_del(code);
-    CloseGuard close(TBL);
-    TBL.setSql(Def().insertSql(TBLNM));
-    fields_.bind(TBL, TBLNM);
-    SetAuditParams(TBL);
-    if (!ExecuteInsert(true))
+    if (!InsertRow(
+            Def().insertSql(TBLNM), [&](db::Statement &s) { fields_.bind(s, TBLNM); }, true))
         return false;
     WriteActionLog(QLatin1Char(' ') + word_ + QStringLiteral("_保存OK[") + code + QLatin1Char(']'));
     return true;
