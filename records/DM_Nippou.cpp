@@ -221,7 +221,7 @@ const TableDef &TNippouDetailRec::Def() {
     return def;
 }
 
-TNippouDetailRec::TNippouDetailRec(const QString &tableName) : TTblRec(tableName) {
+TNippouDetailRec::TNippouDetailRec(const QString &tableName) : TBilledRec(tableName, Def()) {
     clearFields(0);
 }
 
@@ -259,22 +259,10 @@ bool TNippouDetailRec::RecRead(double number, double line, int history) {
 }
 
 bool TNippouDetailRec::RecWrite() {
-    lastError_.reset();
-    if (CODES() == 0)
-        return false;
-    // Every written line waits to be billed again, on whatever invoice billing picks.
     FieldValues written = f_;
-    written.set("SYSEIF", 1);
     written.set("T40_CODE", 0.0);
-    if (!InsertRow(Def().insertSql(TBLNM), [&](db::Statement &s) { written.bind(s, TBLNM); }))
-        return false;
-    // The invoice the line was on must be recomputed without it; a line saved while that
-    // invoice keeps its old sum would bill the fare twice.
-    if (T40_CODE() != 0 && !trnrec::ReCall(T40_CODE()))
-        return false;
-    WriteActionLogQuietly(QStringLiteral(" 運転日報D_保存OK[") + WholeText(CODES()) +
-                          QLatin1Char('/') + WholeText(NOS()) + QLatin1Char(']'));
-    return true;
+    return writeBilled(written, QStringLiteral(" 運転日報D_保存OK[") + WholeText(CODES()) +
+                                    QLatin1Char('/') + WholeText(NOS()) + QLatin1Char(']'));
 }
 
 bool TNippouDetailRec::Rec_del(double number) {

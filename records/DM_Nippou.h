@@ -27,6 +27,7 @@
 // message. No operation starts, commits or rolls back a transaction. Not for use from several
 // threads; DM must be installed for the whole life of a record.
 
+#include "BilledRec.h"
 #include "DbError.h"
 #include "TableDef.h"
 #include "TblRec.h"
@@ -146,7 +147,7 @@ private:
     FieldValues f_{Def()};
 };
 
-class TNippouDetailRec : public TTblRec {
+class TNippouDetailRec : public TBilledRec {
 public:
     // Widths in Shift-JIS bytes.
     static constexpr int kM10CodeBytes = 4;
@@ -162,16 +163,16 @@ public:
     explicit TNippouDetailRec(const QString &tableName = QStringLiteral("T11"));
 
     // --- Fields (T11_CODE ... T11_KOUSOKU) ----------------------------------------------------
+    // CODES (the report number), M10_CODE, AMOUNT (the fare), SDATE (the billing date),
+    // SYSEIF and T40_CODE: TBilledRec. RecWrite never writes the last two as held: a written
+    // line waits for billing (T11_SYSEIF 1, T11_T40_CODE 0); T40_CODE names the invoice
+    // RecWrite flags for recalculation.
 
-    // Report number of the header (T11_CODE) and line number (T11_NO, 1, 2, 3 ...).
-    double CODES() const { return f_.get("CODE").toDouble(); }
-    void setCODES(double value) { f_.set("CODE", value); }
+    // Line number (T11_NO, 1, 2, 3 ...).
     double NOS() const { return f_.get("NO").toDouble(); }
     void setNOS(double value) { f_.set("NO", value); }
-    // Customer code (4 bytes), ticket number (10), departure and arrival place codes (4) and
-    // names (10), remark (10): cut, not zero-filled.
-    QString M10_CODE() const { return f_.get("M10_CODE").toString(); }
-    void setM10_CODE(const QString &value) { f_.set("M10_CODE", value); }
+    // Ticket number (10 bytes), departure and arrival place codes (4) and names (10), remark
+    // (10): cut, not zero-filled.
     QString TIKETTO() const { return f_.get("TIKETTO").toString(); }
     void setTIKETTO(const QString &value) { f_.set("TIKETTO", value); }
     QString M40_FCD() const { return f_.get("M40_FCD").toString(); }
@@ -182,21 +183,8 @@ public:
     void setM40_TCD(const QString &value) { f_.set("M40_TCD", value); }
     QString M40_TNAME() const { return f_.get("M40_TNAME").toString(); }
     void setM40_TNAME(const QString &value) { f_.set("M40_TNAME", value); }
-    // Fare in yen.
-    double AMOUNT() const { return f_.get("AMOUNT").toDouble(); }
-    void setAMOUNT(double value) { f_.set("AMOUNT", value); }
     QString BIKOU() const { return f_.get("BIKOU").toString(); }
     void setBIKOU(const QString &value) { f_.set("BIKOU", value); }
-    // Billing date (T11_SDATE): the customer's closing date on which the fare is billed.
-    QDate SDATE() const { return f_.get("SDATE").toDate(); }
-    void setSDATE(const QDate &value) { f_.set("SDATE", value); }
-    // The billing flag and the invoice of the line as read. RecWrite never writes them: a
-    // written line always waits for billing (T11_SYSEIF 1, T11_T40_CODE 0); T40_CODE names
-    // the invoice RecWrite flags for recalculation.
-    double SYSEIF() const { return f_.get("SYSEIF").toDouble(); }
-    void setSYSEIF(double value) { f_.set("SYSEIF", value); }
-    double T40_CODE() const { return f_.get("T40_CODE").toDouble(); }
-    void setT40_CODE(double value) { f_.set("T40_CODE", value); }
     // Expressway toll in yen.
     double KOUSOKU() const { return f_.get("KOUSOKU").toDouble(); }
     void setKOUSOKU(double value) { f_.set("KOUSOKU", value); }
@@ -243,8 +231,6 @@ public:
 
 private:
     void clearFields(double line);
-
-    FieldValues f_{Def()};
 };
 
 // --- Shared by the transaction records (daily reports, payments, work schedules) ---------------

@@ -18,7 +18,7 @@ const QList<CodeNameEntry> &NyukinKubunList() {
     return kinds;
 }
 
-TNyukinRec::TNyukinRec(const QString &tableName) : TTblRec(tableName) {
+TNyukinRec::TNyukinRec(const QString &tableName) : TBilledRec(tableName, Def()) {
     clearFields(1);
 }
 
@@ -82,21 +82,9 @@ void TNyukinRec::GetNewCode() {
 }
 
 bool TNyukinRec::RecWrite() {
-    lastError_.reset();
-    if (CODES() == 0)
-        return false;
-    // Waits to be credited again; keeps its invoice, which billing replaces when the customer
-    // or settlement date changed.
-    FieldValues written = f_;
-    written.set("SYSEIF", 1);
-    if (!InsertRow(Def().insertSql(TBLNM), [&](db::Statement &s) { written.bind(s, TBLNM); }))
-        return false;
-    // The invoice keeps crediting the old amount until it is recomputed.
-    if (T40_CODE() != 0 && !trnrec::ReCall(T40_CODE()))
-        return false;
-    WriteActionLogQuietly(QStringLiteral(" 入金データ_保存OK[") + WholeText(CODES()) +
-                          QLatin1Char(']'));
-    return true;
+    // Keeps its invoice, which billing replaces when the customer or settlement date changed.
+    return writeBilled(f_, QStringLiteral(" 入金データ_保存OK[") + WholeText(CODES()) +
+                               QLatin1Char(']'));
 }
 
 bool TNyukinRec::Rec_del(double number) {

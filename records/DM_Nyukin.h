@@ -22,6 +22,7 @@
 // transaction. Not for use from several threads; DM must be installed for the whole life of a
 // record.
 
+#include "BilledRec.h"
 #include "DbError.h"
 #include "JapaneseText.h"
 #include "TableDef.h"
@@ -42,7 +43,7 @@ namespace vornex {
 // received.
 const QList<CodeNameEntry> &NyukinKubunList();
 
-class TNyukinRec : public TTblRec {
+class TNyukinRec : public TBilledRec {
 public:
     // Widths in Shift-JIS bytes.
     static constexpr int kM10CodeBytes = 4;
@@ -56,25 +57,19 @@ public:
     explicit TNyukinRec(const QString &tableName = QStringLiteral("T20"));
 
     // --- Fields -------------------------------------------------------------------------------
+    // CODES (the voucher number, drawn by GetNewCode), M10_CODE, AMOUNT, SDATE (the settlement
+    // date), SYSEIF (RecWrite always writes 1) and T40_CODE (the invoice the payment was
+    // credited on; RecWrite keeps it): TBilledRec.
 
-    // Voucher number (T20_CODE), drawn by GetNewCode.
-    double CODES() const { return f_.get("CODE").toDouble(); }
-    void setCODES(double value) { f_.set("CODE", value); }
     // Line of the voucher as stored (T20_LINE): 0 to 2, the screen's line minus one.
     int LINES() const { return f_.get("LINE").toInt(); }
     void setLINES(int value) { f_.set("LINE", value); }
     // Payment date (T20_DATE).
     QDate DATES() const { return f_.get("DATE").toDate(); }
     void setDATES(const QDate &value) { f_.set("DATE", value); }
-    // Customer code: cut to 4 bytes, not zero-filled.
-    QString M10_CODE() const { return f_.get("M10_CODE").toString(); }
-    void setM10_CODE(const QString &value) { f_.set("M10_CODE", value); }
     // Payment kind (NyukinKubunList); codes outside 1 to 10 are stored as given.
     int KUBUN() const { return f_.get("KUBUN").toInt(); }
     void setKUBUN(int value) { f_.set("KUBUN", value); }
-    // Amount in yen.
-    double AMOUNT() const { return f_.get("AMOUNT").toDouble(); }
-    void setAMOUNT(double value) { f_.set("AMOUNT", value); }
     // Bank (20 bytes) and bill number (10 bytes): cut.
     QString GINKOU() const { return f_.get("GINKOU").toString(); }
     void setGINKOU(const QString &value) { f_.set("GINKOU", value); }
@@ -84,16 +79,6 @@ public:
     // (1899-12-30) given to the setter means none as well.
     QDate MANKBI() const { return f_.get("MANKBI").toDate(); }
     void setMANKBI(const QDate &value) { f_.set("MANKBI", value); }
-    // Settlement date (T20_SDATE): the customer's closing date on which the payment is
-    // credited.
-    QDate SDATE() const { return f_.get("SDATE").toDate(); }
-    void setSDATE(const QDate &value) { f_.set("SDATE", value); }
-    // The billing flag as read; RecWrite always writes 1.
-    double SYSEIF() const { return f_.get("SYSEIF").toDouble(); }
-    void setSYSEIF(double value) { f_.set("SYSEIF", value); }
-    // The invoice the payment was credited on, 0 = none; RecWrite keeps it.
-    double T40_CODE() const { return f_.get("T40_CODE").toDouble(); }
-    void setT40_CODE(double value) { f_.set("T40_CODE", value); }
 
     // --- Operations -------------------------------------------------------------------------
 
@@ -142,8 +127,6 @@ public:
 
 private:
     void clearFields(int line);
-
-    FieldValues f_{Def()};
 };
 
 } // namespace vornex

@@ -1,0 +1,27 @@
+#include "BilledRec.h"
+
+#include "Common.h"
+#include "DM_Nippou.h"
+
+namespace vornex {
+
+TBilledRec::TBilledRec(const QString &tableName, const TableDef &def)
+    : TTblRec(tableName), f_(def) {}
+
+bool TBilledRec::writeBilled(FieldValues written, const QString &logText) {
+    lastError_.reset();
+    if (CODES() == 0)
+        return false;
+    // Waits to be billed again, on whatever invoice billing picks.
+    written.set("SYSEIF", 1);
+    if (!InsertRow(f_.def().insertSql(TBLNM), [&](db::Statement &s) { written.bind(s, TBLNM); }))
+        return false;
+    // The invoice the row was on must be recomputed without it; a row saved while that
+    // invoice keeps its old sum would bill the fare, or credit the payment, twice.
+    if (T40_CODE() != 0 && !trnrec::ReCall(T40_CODE()))
+        return false;
+    WriteActionLogQuietly(logText);
+    return true;
+}
+
+} // namespace vornex
