@@ -112,7 +112,18 @@ QVariant TListModel::headerData(int section, Qt::Orientation orientation, int ro
 
 // --- TBaseKensakuForm ---------------------------------------------------------------------------
 
-namespace {} // namespace
+void SetUpRowList(QTableView *view) {
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setWordWrap(false);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(false);
+    view->horizontalHeader()->setSectionsClickable(false);
+    view->horizontalHeader()->setHighlightSections(false);
+    // The list takes no text: the input method stays off while it has the focus.
+    view->setAttribute(Qt::WA_InputMethodEnabled, false);
+}
 
 TBaseKensakuForm::TBaseKensakuForm(const QString &caption, QWidget *parent)
     : TBaseForm(caption, parent, false) {
@@ -154,18 +165,11 @@ TBaseKensakuForm::TBaseKensakuForm(const QString &caption, QWidget *parent)
     DataList = new QTableView(ClientPanel);
     DataList->setObjectName(QStringLiteral("DataList"));
     DataList->setModel(DataModel);
-    DataList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DataList->setSelectionMode(QAbstractItemView::SingleSelection);
-    DataList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetUpRowList(DataList);
     DataList->setShowGrid(false);
-    DataList->setWordWrap(false);
-    DataList->verticalHeader()->hide();
     DataList->verticalHeader()->setDefaultSectionSize(DataList->fontMetrics().height() + 6);
-    DataList->horizontalHeader()->setStretchLastSection(false);
+    // The columns sort by a click on their header.
     DataList->horizontalHeader()->setSectionsClickable(true);
-    DataList->horizontalHeader()->setHighlightSections(false);
-    // The list takes no text: the input method stays off while it has the focus.
-    DataList->setAttribute(Qt::WA_InputMethodEnabled, false);
     outer->addWidget(DataList, 1);
 
     setTabOrder(KeyWordStr, SearchBtn);

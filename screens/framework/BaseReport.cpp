@@ -12,22 +12,6 @@
 
 namespace vornex {
 
-namespace {
-
-void setUpList(QTableView *view) {
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setWordWrap(false);
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setStretchLastSection(false);
-    view->horizontalHeader()->setSectionsClickable(false);
-    view->horizontalHeader()->setHighlightSections(false);
-    view->setAttribute(Qt::WA_InputMethodEnabled, false);
-}
-
-} // namespace
-
 TBaseReportForm::TBaseReportForm(const QString &caption, QWidget *parent)
     : TBaseForm(caption, parent) {
     auto *outer = new QVBoxLayout(ClientPanel);
@@ -53,7 +37,7 @@ TBaseReportForm::TBaseReportForm(const QString &caption, QWidget *parent)
     DataList1 = new QTableView(ClientPanel);
     DataList1->setObjectName(QStringLiteral("DataList1"));
     DataList1->setModel(DataModel1);
-    setUpList(DataList1);
+    SetUpRowList(DataList1);
     DataList1->verticalHeader()->setDefaultSectionSize(DataList1->fontMetrics().height() + 6);
     DataList1->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     outer->addWidget(DataList1, 1);
@@ -62,7 +46,7 @@ TBaseReportForm::TBaseReportForm(const QString &caption, QWidget *parent)
     SumGrid = new QTableView(ClientPanel);
     SumGrid->setObjectName(QStringLiteral("SumGrid"));
     SumGrid->setModel(SumModel);
-    setUpList(SumGrid);
+    SetUpRowList(SumGrid);
     SumGrid->horizontalHeader()->hide();
     SumGrid->setFocusPolicy(Qt::NoFocus);
     SumGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
