@@ -112,7 +112,10 @@ QVariant TListModel::headerData(int section, Qt::Orientation orientation, int ro
 
 // --- TBaseKensakuForm ---------------------------------------------------------------------------
 
-void SetUpRowList(QTableView *view) {
+QTableView *MakeRowList(QWidget *parent, const QString &name, TListModel *model) {
+    auto *view = new QTableView(parent);
+    view->setObjectName(name);
+    view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -123,6 +126,8 @@ void SetUpRowList(QTableView *view) {
     view->horizontalHeader()->setHighlightSections(false);
     // The list takes no text: the input method stays off while it has the focus.
     view->setAttribute(Qt::WA_InputMethodEnabled, false);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    return view;
 }
 
 TBaseKensakuForm::TBaseKensakuForm(const QString &caption, QWidget *parent)
@@ -162,12 +167,8 @@ TBaseKensakuForm::TBaseKensakuForm(const QString &caption, QWidget *parent)
     outer->addWidget(TopPanel);
 
     DataModel = new TListModel(this);
-    DataList = new QTableView(ClientPanel);
-    DataList->setObjectName(QStringLiteral("DataList"));
-    DataList->setModel(DataModel);
-    SetUpRowList(DataList);
+    DataList = MakeRowList(ClientPanel, QStringLiteral("DataList"), DataModel);
     DataList->setShowGrid(false);
-    DataList->verticalHeader()->setDefaultSectionSize(DataList->fontMetrics().height() + 6);
     // The columns sort by a click on their header.
     DataList->horizontalHeader()->setSectionsClickable(true);
     outer->addWidget(DataList, 1);

@@ -34,9 +34,12 @@ struct TResObj {
     QString r_Kana;
 };
 
-// A list of the search and report windows: whole rows chosen one at a time, nothing edited, no
-// row headers, no wrapped text, and no input method while it has the focus.
-void SetUpRowList(QTableView *view);
+class TListModel;
+
+// A list of the search and report windows named `name` on `parent`, showing `model`: whole rows
+// chosen one at a time, nothing edited, no row headers, rows one line of text high, no wrapped
+// text, and no input method while it has the focus.
+QTableView *MakeRowList(QWidget *parent, const QString &name, TListModel *model);
 
 // The rows of a list view in report style: column 0 is the row's caption, the others its
 // sub-items. Sorting follows the list-view rule of the search and report lists (see

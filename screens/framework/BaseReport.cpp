@@ -34,19 +34,12 @@ TBaseReportForm::TBaseReportForm(const QString &caption, QWidget *parent)
     outer->addWidget(TopPanel);
 
     DataModel1 = new TListModel(this);
-    DataList1 = new QTableView(ClientPanel);
-    DataList1->setObjectName(QStringLiteral("DataList1"));
-    DataList1->setModel(DataModel1);
-    SetUpRowList(DataList1);
-    DataList1->verticalHeader()->setDefaultSectionSize(DataList1->fontMetrics().height() + 6);
+    DataList1 = MakeRowList(ClientPanel, QStringLiteral("DataList1"), DataModel1);
     DataList1->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     outer->addWidget(DataList1, 1);
 
     SumModel = new TListModel(this);
-    SumGrid = new QTableView(ClientPanel);
-    SumGrid->setObjectName(QStringLiteral("SumGrid"));
-    SumGrid->setModel(SumModel);
-    SetUpRowList(SumGrid);
+    SumGrid = MakeRowList(ClientPanel, QStringLiteral("SumGrid"), SumModel);
     SumGrid->horizontalHeader()->hide();
     SumGrid->setFocusPolicy(Qt::NoFocus);
     SumGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
