@@ -8,6 +8,9 @@
 #include "Internet.h"
 #include "Kurikoshi.h"
 #include "M_Busyo.h"
+#include "M_Hacyakuchi.h"
+#include "M_MusenSyaryou.h"
+#include "M_Untensya.h"
 #include "Queries.h"
 #include "SingleInstance.h"
 #include "Sprash.h"
@@ -74,9 +77,12 @@ const QList<MenuScreen> &MenuScreens() {
         {QStringLiteral("SpeedButton12"), QStringLiteral("TM_TokuisakiForm"), false, {}},
         {QStringLiteral("SpeedButton13"), QStringLiteral("TM_BusyoForm"), true,
          [](QWidget *menu) { return std::make_unique<TM_BusyoForm>(menu); }},
-        {QStringLiteral("SpeedButton14"), QStringLiteral("TM_UntensyaForm"), false, {}},
-        {QStringLiteral("SpeedButton15"), QStringLiteral("TM_HacyakuchiForm"), false, {}},
-        {QStringLiteral("SpeedButton16"), QStringLiteral("TM_MusenSyaryouForm"), false, {}},
+        {QStringLiteral("SpeedButton14"), QStringLiteral("TM_UntensyaForm"), true,
+         [](QWidget *menu) { return std::make_unique<TM_UntensyaForm>(menu); }},
+        {QStringLiteral("SpeedButton15"), QStringLiteral("TM_HacyakuchiForm"), true,
+         [](QWidget *menu) { return std::make_unique<TM_HacyakuchiForm>(menu); }},
+        {QStringLiteral("SpeedButton16"), QStringLiteral("TM_MusenSyaryouForm"), true,
+         [](QWidget *menu) { return std::make_unique<TM_MusenSyaryouForm>(menu); }},
     };
     return screens;
 }

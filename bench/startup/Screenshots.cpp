@@ -8,6 +8,10 @@
 #include "CtrlMst.h"
 #include "DataModule.h"
 #include "M_Busyo.h"
+#include "M_Hacyakuchi.h"
+#include "M_MusenSyaryou.h"
+#include "M_Untensya.h"
+#include "MessageSink.h"
 #include "Queries.h"
 #include "SampleInstall.h"
 #include "Sprash.h"
@@ -18,12 +22,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLinearGradient>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace vornex;
@@ -44,6 +50,95 @@ void save(QWidget *window, const QString &name) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         ++failures;
     }
+}
+
+// Saves `window` with the message box that `action` opens over it, drawn in the middle of the
+// window as the program centres it, and closes the box.
+void saveWithMessage(QWidget *window, const QString &name, const std::function<void()> &action) {
+    bool captured = false;
+    std::function<void()> capture = [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || box == window) {
+            QTimer::singleShot(20, capture);
+            return;
+        }
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QPixmap picture = window->grab();
+        const QPixmap boxPicture = box->grab();
+        QPainter p(&picture);
+        const QPoint at((picture.width() - boxPicture.width()) / 2,
+                        (picture.height() - boxPicture.height()) / 2);
+        p.drawPixmap(at, boxPicture);
+        p.setPen(QColor(80, 80, 80));
+        p.drawRect(QRect(at, boxPicture.size()).adjusted(0, 0, -1, -1));
+        p.end();
+        const QString path = QDir(outputDir).filePath(name + QStringLiteral(".png"));
+        if (picture.save(path)) {
+            std::printf("%s\n", qPrintable(path));
+        } else {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            ++failures;
+        }
+        captured = true;
+        if (auto *dialog = qobject_cast<QDialog *>(box))
+            dialog->reject();
+    };
+    QTimer::singleShot(20, capture);
+    action();
+    if (!captured) {
+        std::fprintf(stderr, "no message for %s\n", qPrintable(name));
+        ++failures;
+    }
+}
+
+// Answers every question Yes while it lives, showing nothing.
+class ScopedYes {
+public:
+    ScopedYes() : previous_(setMessageSink(std::make_shared<Yes>())) {}
+    ~ScopedYes() { setMessageSink(previous_); }
+
+private:
+    struct Yes final : MessageSink {
+        bool show(MessageKind, const QString &) override { return true; }
+    };
+    std::shared_ptr<MessageSink> previous_;
+};
+
+// A master screen (`name`-empty, -loaded, -history, -check): empty; the first code of the
+// sample data loaded; in history check mode on its older version after the name was changed to
+// `renamed` and saved; and with the message of a failed check after `invalid` filled it in.
+void saveMaster(TMasterForm &form, const QString &name, const QString &renamed,
+                const std::function<void(TMasterForm &)> &invalid) {
+    form.show();
+    save(&form, name + QStringLiteral("-empty"));
+    const DataSet codes = query::SearchMaster(form.Record().TBLNM, QString(), false, false);
+    auto load = [&] {
+        if (codes.isEmpty() || !form.Record().RecRead(codes.value(0, 0).toString(), 0))
+            return false;
+        form.RecordLoaded = true;
+        form.TBL2GUI();
+        form.DeleteBtn->setEnabled(true);
+        return true;
+    };
+    if (load()) {
+        save(&form, name + QStringLiteral("-loaded"));
+        {
+            ScopedYes yes;
+            // The name box follows the code box in every binding table.
+            form.Bindings().at(1).edit->setText(renamed);
+            form.SaveBtnClick();
+            load();
+            form.StatusBarClick();
+            form.PreviousBtnClick();
+        }
+        save(&form, name + QStringLiteral("-history"));
+    }
+    form.ClearBtnClick();
+    invalid(form);
+    saveWithMessage(&form, name + QStringLiteral("-check"), [&] { form.SaveBtnClick(); });
+    form.ClearBtnClick();
+    form.hide();
 }
 
 // A splash picture as a customer might choose one: a dusk sky over a city's lights.
@@ -159,18 +254,27 @@ int main(int argc, char **argv) {
         settings.hide();
     }
     {
-        // The department master: empty, and a department of the sample data loaded.
+        // The master screens; each check picture shows the check that is the screen's own.
         TM_BusyoForm busyo;
-        busyo.show();
-        save(&busyo, QStringLiteral("busyo-empty"));
-        const DataSet codes = query::SearchMaster(QStringLiteral("M20"), QString(), false, false);
-        if (!codes.isEmpty() && busyo.Record().RecRead(codes.value(0, 0).toString(), 0)) {
-            busyo.RecordLoaded = true;
-            busyo.TBL2GUI();
-            busyo.DeleteBtn->setEnabled(true);
-            save(&busyo, QStringLiteral("busyo-loaded"));
-        }
-        busyo.hide();
+        saveMaster(busyo, QStringLiteral("busyo"), QStringLiteral("営業一課"), [&](TMasterForm &) {
+            busyo.BuCode->setText(QStringLiteral("09"));
+            busyo.BuName->setText(QStringLiteral("総務部"));
+        });
+        TM_UntensyaForm untensya;
+        saveMaster(untensya, QStringLiteral("untensya"), QStringLiteral("山田一郎"),
+                   [&](TMasterForm &) {
+                       untensya.UntensyaName->setText(QStringLiteral("佐藤次郎"));
+                       untensya.UntensyaKana->setText(QStringLiteral("ｻﾄｳｼﾞﾛｳ"));
+                       untensya.BuCode->setText(QStringLiteral("99"));
+                   });
+        TM_HacyakuchiForm hacyakuchi;
+        saveMaster(hacyakuchi, QStringLiteral("hacyakuchi"), QStringLiteral("新宿駅西口"),
+                   [&](TMasterForm &) { hacyakuchi.TiKana->setText(QStringLiteral("ｼﾌﾞﾔ")); });
+        TM_MusenSyaryouForm musen;
+        saveMaster(musen, QStringLiteral("musen"), QStringLiteral("8888"), [&](TMasterForm &) {
+            musen.MusenName->setText(QStringLiteral("1234"));
+            musen.MusenBuCode->setText(QStringLiteral("99"));
+        });
     }
     {
         const QString readme = QDir(folder).filePath(QStringLiteral("readme.htm"));

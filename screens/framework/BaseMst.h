@@ -131,8 +131,8 @@ public:
 
     // The screen title in change notes ("得意先マスタ"): the window title unless overridden.
     virtual QString ScreenTitle() const;
-    // ScreenTitle() + "で更新" when RecordLoaded, else + "で登録".
-    QString ChangeNote() const;
+    // The change note of a save: ScreenTitle() + "で更新" when RecordLoaded, else + "で登録".
+    virtual QString ChangeNote() const;
 
     // The save pattern. Asks "保存してもよろしいですか？" (No: answers false, nothing changes);
     // runs GUI2TBL; starts DM->FDTransaction1; calls write(note) with the change note, which sets

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QVBoxLayout>
 
 namespace vornex {
 
@@ -26,6 +27,14 @@ TMasterRec &TMasterForm::Record() {
 void TMasterForm::FormShow() {
     TBaseMstForm::FormShow();
     ClearBtnClick();
+}
+
+QWidget *TMasterForm::FieldPanel() {
+    auto *panel = new QWidget(MainPanel);
+    auto *layout = new QVBoxLayout(MainPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+    return panel;
 }
 
 void TMasterForm::Bind(QList<FieldBinding> bindings) {
@@ -61,7 +70,10 @@ void TMasterForm::ClearBtnClick() {
 void TMasterForm::TBL2GUI() {
     for (const FieldBinding &b : bindings_)
         b.edit->setText(Record().Field(b.field).toString());
-    ShowHistoryStatus(Record(), Record().HistoryMax(Record().CODES()));
+    const int historyMax = Record().HistoryMax(Record().CODES());
+    ShowHistoryStatus(Record(), historyMax);
+    if (historyMax < 0 && !texts_.unstoredHistory.isEmpty())
+        SetStatusText(0, texts_.unstoredHistory);
     if (isVisible() && codeBox())
         codeBox()->setFocus();
 }
@@ -106,6 +118,21 @@ void TMasterForm::SearchBtnClick() {
 void TMasterForm::Fail(QWidget *box, const QString &message) {
     failBox_ = box;
     failMessage_ = message;
+}
+
+void TMasterForm::FailIfEmpty(QLineEdit *box, const QString &message) {
+    if (box->text().trimmed().isEmpty())
+        Fail(box, message);
+}
+
+void TMasterForm::CheckKanaAndName(QLineEdit *kana, QLineEdit *name) {
+    FailIfEmpty(kana, QStringLiteral("[必須]得意先名かなが正しく設定されていません"));
+    FailIfEmpty(name, QStringLiteral("[必須]得意先名が正しく設定されていません"));
+}
+
+QString TMasterForm::ChangeNote() const {
+    return texts_.notesUpdates ? TBaseMstForm::ChangeNote()
+                               : ScreenTitle() + QStringLiteral("で登録");
 }
 
 bool TMasterForm::askDuplicate(bool found, const QString &list) {

@@ -38,6 +38,12 @@ struct MasterScreenTexts {
     QString searchTitle;  // title of the search list (F3): "部署マスタ検索"
     QString deletionNote; // change note of the deletion version: "部署マスタデータ削除"
     bool askNameDuplicates = true; // ask about a new record whose name is already registered
+    // Change notes of saves: "<caption>で更新" for a loaded record and "<caption>で登録" for a
+    // new one; false: "<caption>で登録" for every save.
+    bool notesUpdates = true;
+    // The first status panel while the shown code has no stored version; empty: the base's
+    // "履歴".
+    QString unstoredHistory = {};
 };
 
 class TMasterForm : public TBaseMstForm {
@@ -91,16 +97,26 @@ public:
     bool ShowVersion(int version) override;
     // The caption of the bound field whose column is `column` ("M20_NAME").
     QString FieldCaption(const QString &column) const override;
+    // The base's note, or "<caption>で登録" for every save when the texts say so.
+    QString ChangeNote() const override;
 
     const QList<FieldBinding> &Bindings() const { return bindings_; }
 
 protected:
+    // A plain widget filling MainPanel, for the screen's .ui to be set up on.
+    QWidget *FieldPanel();
     // Set by the derived screen after its setupUi: the code's box first.
     void Bind(QList<FieldBinding> bindings);
     // The screen's own checks before saving, in order; each failing one calls Fail.
     virtual void CheckInput() {}
     // A failed check: its message, and the focus to `box`. A later failure replaces both.
     void Fail(QWidget *box, const QString &message);
+    // Fail(box, message) when the box holds nothing but blanks.
+    void FailIfEmpty(QLineEdit *box, const QString &message);
+    // The checks of a name and its reading: the reading
+    // ("[必須]得意先名かなが正しく設定されていません"), then the name
+    // ("[必須]得意先名が正しく設定されていません") must be given.
+    void CheckKanaAndName(QLineEdit *kana, QLineEdit *name);
     // Writes besides the record, inside the save's transaction; raise to fail the save.
     virtual void AfterWrite() {}
     // The code chosen in the search list on `table` titled `title`, searched at once with

@@ -9,7 +9,7 @@
 #include "Errors.h"
 #include "Internet.h"
 #include "Kurikoshi.h"
-#include "M_Busyo.h"
+#include "MasterForm.h"
 #include "RecordingMessageSink.h"
 #include "ShellTestSupport.h"
 #include "SingleInstance.h"
@@ -206,23 +206,35 @@ TEST_F(MenuTest, ScreensAreCreatedOnceInTheirOrderAndDestroyedWithTheMenu) {
         EXPECT_TRUE(screen.isNull());
 }
 
-// The department button opens the department master itself, modally, over the menu.
-TEST_F(MenuTest, TheDepartmentButtonOpensTheDepartmentMaster) {
+// The buttons of the small masters open their screens themselves, modally, over the menu.
+TEST_F(MenuTest, TheMasterButtonsOpenTheirMastersOverTheMenu) {
+    const struct {
+        QPushButton *TMenuForm::*button;
+        const char *caption;
+    } cases[] = {
+        {&TMenuForm::SpeedButton13, "部署マスタ"},
+        {&TMenuForm::SpeedButton14, "運転者マスタ"},
+        {&TMenuForm::SpeedButton15, "発着地マスタ"},
+        {&TMenuForm::SpeedButton16, "無線車両マスタ"},
+    };
     auto menu = makeMenu();
     menu->show();
-    QString opened;
-    bool menuVisible = false;
-    QTimer::singleShot(0, [&] {
-        if (auto *screen = qobject_cast<TM_BusyoForm *>(QApplication::activeModalWidget())) {
-            opened = screen->windowTitle();
-            menuVisible = menu->isVisible();
-            screen->done(QDialog::Accepted);
-        }
-    });
-    QTest::mouseClick(menu->SpeedButton13, Qt::LeftButton);
-    EXPECT_EQ(opened, QStringLiteral("部署マスタ"));
-    EXPECT_TRUE(menuVisible);
-    EXPECT_TRUE(menu->SpeedButton13->isEnabled());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caption);
+        QString opened;
+        bool menuVisible = false;
+        QTimer::singleShot(0, [&] {
+            if (auto *screen = qobject_cast<TMasterForm *>(QApplication::activeModalWidget())) {
+                opened = screen->windowTitle();
+                menuVisible = menu->isVisible();
+                screen->done(QDialog::Accepted);
+            }
+        });
+        QTest::mouseClick(menu.get()->*c.button, Qt::LeftButton);
+        EXPECT_EQ(opened, QString::fromUtf8(c.caption));
+        EXPECT_TRUE(menuVisible);
+        EXPECT_TRUE((menu.get()->*c.button)->isEnabled());
+    }
 }
 
 // --- The menu-button pattern --------------------------------------------------------------------

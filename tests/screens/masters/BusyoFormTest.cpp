@@ -4,14 +4,11 @@
 // through the record class.
 
 #include "DM_Busyo.h"
-#include "DataModuleFixture.h"
 #include "M_Busyo.h"
-#include "RecordingMessageSink.h"
+#include "MasterScreenTest.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QInputMethodEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,34 +17,8 @@
 namespace vornex::test {
 namespace {
 
-const QString kAskSave = QStringLiteral("保存してもよろしいですか？");
-
-// The department screen with the search list answered by `chosen` instead of a clerk.
-class BusyoForm : public TM_BusyoForm {
-public:
-    QString chosen;
-    // The CSV file dialog's answer: empty is Cancel.
-    QString csvFile;
-    int csvFilter = 0;
-
-protected:
-    bool ChooseCsvFile(QString &file, int &filter) override {
-        file = csvFile;
-        filter = csvFilter;
-        return !file.isEmpty();
-    }
-    QString ChooseCode(const QString &table, const QString &, const QString &) override {
-        EXPECT_EQ(table, QStringLiteral("M20"));
-        return chosen;
-    }
-};
-
 void storeBusyo(const QString &code, const QString &name, const QString &kana) {
-    TBusyoRec rec;
-    rec.setCODES(code);
-    rec.setNAMES(name);
-    rec.setKANAS(kana);
-    ASSERT_TRUE(rec.RecWrite());
+    store<TBusyoRec>(code, {{"NAME", name}, {"KANA", kana}});
 }
 
 struct Stored {
@@ -67,45 +38,10 @@ Stored live(const QString &code) {
     return s;
 }
 
-QStringList shownTexts(const RecordingMessageSink &sink) {
-    QStringList texts;
-    for (const auto &shown : sink.shown)
-        texts << shown.text;
-    return texts;
-}
-
-class BusyoFormTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        form.show();
-        form.activateWindow();
-        QApplication::setActiveWindow(&form);
-    }
-
-    // Types into a box as a clerk does, focus first, no Enter: digits and Latin letters key by
-    // key, Japanese as the input method hands it over (one committed string).
-    void type(QLineEdit *box, const QString &text) {
-        box->setFocus();
-        box->clear();
-        bool ascii = true;
-        for (const QChar c : text)
-            ascii = ascii && c.unicode() < 0x80;
-        if (ascii) {
-            QTest::keyClicks(box, text);
-            return;
-        }
-        QInputMethodEvent commit;
-        commit.setCommitString(text);
-        QApplication::sendEvent(box, &commit);
-    }
-    void press(int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key)); }
-
-    TestDataModule t;
-    ScopedRecordingSink sink;
-    BusyoForm form;
-};
+using BusyoFormTest = MasterScreenTest<TM_BusyoForm>;
 
 TEST_F(BusyoFormTest, SavesANewDepartmentUnderItsZeroFilledCode) {
+    EXPECT_EQ(form.StatusText(0), QStringLiteral("履歴")) << "no version stored yet";
     sink->answers = {true};
     type(form.BuCode, QStringLiteral("7"));
     type(form.BuName, QStringLiteral("営業部"));
@@ -144,15 +80,10 @@ TEST_F(BusyoFormTest, TheLastFailingCheckSpeaksAndNothingIsAsked) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
         form.ClearBtnClick();
-        sink->shown.clear();
         form.BuCode->setText(QStringLiteral("05"));
         form.BuName->setText(QString::fromUtf8(c.name));
         form.BuKana->setText(QString::fromUtf8(c.kana));
-        form.BuCode->setFocus();
-        press(Qt::Key_F2);
-        EXPECT_EQ(shownTexts(*sink), QStringList{QString::fromUtf8(c.message)});
-        EXPECT_EQ(QApplication::focusWidget(), form.*c.focus);
-        EXPECT_FALSE(live(QStringLiteral("05")).found);
+        expectCheckFails(QString::fromUtf8(c.message), form.*c.focus);
     }
 }
 
@@ -172,9 +103,7 @@ TEST_F(BusyoFormTest, ARegisteredCodeIsAskedAboutAndNoKeepsEverything) {
 
 TEST_F(BusyoFormTest, ALoadedDepartmentIsSavedAsAnUpdateWithoutDuplicateQuestions) {
     storeBusyo(QStringLiteral("01"), QStringLiteral("営業"), QStringLiteral("ｴｲｷﾞｮｳ"));
-    form.chosen = QStringLiteral("01");
-    form.BuCode->setFocus();
-    press(Qt::Key_F3);
+    load(QStringLiteral("01"));
     ASSERT_EQ(form.BuName->text(), QStringLiteral("営業"));
     EXPECT_TRUE(form.DeleteBtn->isEnabled());
     sink->answers = {true};
@@ -195,12 +124,8 @@ TEST_F(BusyoFormTest, ARefusedCharacterIsNamedAndTheTypedValuesStay) {
     type(form.BuKana, QStringLiteral("ｴｲｷﾞｮｳ"));
     press(Qt::Key_F2);
 
-    const QStringList shown = shownTexts(*sink);
-    ASSERT_EQ(shown.size(), 3);
-    EXPECT_EQ(shown.at(1), QStringLiteral("部署マスタで登録に失敗しました"));
-    EXPECT_TRUE(shown.at(2).startsWith(QStringLiteral("「部署名」の内容を保存できません。")))
-        << shown.at(2).toStdString();
-    EXPECT_FALSE(live(QStringLiteral("09")).found);
+    expectRefusedCharacter(QStringLiteral("部署マスタで登録に失敗しました"),
+                           QStringLiteral("部署名"));
     EXPECT_EQ(form.BuName->text(), QStringLiteral("①営業"));
     EXPECT_EQ(form.BuCode->text(), QStringLiteral("09"));
 }
@@ -217,9 +142,7 @@ TEST_F(BusyoFormTest, LeavingTheNameFillsAnEmptyReadingOnly) {
 
 TEST_F(BusyoFormTest, DeleteMovesEveryVersionIntoHistory) {
     storeBusyo(QStringLiteral("01"), QStringLiteral("営業"), QStringLiteral("ｴｲｷﾞｮｳ"));
-    form.chosen = QStringLiteral("01");
-    form.BuCode->setFocus();
-    press(Qt::Key_F3);
+    load(QStringLiteral("01"));
     sink->answers = {true};
     press(Qt::Key_F5);
     EXPECT_EQ(shownTexts(*sink), QStringList{QStringLiteral("削除してもよろしいですか？")});
