@@ -55,6 +55,8 @@ public:
     BatchSession(const BatchSession &) = delete;
     BatchSession &operator=(const BatchSession &) = delete;
 
+    // The folder of the executable (where the program's own files are).
+    const QString &programFolder() const { return programFolder_; }
     // The database the run will open: the option, else "database"/"DatabaseName" of
     // "vornex.ini", else "vornex.fdb" beside the executable.
     QString databaseName() const;

@@ -1,5 +1,6 @@
 // vornex-batch: the program's database work without a window - create a database, fill it with
-// demo data, run the billing calculation and the data carry-over, back up, export a master.
+// demo data, run the billing calculation and the data carry-over, back up, export a master,
+// import the postcode table.
 // Messages that the program would show in boxes go to stderr. Exit codes: 0 success, 1 failure,
 // 2 usage error.
 
@@ -18,6 +19,7 @@
 #include "Kurikoshi.h"
 #include "MessageSink.h"
 #include "SeikyuKeisan.h"
+#include "ZipNoKensaku.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -97,6 +99,9 @@ const QString kHelp = QStringLiteral(
     "      \"dbbackup(1).fbk\"... beside the database as the program's exit does.\n"
     "  export-csv TABLE FILE\n"
     "      マスタをCSVに出力します。Writes a master table (M10, M20, M30, M40 or M50) to FILE.\n"
+    "  import-postcodes FILE\n"
+    "      郵便番号データを取り込みます。Replaces the postcode table beside the executable with\n"
+    "      the postal service's national file FILE (KEN_ALL.CSV, Shift-JIS). Needs no database.\n"
     "  help, --help\n"
     "      この説明。This text.\n"
     "  --version\n"
@@ -463,6 +468,28 @@ int exportCsv(BatchSession &session, const ParsedCommand &args) {
     return kSuccess;
 }
 
+// The postal service's national file becomes the postcode table of the program folder; the old
+// table stays when the file cannot be read.
+int importPostcodes(BatchSession &session, const ParsedCommand &args) {
+    const QString source = QFileInfo(args.positional.at(0)).absoluteFilePath();
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err(QStringLiteral("ファイルを読めません (cannot read): ") + source);
+        return kFailure;
+    }
+    const QString table = QDir(session.programFolder()).filePath(kPostcodeTableFile);
+    try {
+        const int written = WritePostcodeTable(table, ParseKenAll(file.readAll()));
+        out(QStringLiteral("郵便番号データを取り込みました (%1 postcodes): %2")
+                .arg(written)
+                .arg(table));
+        return kSuccess;
+    } catch (const PostcodeTableError &e) {
+        err(e.message());
+        return kFailure;
+    }
+}
+
 struct Command {
     CommandSyntax syntax;
     std::function<int(BatchSession &, const ParsedCommand &)> run;
@@ -487,6 +514,7 @@ const QMap<QString, Command> &commands() {
           carryOver}},
         {QStringLiteral("backup"), {{{}, {QStringLiteral("--rotation")}, 0, 1}, backup}},
         {QStringLiteral("export-csv"), {{{}, {}, 2, 2}, exportCsv}},
+        {QStringLiteral("import-postcodes"), {{{}, {}, 1, 1}, importPostcodes}},
     };
     return table;
 }

@@ -4,7 +4,9 @@
 #include "Connection.h"
 #include "DataModuleFixture.h"
 #include "IniFile.h"
+#include "Sjis.h"
 #include "Statement.h"
+#include "ZipNoKensaku.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -252,6 +254,39 @@ INSTANTIATE_TEST_SUITE_P(
         QStringList{QStringLiteral("export-csv"), QStringLiteral("T10"), QStringLiteral("x.csv")},
         QStringList{QStringLiteral("export-csv"), QStringLiteral("M10")}));
 
+// The postal service's national file replaces the postcode table beside the executable; a file
+// of another layout leaves the table as it was.
+TEST_F(BatchTest, ImportsThePostcodesOfTheNationalFile) {
+    const QString table = file(kPostcodeTableFile);
+    auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    auto read = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    write(file(QStringLiteral("work/KEN_ALL.CSV")),
+          toSjis(QStringLiteral(
+              "13101,\"100  \",\"1000001\",\"ﾄｳｷｮｳﾄ\",\"ﾁﾖﾀﾞｸ\",\"ﾁﾖﾀﾞ\",\"東京都\",\"千代田区\","
+              "\"千代田\",0,0,0,0,0,0\r\n")));
+    write(file(QStringLiteral("work/other.csv")), "name,address\r\n");
+
+    const Outcome o = run({QStringLiteral("import-postcodes"), QStringLiteral("KEN_ALL.CSV")});
+    ASSERT_EQ(o.exitCode, 0) << o;
+    EXPECT_EQ(LocalPostcodeTable(table).find(QStringLiteral("1000001")).address3,
+              QStringLiteral("千代田"));
+
+    const QByteArray before = read(table);
+    for (const QString &bad : {QStringLiteral("other.csv"), QStringLiteral("missing.csv")}) {
+        const Outcome failed = run({QStringLiteral("import-postcodes"), bad});
+        EXPECT_EQ(failed.exitCode, 1) << failed;
+        EXPECT_FALSE(failed.err.isEmpty());
+        EXPECT_EQ(read(table), before);
+    }
+}
+
 class BatchHelpTest : public BatchTest, public testing::WithParamInterface<QStringList> {};
 
 TEST_P(BatchHelpTest, ListsEveryCommand) {
@@ -261,10 +296,10 @@ TEST_P(BatchHelpTest, ListsEveryCommand) {
     for (const QString &command :
          {QStringLiteral("create-db"), QStringLiteral("demo"), QStringLiteral("billing"),
           QStringLiteral("carry-over"), QStringLiteral("backup"), QStringLiteral("export-csv"),
-          QStringLiteral("--database"), QStringLiteral("--rotation"), QStringLiteral("--yes"),
-          QStringLiteral("--as-of"), QStringLiteral("--editblock"), QStringLiteral("--vehicles"),
-          QStringLiteral("--months"), QStringLiteral("--seed"), QStringLiteral("--month"),
-          QStringLiteral("--version")})
+          QStringLiteral("import-postcodes"), QStringLiteral("--database"),
+          QStringLiteral("--rotation"), QStringLiteral("--yes"), QStringLiteral("--as-of"),
+          QStringLiteral("--editblock"), QStringLiteral("--vehicles"), QStringLiteral("--months"),
+          QStringLiteral("--seed"), QStringLiteral("--month"), QStringLiteral("--version")})
         EXPECT_TRUE(o.out.contains(command)) << command.toStdString();
     EXPECT_EQ(listing(), before);
 }
