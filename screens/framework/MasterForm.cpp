@@ -155,8 +155,11 @@ void TMasterForm::SaveBtnClick() {
     }
     if (!RecordLoaded) {
         QString list;
-        if (!askDuplicate(Record().DoubleEntoryCechkCD(code ? code->text() : QString(), list),
-                          list))
+        // The code as it will be stored ("1" is department "01"), so that no stored row is
+        // written over unasked.
+        const QString stored =
+            Record().Def().normalised(0, code ? code->text() : QString()).toString();
+        if (!askDuplicate(Record().DoubleEntoryCechkCD(stored, list), list))
             return;
         QLineEdit *name = boxOf(QStringLiteral("NAME"));
         if (texts_.askNameDuplicates && name &&

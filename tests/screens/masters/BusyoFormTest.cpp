@@ -87,18 +87,24 @@ TEST_F(BusyoFormTest, TheLastFailingCheckSpeaksAndNothingIsAsked) {
     }
 }
 
+// The code is looked up as it will be stored: "1" is department "01".
 TEST_F(BusyoFormTest, ARegisteredCodeIsAskedAboutAndNoKeepsEverything) {
     storeBusyo(QStringLiteral("01"), QStringLiteral("営業"), QStringLiteral("ｴｲｷﾞｮｳ"));
-    sink->answers = {false};
-    type(form.BuCode, QStringLiteral("01"));
-    type(form.BuName, QStringLiteral("経理"));
-    type(form.BuKana, QStringLiteral("ｹｲﾘ"));
-    press(Qt::Key_F2);
-    EXPECT_EQ(
-        shownTexts(*sink),
-        QStringList{QStringLiteral("『01』:営業\nがすでに登録されていますが登録を続行しますか？")});
-    EXPECT_EQ(live(QStringLiteral("01")).name, QStringLiteral("営業"));
-    EXPECT_EQ(form.BuName->text(), QStringLiteral("経理"));
+    for (const QString &typed : {QStringLiteral("01"), QStringLiteral("1")}) {
+        SCOPED_TRACE(typed.toStdString());
+        form.ClearBtnClick();
+        sink->shown.clear();
+        sink->answers = {false};
+        type(form.BuCode, typed);
+        type(form.BuName, QStringLiteral("経理"));
+        type(form.BuKana, QStringLiteral("ｹｲﾘ"));
+        press(Qt::Key_F2);
+        EXPECT_EQ(shownTexts(*sink),
+                  QStringList{QStringLiteral(
+                      "『01』:営業\nがすでに登録されていますが登録を続行しますか？")});
+        EXPECT_EQ(live(QStringLiteral("01")).name, QStringLiteral("営業"));
+        EXPECT_EQ(form.BuName->text(), QStringLiteral("経理"));
+    }
 }
 
 TEST_F(BusyoFormTest, ALoadedDepartmentIsSavedAsAnUpdateWithoutDuplicateQuestions) {
