@@ -6,7 +6,7 @@
 namespace vornex {
 
 TM_MusenSyaryouForm::TM_MusenSyaryouForm(QWidget *parent)
-    : TBusyoRefForm(
+    : TReferenceForm(
           {.caption = QStringLiteral("無線車両マスタ"),
            .searchTitle = QStringLiteral("無線車両マスタ検索"),
            .deletionNote = QStringLiteral("無線車両マスタデータ削除"),
@@ -27,13 +27,13 @@ TM_MusenSyaryouForm::TM_MusenSyaryouForm(QWidget *parent)
           {MusenKana, QStringLiteral("KANA"), QStringLiteral("無線車両ｶﾅ")},
           {MusenBuCode, QStringLiteral("BUSYO"), ui_->MusenBuCodeLabel->text()}});
     ImeOff(MusenBuCode);
-    BindBusyo(MusenBuCode, MusenBuName, MusenBuKensakuBtn);
+    BindReference(DepartmentMaster(), MusenBuCode, MusenBuName, MusenBuKensakuBtn);
 }
 
 TM_MusenSyaryouForm::~TM_MusenSyaryouForm() = default;
 
 void TM_MusenSyaryouForm::CheckInput() {
-    CheckBusyo(QStringLiteral("[必須]部署コードが正しく設定されていません"));
+    CheckReference(QStringLiteral("[必須]部署コードが正しく設定されていません"));
     FailIfEmpty(MusenName, QStringLiteral("[必須]無線車両名が正しく設定されていません"));
 }
 

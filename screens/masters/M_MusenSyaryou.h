@@ -4,7 +4,7 @@
 // and the vehicle's department, looked up in the department master. The reading is kept but
 // not shown.
 
-#include "BusyoRef.h"
+#include "ReferenceForm.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +18,7 @@ class MusenSyaryouPanel;
 
 namespace vornex {
 
-class TM_MusenSyaryouForm : public TBusyoRefForm {
+class TM_MusenSyaryouForm : public TReferenceForm {
     Q_OBJECT
 public:
     explicit TM_MusenSyaryouForm(QWidget *parent = nullptr);

@@ -6,7 +6,7 @@
 namespace vornex {
 
 TM_UntensyaForm::TM_UntensyaForm(QWidget *parent)
-    : TBusyoRefForm(
+    : TReferenceForm(
           {.caption = QStringLiteral("運転者マスタ"),
            .searchTitle = QStringLiteral("運転者検索"),
            .deletionNote = QStringLiteral("運転者マスタデータ削除")},
@@ -23,14 +23,14 @@ TM_UntensyaForm::TM_UntensyaForm(QWidget *parent)
           {UntensyaName, QStringLiteral("NAME"), ui_->UntensyaNameLabel->text()},
           {UntensyaKana, QStringLiteral("KANA"), ui_->UntensyaKanaLabel->text()},
           {BuCode, QStringLiteral("M20_CODE"), ui_->BuCodeLabel->text()}});
-    BindBusyo(BuCode, BuNAME, BuKensakuBtn);
+    BindReference(DepartmentMaster(), BuCode, BuNAME, BuKensakuBtn);
     FillKanaOnLeaving(UntensyaName, UntensyaKana, {UntensyaName, UntensyaKana});
 }
 
 TM_UntensyaForm::~TM_UntensyaForm() = default;
 
 void TM_UntensyaForm::CheckInput() {
-    CheckBusyo(QStringLiteral("[必須]部署が正しく設定されていません"));
+    CheckReference(QStringLiteral("[必須]部署が正しく設定されていません"));
     CheckKanaAndName(UntensyaKana, UntensyaName);
 }
 

@@ -3,7 +3,7 @@
 // TM_UntensyaForm: the driver master (M30), code, name, its reading and the driver's
 // department, looked up in the department master.
 
-#include "BusyoRef.h"
+#include "ReferenceForm.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +17,7 @@ class UntensyaPanel;
 
 namespace vornex {
 
-class TM_UntensyaForm : public TBusyoRefForm {
+class TM_UntensyaForm : public TReferenceForm {
     Q_OBJECT
 public:
     explicit TM_UntensyaForm(QWidget *parent = nullptr);

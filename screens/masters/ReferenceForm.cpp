@@ -1,0 +1,63 @@
+#include "ReferenceForm.h"
+
+#include "DM_Busyo.h"
+
+#include <QKeyEvent>
+
+namespace vornex {
+
+ReferencedMaster DepartmentMaster() {
+    return {QStringLiteral("M20"), QStringLiteral("部署検索"),
+            [] { return std::make_unique<TBusyoRec>(); }};
+}
+
+TReferenceForm::~TReferenceForm() = default;
+
+void TReferenceForm::BindReference(ReferencedMaster master, QLineEdit *code, QLabel *name,
+                                   QAbstractButton *lookup) {
+    master_ = std::move(master);
+    code_ = code;
+    name_ = name;
+    connect(lookup, &QAbstractButton::clicked, this, &TReferenceForm::ReferenceLookup);
+    connect(code, &QLineEdit::editingFinished, this, &TReferenceForm::showReferenceName);
+}
+
+void TReferenceForm::showReferenceName() {
+    if (code_->text().trimmed().isEmpty()) {
+        name_->clear();
+        return;
+    }
+    // Made when first needed: the screen is made with the menu, before the database may be
+    // reachable.
+    if (!record_)
+        record_ = master_.makeRecord();
+    // The code as the record keeps it: "1" is department "01".
+    name_->setText(record_->Code2Name(record_->Def().normalised(0, code_->text()).toString()));
+}
+
+void TReferenceForm::ReferenceLookup() {
+    const QString code = ChooseCode(master_.table, master_.searchTitle, code_->text());
+    if (code.isEmpty())
+        return;
+    code_->setText(code);
+    showReferenceName();
+}
+
+void TReferenceForm::TBL2GUI() {
+    TMasterForm::TBL2GUI();
+    showReferenceName();
+}
+
+void TReferenceForm::CheckReference(const QString &message) {
+    showReferenceName();
+    if (name_->text().isEmpty())
+        Fail(code_, message);
+}
+
+bool TReferenceForm::FormKeyDown(QKeyEvent *event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focusWidget() == code_)
+        ReferenceLookup();
+    return TMasterForm::FormKeyDown(event);
+}
+
+} // namespace vornex
