@@ -10,6 +10,7 @@
 #include "M_Busyo.h"
 #include "M_Hacyakuchi.h"
 #include "M_MusenSyaryou.h"
+#include "M_Tokuisaki.h"
 #include "M_Untensya.h"
 #include "Queries.h"
 #include "SingleInstance.h"
@@ -74,7 +75,8 @@ const QList<MenuScreen> &MenuScreens() {
         {QStringLiteral("SpeedButton9"), QStringLiteral("TMisyukinGoukeiForm"), false, {}},
         {QStringLiteral("SpeedButton10"), QStringLiteral("TKinmuhyoForm"), false, {}},
         {QStringLiteral("SpeedButton11"), QStringLiteral("TSeikyuReportForm"), true, {}},
-        {QStringLiteral("SpeedButton12"), QStringLiteral("TM_TokuisakiForm"), false, {}},
+        {QStringLiteral("SpeedButton12"), QStringLiteral("TM_TokuisakiForm"), true,
+         [](QWidget *menu) { return std::make_unique<TM_TokuisakiForm>(menu); }},
         {QStringLiteral("SpeedButton13"), QStringLiteral("TM_BusyoForm"), true,
          [](QWidget *menu) { return std::make_unique<TM_BusyoForm>(menu); }},
         {QStringLiteral("SpeedButton14"), QStringLiteral("TM_UntensyaForm"), true,

@@ -585,10 +585,12 @@ void Generator::writeMasters() {
             if (random_.chance(0.3))
                 rec.setADD2(stem.name + QStringLiteral("ビル") +
                             QString::number(random_.between(2, 12)) + QStringLiteral("階"));
-            rec.setTELS(ward.tel + QLatin1Char('-') +
+            // The telephone's digits and the district's place code, as the customer master
+            // stores them.
+            rec.setTELS(ward.tel +
                         zeroPadded(random_.between(1000, 9999), ward.tel.size() == 2 ? 4 : 2) +
-                        QLatin1Char('-') + zeroPadded(random_.between(0, 9999), 4));
-            rec.setCHIKU(zeroPadded(wardIndex + 1, 2));
+                        zeroPadded(random_.between(0, 9999), 4));
+            rec.setCHIKU(zeroPadded(wardIndex + 1, 4));
             rec.setSIME(customer.closingDay);
             rec.setKURI(std::int64_t(customer.opening) * 10000);
             rec.setSYSINFO(kNoteNew);

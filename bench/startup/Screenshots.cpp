@@ -10,12 +10,14 @@
 #include "M_Busyo.h"
 #include "M_Hacyakuchi.h"
 #include "M_MusenSyaryou.h"
+#include "M_Tokuisaki.h"
 #include "M_Untensya.h"
 #include "MessageSink.h"
 #include "Queries.h"
 #include "SampleInstall.h"
 #include "Sprash.h"
 #include "SysUpdate.h"
+#include "ZipNoKensaku.h"
 #include "menu.h"
 
 #include <QApplication>
@@ -206,6 +208,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     const QString folder = install->folder();
+    // The postcode table the build made, for the customer master's look-up.
+    QFile::copy(programFile(kPostcodeTableFile), QDir(folder).filePath(kPostcodeTableFile));
     setProgramDir(folder);
     writeSamplePicture(QDir(folder).filePath(QStringLiteral("Sprash.png")));
 
@@ -275,6 +279,18 @@ int main(int argc, char **argv) {
             musen.MusenName->setText(QStringLiteral("1234"));
             musen.MusenBuCode->setText(QStringLiteral("99"));
         });
+        TM_TokuisakiForm tokuisaki;
+        saveMaster(tokuisaki, QStringLiteral("tokuisaki"), QStringLiteral("東都物産株式会社"),
+                   [&](TMasterForm &) {
+                       tokuisaki.TokuisakiName->setText(QStringLiteral("東都物産株式会社"));
+                       tokuisaki.TikuNo->setText(QStringLiteral("9999"));
+                   });
+        tokuisaki.show();
+        tokuisaki.TokuisakiPostNo->setText(QStringLiteral("1000001"));
+        tokuisaki.Address2->setText(QStringLiteral("旧住所"));
+        tokuisaki.PostcodeLookup();
+        save(&tokuisaki, QStringLiteral("tokuisaki-postcode"));
+        tokuisaki.hide();
     }
     {
         const QString readme = QDir(folder).filePath(QStringLiteral("readme.htm"));

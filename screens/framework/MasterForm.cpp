@@ -68,8 +68,10 @@ void TMasterForm::ClearBtnClick() {
 }
 
 void TMasterForm::TBL2GUI() {
-    for (const FieldBinding &b : bindings_)
-        b.edit->setText(Record().Field(b.field).toString());
+    for (const FieldBinding &b : bindings_) {
+        const Value value = Record().Field(b.field);
+        b.edit->setText(b.show ? b.show(value) : value.toString());
+    }
     const int historyMax = Record().HistoryMax(Record().CODES());
     ShowHistoryStatus(Record(), historyMax);
     if (historyMax < 0 && !texts_.unstoredHistory.isEmpty())
@@ -80,7 +82,7 @@ void TMasterForm::TBL2GUI() {
 
 void TMasterForm::GUI2TBL() {
     for (const FieldBinding &b : bindings_)
-        Record().SetField(b.field, b.edit->text());
+        Record().SetField(b.field, b.take ? b.take(b.edit->text()) : Value(b.edit->text()));
 }
 
 bool TMasterForm::ShowVersion(int version) {

@@ -30,6 +30,10 @@ struct FieldBinding {
     QLineEdit *edit = nullptr;
     QString field;
     QString caption;
+    // How the box shows the field's value and gives it back, where that is not its text
+    // (amounts, masked numbers): none means the value's text and the box's text.
+    std::function<QString(const Value &)> show = {};
+    std::function<Value(const QString &)> take = {};
 };
 
 // The texts a master screen is made of.

@@ -11,7 +11,12 @@ ReferencedMaster DepartmentMaster() {
             [] { return std::make_unique<TBusyoRec>(); }};
 }
 
-TReferenceForm::~TReferenceForm() = default;
+TReferenceForm::~TReferenceForm() {
+    // The window hides while it is destroyed, and the code box, losing the focus, would ask
+    // this half-destroyed screen for its reference's name.
+    if (code_)
+        disconnect(code_, nullptr, this, nullptr);
+}
 
 void TReferenceForm::BindReference(ReferencedMaster master, QLineEdit *code, QLabel *name,
                                    QAbstractButton *lookup) {

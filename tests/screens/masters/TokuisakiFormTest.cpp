@@ -1,0 +1,259 @@
+// The customer master as a clerk uses it: a new customer with every field, the checks, the next
+// free code, the district look-up, the postcode look-up on a postcode table, the later invoices
+// flagged by a save (and a save rolled back when they cannot be), a character the database
+// refuses, history paging, delete. What was stored is read back through the record classes.
+
+#include "DM_Hacyakuchi.h"
+#include "DM_Tokuisaki.h"
+#include "Kurikoshi.h"
+#include "M_Tokuisaki.h"
+#include "MasterScreenTest.h"
+#include "ZipNoKensaku.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vornex::test {
+namespace {
+
+// The customer screen with a postcode table of the test's own.
+class PostcodeForm : public TM_TokuisakiForm {
+public:
+    std::unique_ptr<ZipNoKensaku> table;
+
+protected:
+    ZipNoKensaku &Postcodes() override { return table ? *table : TM_TokuisakiForm::Postcodes(); }
+};
+
+class TokuisakiFormTest : public MasterScreenTest<PostcodeForm> {
+protected:
+    void SetUp() override {
+        MasterScreenTest::SetUp();
+        store<THacyakuchiRec>(QStringLiteral("0001"),
+                              {{"NAME", QStringLiteral("渋谷")}, {"KANA", QStringLiteral("ｼﾌﾞﾔ")}});
+    }
+    void storeCustomer(const QString &code, const QString &name) {
+        store<TTokuisakiRec>(code, {{"NAME", name},
+                                    {"KANA", QStringLiteral("ﾃｽﾄ")},
+                                    {"CHIKU", QStringLiteral("0001")},
+                                    {"SIME", QStringLiteral("20")}});
+    }
+    // The boxes a new customer needs, then `code` in the code box.
+    void typeCustomer(const QString &code, const QString &name) {
+        type(form.TokuisakiName, name);
+        type(form.TokuisakiKana, QStringLiteral("ｻﾝﾌﾟﾙ"));
+        type(form.TikuNo, QStringLiteral("1"));
+        type(form.TokuisakiCode, code);
+    }
+    // An invoice of `customer` dated `date`, computed (CALC 0).
+    void storeInvoice(double number, const QString &customer, const QDate &date) {
+        db::Statement s(t->FDConnection1,
+                        QStringLiteral("INSERT INTO T40 (T40_CODE, T40_DATE, T40_M10_CODE, "
+                                       "T40_KURI, T40_NYUU, T40_URI, T40_CALC, T40_PRINT, "
+                                       "T40_REPRINT) VALUES (:n, :d, :c, 0, 0, 0, 0, 0, 0)"));
+        s.setParam(QStringLiteral("n"), number);
+        s.setParam(QStringLiteral("d"), QDateTime(date, QTime(0, 0)));
+        s.setParam(QStringLiteral("c"), customer);
+        s.execute();
+    }
+    // The invoices flagged for recalculation, by number.
+    QStringList flaggedInvoices() {
+        const DataSet rows =
+            db::Statement(t->FDConnection1, QStringLiteral("SELECT T40_CODE FROM T40 WHERE "
+                                                           "T40_CALC = 1 ORDER BY T40_CODE"))
+                .open();
+        QStringList numbers;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            numbers << rows.value(r, 0).toString();
+        return numbers;
+    }
+};
+
+TEST_F(TokuisakiFormTest, SavesANewCustomerWithEveryFieldAsTheRecordKeepsIt) {
+    EXPECT_EQ(form.Simebi->text(), QStringLiteral("31")) << "a new customer closes at month end";
+    EXPECT_EQ(form.Label1->text(),
+              KurikoshiCutoff(QDate::currentDate(), 2).toString(QStringLiteral("yyyy/MM/dd")) +
+                  QStringLiteral("現在"));
+    sink->answers = {true};
+    type(form.TokuisakiName, QStringLiteral("東都物産"));
+    type(form.TokuisakiKana, QStringLiteral("ﾄｳﾄﾌﾞｯｻﾝ"));
+    type(form.TokuisakiPostNo, QStringLiteral("1000001"));
+    type(form.Address1, QStringLiteral("東京都千代田区千代田1-1"));
+    type(form.Address2, QStringLiteral("本館3階"));
+    type(form.TelNo, QStringLiteral("0332140001"));
+    type(form.TikuNo, QStringLiteral("1"));
+    type(form.Zenzan, QStringLiteral("15000"));
+    type(form.Simebi, QStringLiteral("45"));
+    type(form.TokuisakiCode, QStringLiteral("12"));
+    press(Qt::Key_F2);
+
+    EXPECT_EQ(shownTexts(*sink), QStringList{kAskSave});
+    const auto saved = stored<TTokuisakiRec>(QStringLiteral("0012"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->NAMES(), QStringLiteral("東都物産"));
+    EXPECT_EQ(saved->KANAS(), QStringLiteral("ﾄｳﾄﾌﾞｯｻﾝ"));
+    EXPECT_EQ(saved->POSTNO(), QStringLiteral("1000001"));
+    EXPECT_EQ(saved->ADD1(), QStringLiteral("東京都千代田区千代田1-1"));
+    EXPECT_EQ(saved->ADD2(), QStringLiteral("本館3階"));
+    EXPECT_EQ(saved->TELS(), QStringLiteral("0332140001"));
+    EXPECT_EQ(saved->CHIKU(), QStringLiteral("0001"));
+    EXPECT_EQ(saved->KURI(), std::int64_t(15000) * 10000);
+    EXPECT_EQ(saved->SIME(), 31);
+    EXPECT_EQ(saved->SYSINFO().trimmed(), QStringLiteral("得意先マスタで登録"));
+    EXPECT_EQ(form.TokuisakiCode->text(), QString()) << "cleared after the save";
+
+    // Shown again as stored.
+    load(QStringLiteral("0012"));
+    EXPECT_EQ(form.TokuisakiPostNo->text(), QStringLiteral("100-0001"));
+    EXPECT_EQ(form.TelNo->text(), QStringLiteral("033214-0001-"));
+    EXPECT_EQ(form.TiKuName->text(), QStringLiteral("渋谷"));
+    EXPECT_EQ(form.Zenzan->text(), QStringLiteral("15,000"));
+    EXPECT_EQ(form.Simebi->text(), QStringLiteral("31"));
+}
+
+TEST_F(TokuisakiFormTest, TheLastFailingCheckSpeaks) {
+    const struct {
+        const char *name;
+        const char *kana;
+        const char *district;
+        const char *closing;
+        const char *message;
+        QLineEdit *PostcodeForm::*focus;
+    } cases[] = {
+        {"", "", "", "0", "[必須]得意先名が正しく設定されていません", &PostcodeForm::TokuisakiName},
+        {"東都物産", "", "9", "5", "[必須]得意先名かなが正しく設定されていません",
+         &PostcodeForm::TokuisakiKana},
+        {"東都物産", "ﾄｳﾄ", "9", "5", "[必須]地区が正しく設定されていません",
+         &PostcodeForm::TikuNo},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        form.ClearBtnClick();
+        type(form.TokuisakiName, QString::fromUtf8(c.name));
+        type(form.TokuisakiKana, QString::fromUtf8(c.kana));
+        type(form.TikuNo, QString::fromUtf8(c.district));
+        type(form.Simebi, QString::fromUtf8(c.closing));
+        type(form.TokuisakiCode, QStringLiteral("0005"));
+        expectCheckFails(QString::fromUtf8(c.message), form.*c.focus);
+        EXPECT_EQ(form.Simebi->text(), c.closing == std::string("0") ? "1" : c.closing)
+            << "the closing day is forced into 1 to 31";
+    }
+}
+
+TEST_F(TokuisakiFormTest, AnEmptyCodeTakesTheNextFreeOneAndADuplicateNameIsAsked) {
+    storeCustomer(QStringLiteral("0012"), QStringLiteral("東都物産"));
+    sink->answers = {true, true};
+    typeCustomer(QString(), QStringLiteral("東都物産"));
+    press(Qt::Key_F2);
+    EXPECT_EQ(shownTexts(*sink), (QStringList{duplicateQuestion({"『0012』:東都物産"}), kAskSave}));
+    ASSERT_TRUE(stored<TTokuisakiRec>(QStringLiteral("0013")));
+}
+
+TEST_F(TokuisakiFormTest, TheDistrictLookUpFillsCodeAndName) {
+    form.chosen[QStringLiteral("M40")] = QStringLiteral("0001");
+    type(form.TikuNo, QStringLiteral("ｼ"));
+    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(form.lookups, QStringList{QStringLiteral("M40|発着地マスタ検索|ｼ")});
+    EXPECT_EQ(form.TikuNo->text(), QStringLiteral("0001"));
+    EXPECT_EQ(form.TiKuName->text(), QStringLiteral("渋谷"));
+}
+
+TEST_F(TokuisakiFormTest, ThePostcodeLookUpFillsTheFirstAddressLineOnly) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(kPostcodeTableFile);
+    WritePostcodeTable(file, {{1000001, "13", QStringLiteral("東京都"), QStringLiteral("千代田区"),
+                               QStringLiteral("千代田"), "", "", ""}});
+    form.table = std::make_unique<LocalPostcodeTable>(file);
+    const struct {
+        const char *postcode;
+        const char *address1;
+        const char *address2;
+    } cases[] = {
+        {"1000001", "東京都千代田区千代田", ""},
+        {"1000002", "旧住所1", "旧住所2"}, // unknown: nothing changes
+        {"", "旧住所1", "旧住所2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.postcode);
+        type(form.TokuisakiPostNo, QString::fromUtf8(c.postcode));
+        form.Address1->setText(QStringLiteral("旧住所1"));
+        form.Address2->setText(QStringLiteral("旧住所2"));
+        QTest::mouseClick(form.Irai_YoubinKen, Qt::LeftButton);
+        EXPECT_EQ(form.Address1->text(), QString::fromUtf8(c.address1));
+        EXPECT_EQ(form.Address2->text(), QString::fromUtf8(c.address2));
+    }
+    EXPECT_TRUE(sink->shown.isEmpty());
+
+    // A missing table is said, and the screen keeps what was typed.
+    form.table = std::make_unique<LocalPostcodeTable>(dir.filePath(QStringLiteral("none.dat")));
+    type(form.TokuisakiPostNo, QStringLiteral("1000001"));
+    QTest::mouseClick(form.Irai_YoubinKen, Qt::LeftButton);
+    ASSERT_EQ(sink->shown.size(), 1);
+    EXPECT_TRUE(sink->shown[0].text.startsWith(QStringLiteral("郵便番号データがありません。")));
+    EXPECT_EQ(form.Address1->text(), QStringLiteral("旧住所1"));
+}
+
+TEST_F(TokuisakiFormTest, ASaveFlagsThatCustomersLaterInvoicesOnly) {
+    storeCustomer(QStringLiteral("0001"), QStringLiteral("東都物産"));
+    storeCustomer(QStringLiteral("0002"), QStringLiteral("西都物産"));
+    const QDate cutoff = form.Kurikoshibi;
+    storeInvoice(1, QStringLiteral("0001"), cutoff.addDays(-2)); // before the editable months
+    storeInvoice(2, QStringLiteral("0001"), cutoff.addDays(-1)); // the day before: not after it
+    storeInvoice(3, QStringLiteral("0001"), cutoff.addDays(30));
+    storeInvoice(4, QStringLiteral("0002"), cutoff.addDays(30)); // another customer
+    load(QStringLiteral("0001"));
+    sink->answers = {true};
+    type(form.Simebi, QStringLiteral("10"));
+    press(Qt::Key_F2);
+    EXPECT_EQ(flaggedInvoices(), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(stored<TTokuisakiRec>(QStringLiteral("0001"))->SIME(), 10);
+}
+
+TEST_F(TokuisakiFormTest, AFlagThatCannotBeSetRollsTheSaveBack) {
+    storeCustomer(QStringLiteral("0001"), QStringLiteral("東都物産"));
+    storeInvoice(3, QStringLiteral("0001"), form.Kurikoshibi.addDays(30));
+    db::Statement(t->FDConnection1, QStringLiteral("CREATE EXCEPTION E_TEST_REFUSED 'refused'"))
+        .execute();
+    db::Statement(t->FDConnection1,
+                  QStringLiteral("CREATE TRIGGER T40_TEST FOR T40 ACTIVE BEFORE UPDATE AS "
+                                 "BEGIN EXCEPTION E_TEST_REFUSED; END"))
+        .execute();
+    load(QStringLiteral("0001"));
+    sink->answers = {true};
+    type(form.TokuisakiName, QStringLiteral("新東都物産"));
+    press(Qt::Key_F2);
+    EXPECT_EQ(shownTexts(*sink), (QStringList{kAskSave, "得意先マスタで更新に失敗しました",
+                                              "請求データの再計算指示に失敗しました"}));
+    EXPECT_EQ(stored<TTokuisakiRec>(QStringLiteral("0001"))->NAMES(), QStringLiteral("東都物産"));
+    EXPECT_EQ(storedNotes<TTokuisakiRec>(QStringLiteral("0001")).size(), 1) << "no new version";
+    EXPECT_EQ(form.TokuisakiName->text(), QStringLiteral("新東都物産")) << "the typed name stays";
+    EXPECT_FALSE(t->FDTransaction1.isActive());
+}
+
+TEST_F(TokuisakiFormTest, ARefusedCharacterNamesItsField) {
+    sink->answers = {true};
+    typeCustomer(QStringLiteral("0007"), QStringLiteral("東都物産"));
+    type(form.Address1, QStringLiteral("髙島屋①"));
+    press(Qt::Key_F2);
+    expectRefusedCharacter(QStringLiteral("得意先マスタで登録に失敗しました"),
+                           QStringLiteral("住所"));
+}
+
+TEST_F(TokuisakiFormTest, HistoryModePagesThroughThreeVersionsAndDeleteKeepsThemAll) {
+    for (const char *name : {"一代目", "二代目", "三代目"})
+        storeCustomer(QStringLiteral("0001"), QString::fromUtf8(name));
+    EXPECT_EQ(pageThroughHistory(QStringLiteral("0001"), form.TokuisakiName,
+                                 {Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_Home}),
+              (QStringList{"履歴：0/2 三代目", "履歴：1/2 二代目", "履歴：2/2 一代目",
+                           "履歴：0/2 三代目"}));
+    form.ClearBtnClick();
+    load(QStringLiteral("0001"));
+    sink->answers = {true};
+    press(Qt::Key_F5);
+    EXPECT_EQ(storedNotes<TTokuisakiRec>(QStringLiteral("0001")),
+              (QStringList{"-", "得意先マスタデータ削除", "", "", ""}));
+}
+
+} // namespace
+} // namespace vornex::test
