@@ -197,6 +197,8 @@ int main(int argc, char **argv) {
     QApplication::setFont(QFont(QStringLiteral("IPAexGothic"), 10));
     setCredentialStore(std::make_shared<MemoryCredentialStore>());
 
+    // The postcode table the build made, for the customer master's look-up.
+    const QString postcodes = programFile(kPostcodeTableFile);
     demo::DemoPlan plan;
     plan.vehicles = 5;
     plan.firstMonth = QDate::currentDate();
@@ -208,8 +210,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     const QString folder = install->folder();
-    // The postcode table the build made, for the customer master's look-up.
-    QFile::copy(programFile(kPostcodeTableFile), QDir(folder).filePath(kPostcodeTableFile));
+    QFile::copy(postcodes, QDir(folder).filePath(kPostcodeTableFile));
     setProgramDir(folder);
     writeSamplePicture(QDir(folder).filePath(QStringLiteral("Sprash.png")));
 
