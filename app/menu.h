@@ -38,7 +38,7 @@ using ScreenFactory = std::function<std::unique_ptr<QDialog>(QWidget *menu)>;
 struct MenuScreen {
     QString button;       // "SpeedButton1"
     QString form;         // "TE_UntenNippouForm"
-    bool keepMenuVisible; // the menu stays on screen while it is open (請求書, the small masters)
+    bool keepMenuVisible; // the menu stays on screen while it is open (請求書, 部署)
     // Empty while the screen is not built: its button stays disabled.
     ScreenFactory create;
 };
@@ -86,9 +86,9 @@ public:
 
     // --- Handlers -----------------------------------------------------------------------------
 
-    // A screen button: the button disabled, the menu hidden (except for 請求書 and the small
-    // masters), the screen shown modally; afterwards, also after an error in the screen (shown as a
-    // message), the menu shown again and the button enabled.
+    // A screen button: the button disabled, the menu hidden (except for 請求書 and 部署), the
+    // screen shown modally; afterwards, also after an error in the screen (shown as a message),
+    // the menu shown again and the button enabled.
     void ScreenButtonClick(QAbstractButton *button);
     // The settings button: the same pattern with the settings dialog.
     void SpeedButton18Click();

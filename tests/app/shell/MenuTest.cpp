@@ -206,16 +206,19 @@ TEST_F(MenuTest, ScreensAreCreatedOnceInTheirOrderAndDestroyedWithTheMenu) {
         EXPECT_TRUE(screen.isNull());
 }
 
-// The buttons of the small masters open their screens themselves, modally, over the menu.
-TEST_F(MenuTest, TheMasterButtonsOpenTheirMastersOverTheMenu) {
+// The buttons of the masters open their screens themselves, modally; the menu stays on screen
+// for the departments only.
+TEST_F(MenuTest, TheMasterButtonsOpenTheirMasters) {
     const struct {
         QPushButton *TMenuForm::*button;
         const char *caption;
+        bool menuStays;
     } cases[] = {
-        {&TMenuForm::SpeedButton13, "部署マスタ"},
-        {&TMenuForm::SpeedButton14, "運転者マスタ"},
-        {&TMenuForm::SpeedButton15, "発着地マスタ"},
-        {&TMenuForm::SpeedButton16, "無線車両マスタ"},
+        {&TMenuForm::SpeedButton12, "得意先マスタ", false},
+        {&TMenuForm::SpeedButton13, "部署マスタ", true},
+        {&TMenuForm::SpeedButton14, "運転者マスタ", false},
+        {&TMenuForm::SpeedButton15, "発着地マスタ", false},
+        {&TMenuForm::SpeedButton16, "無線車両マスタ", false},
     };
     auto menu = makeMenu();
     menu->show();
@@ -232,7 +235,8 @@ TEST_F(MenuTest, TheMasterButtonsOpenTheirMastersOverTheMenu) {
         });
         QTest::mouseClick(menu.get()->*c.button, Qt::LeftButton);
         EXPECT_EQ(opened, QString::fromUtf8(c.caption));
-        EXPECT_TRUE(menuVisible);
+        EXPECT_EQ(menuVisible, c.menuStays);
+        EXPECT_TRUE(menu->isVisible()) << "shown again afterwards";
         EXPECT_TRUE((menu.get()->*c.button)->isEnabled());
     }
 }

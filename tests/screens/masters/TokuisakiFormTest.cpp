@@ -247,10 +247,17 @@ TEST_F(TokuisakiFormTest, HistoryModePagesThroughThreeVersionsAndDeleteKeepsThem
                                  {Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_Home}),
               (QStringList{"履歴：0/2 三代目", "履歴：1/2 二代目", "履歴：2/2 一代目",
                            "履歴：0/2 三代目"}));
+    storeInvoice(7, QStringLiteral("0001"), form.Kurikoshibi.addDays(30));
     form.ClearBtnClick();
     load(QStringLiteral("0001"));
     sink->answers = {true};
     press(Qt::Key_F5);
+    EXPECT_TRUE(flaggedInvoices().isEmpty()) << "the customer's invoice is left as it was";
+    EXPECT_EQ(db::Statement(t->FDConnection1,
+                            QStringLiteral("SELECT count(*) FROM T40V WHERE T40_M10_CODE = '0001'"))
+                  .singleValue()
+                  .toInt(),
+              1);
     EXPECT_EQ(storedNotes<TTokuisakiRec>(QStringLiteral("0001")),
               (QStringList{"-", "得意先マスタデータ削除", "", "", ""}));
 }
