@@ -69,6 +69,13 @@ QString zeroPadded(std::int64_t n, int width) {
     return n < 0 ? QLatin1Char('-') + padded : padded;
 }
 
+// The highest code of `table`, any version: only the first row of the codes in descending
+// order is fetched, since a customer table holds thousands of them.
+QString highestCodeSql(const QString &table) {
+    return QStringLiteral("select first 1 ") + table + QStringLiteral("_CODE from ") + table +
+           QStringLiteral(" order by ") + table + QStringLiteral("_CODE desc;");
+}
+
 } // namespace
 
 TTblRec::TTblRec(const QString &tableName) : TBLNM(tableName), TBL(dataModule().FDConnection1) {
@@ -267,9 +274,7 @@ double TTblRec::DrawNumber(const QString &counter, double current) {
 
 QString TTblRec::LastKanriNo() {
     CloseGuard close(TBL);
-    TBL.setSql(QStringLiteral("select ") + TBLNM + QStringLiteral("_CODE from ") + TBLNM +
-               QStringLiteral(" order by ") + TBLNM + QStringLiteral("_CODE desc;"));
-    // All codes are read, as the statement asks; a master has a few hundred at most.
+    TBL.setSql(highestCodeSql(TBLNM));
     const DataSet rows = TBL.open();
     const QString highest = rows.isEmpty() ? QString() : rows.value(0, 0).toString().trimmed();
     // The declared length of the code column (its characters): the schema is the one place a
@@ -281,8 +286,7 @@ QString TTblRec::LastKanriNo() {
 
 int TTblRec::LastKanriNo(int fallback) {
     CloseGuard close(TBL);
-    TBL.setSql(QStringLiteral("select ") + TBLNM + QStringLiteral("_CODE from ") + TBLNM +
-               QStringLiteral(" order by ") + TBLNM + QStringLiteral("_CODE desc;"));
+    TBL.setSql(highestCodeSql(TBLNM));
     const DataSet rows = TBL.open();
     int highest = 0;
     if (!rows.isEmpty()) {

@@ -12,9 +12,9 @@
 #include "M_MusenSyaryou.h"
 #include "M_Tokuisaki.h"
 #include "M_Untensya.h"
-#include "MessageSink.h"
 #include "Queries.h"
 #include "SampleInstall.h"
+#include "ScopedYes.h"
 #include "Sprash.h"
 #include "SysUpdate.h"
 #include "ZipNoKensaku.h"
@@ -94,19 +94,6 @@ void saveWithMessage(QWidget *window, const QString &name, const std::function<v
     }
 }
 
-// Answers every question Yes while it lives, showing nothing.
-class ScopedYes {
-public:
-    ScopedYes() : previous_(setMessageSink(std::make_shared<Yes>())) {}
-    ~ScopedYes() { setMessageSink(previous_); }
-
-private:
-    struct Yes final : MessageSink {
-        bool show(MessageKind, const QString &) override { return true; }
-    };
-    std::shared_ptr<MessageSink> previous_;
-};
-
 // A master screen (`name`-empty, -loaded, -history, -check): empty; the first code of the
 // sample data loaded; in history check mode on its older version after the name was changed to
 // `renamed` and saved; and with the message of a failed check after `invalid` filled it in.
@@ -126,7 +113,7 @@ void saveMaster(TMasterForm &form, const QString &name, const QString &renamed,
     if (load()) {
         save(&form, name + QStringLiteral("-loaded"));
         {
-            ScopedYes yes;
+            sample::ScopedYes yes;
             // The name box follows the code box in every binding table.
             form.Bindings().at(1).edit->setText(renamed);
             form.SaveBtnClick();
