@@ -8,6 +8,7 @@
 #include "DataModule.h"
 #include "Errors.h"
 #include "JapaneseText.h"
+#include "TableDef.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -107,6 +108,29 @@ DataSet SearchMaster(const QString &table, const QString &keyword, bool fuzzy, b
         statement.setParam(QStringLiteral("KEYWORD3"), Value(query.keyword3));
     }
     return statement.open();
+}
+
+DataSet SearchDailyReports(const QDate &from, const QDate &to, const QString &driver) {
+    QString sql = QStringLiteral("SELECT T10_CODE, T10_DATE, T10_MUSEN,T10_SYARYOU, M30_NAME, "
+                                 "T10_GOUKEI\n"
+                                 "FROM T10v LEFT JOIN M30 ON M30_CODE = T10_UNNTENN and "
+                                 "M30_HISTORY = 0\n"
+                                 "WHERE (T10_DATE BETWEEN :KEYWORD1 and :KEYWORD2)\n");
+    if (!driver.isEmpty())
+        sql += QStringLiteral("and (T10_UNNTENN=:KEYWORD3)\n");
+    sql += QStringLiteral("ORDER BY T10_DATE desc, M30_CODE, T10_CODE");
+    db::Statement statement(DM->FDConnection1, sql);
+    statement.setParam(QStringLiteral("KEYWORD1"), DateParam(from));
+    statement.setParam(QStringLiteral("KEYWORD2"), DateParam(to));
+    if (!driver.isEmpty())
+        statement.setParam(QStringLiteral("KEYWORD3"), driver);
+    try {
+        return statement.open();
+    } catch (const db::DbError &e) {
+        if (driver.isEmpty() || !recfield::CannotMatch(e, QStringLiteral("KEYWORD3")))
+            throw;
+        return DataSet();
+    }
 }
 
 void CorrectDailyReportTax2021() {

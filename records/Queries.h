@@ -6,6 +6,7 @@
 
 #include "DataSet.h"
 
+#include <QDate>
 #include <QString>
 
 namespace vornex::query {
@@ -31,6 +32,12 @@ MasterSearch BuildMasterSearch(const QString &table, const QString &keyword, boo
 // Runs BuildMasterSearch on DM's connection: rows of code, name, reading. A table name that is
 // not a plain name ("M10") is refused with VornexError before any statement.
 DataSet SearchMaster(const QString &table, const QString &keyword, bool fuzzy, bool kanaOrder);
+
+// The live daily reports dated from `from` to `to` (both included), of driver `driver` when it
+// is not empty, the latest day first and within a day by driver code, then report number:
+// T10_CODE, T10_DATE, T10_MUSEN, T10_SYARYOU, M30_NAME (the driver's live name, empty when the
+// driver is unknown), T10_GOUKEI. A driver code longer than any stored one matches nothing.
+DataSet SearchDailyReports(const QDate &from, const QDate &to, const QString &driver);
 
 // Puts right the tax of the daily reports of 1 September to 27 October 2021, which were saved
 // with a wrong tax (T10_ZEI = T10_ZEI_CNT x 10); a corrected row no longer matches. A database

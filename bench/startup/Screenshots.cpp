@@ -17,6 +17,7 @@
 #include "ScopedYes.h"
 #include "Sprash.h"
 #include "SysUpdate.h"
+#include "UntenNippouKensaku.h"
 #include "ZipNoKensaku.h"
 #include "menu.h"
 
@@ -279,6 +280,13 @@ int main(int argc, char **argv) {
         tokuisaki.PostcodeLookup();
         save(&tokuisaki, QStringLiteral("tokuisaki-postcode"));
         tokuisaki.hide();
+    }
+    {
+        // The daily report search over this month's reports of the sample.
+        TUntenNippouKensakuForm search;
+        search.show();
+        save(&search, QStringLiteral("nippou-search"));
+        search.hide();
     }
     {
         const QString readme = QDir(folder).filePath(QStringLiteral("readme.htm"));

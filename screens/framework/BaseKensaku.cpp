@@ -245,12 +245,15 @@ void TBaseKensakuForm::SearchBtnClick() {
     FillList(rows, objects);
 }
 
-void TBaseKensakuForm::FillList(const QList<QStringList> &rows, const QList<TResObj> &objects) {
+void TBaseKensakuForm::FillList(const QList<QStringList> &rows, const QList<TResObj> &objects,
+                                bool chooseOne) {
     DataList->setUpdatesEnabled(false);
     resObjs_ = objects;
     ListViewSort = 0;
     DataModel->setRows(rows);
     DataList->setUpdatesEnabled(true);
+    if (!chooseOne)
+        return;
     if (rows.size() == 1) {
         selectRow(0);
         DataListDblClick();

@@ -135,8 +135,10 @@ protected:
     // Replaces the columns: headers and widths in pixels.
     void SetColumns(const QStringList &headers, const QList<int> &widths);
     // Fills the list (row objects parallel to the rows), resets the sort and applies the
-    // one-result rule.
-    void FillList(const QList<QStringList> &rows, const QList<TResObj> &objects);
+    // one-result rule when `chooseOne` (a list of reports leaves the choice to the clerk and
+    // the focus where it is).
+    void FillList(const QList<QStringList> &rows, const QList<TResObj> &objects,
+                  bool chooseOne = true);
 
     void FormShow() override;
     bool FormKeyDown(QKeyEvent *event) override;
