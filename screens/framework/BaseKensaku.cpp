@@ -219,18 +219,19 @@ TBaseKensakuForm::SearchQuery TBaseKensakuForm::BuildSearch(const QString &table
 void TBaseKensakuForm::SearchBtnClick() {
     if (TBLNM.isEmpty() || !DM)
         return;
-    DataSet result;
+    std::optional<DataSet> found;
     try {
-        result = query::SearchMaster(TBLNM, KeyWordStr->text(), Aimai->isChecked(),
-                                     KanaJyunChk->isChecked());
-    } catch (const db::DbError &error) {
-        DM->SqlLogOutput(error, QString());
-        ShowError(QStringLiteral("検索に失敗しました\r\n") + QString::fromUtf8(error.what()));
-        return;
+        found = RunSearch([this] {
+            return query::SearchMaster(TBLNM, KeyWordStr->text(), Aimai->isChecked(),
+                                       KanaJyunChk->isChecked());
+        });
     } catch (const VornexError &) {
         // Not a table name: the calling screen set no master to search.
         return;
     }
+    if (!found)
+        return;
+    const DataSet &result = *found;
     QList<QStringList> rows;
     QList<TResObj> objects;
     rows.reserve(result.rowCount());
@@ -243,6 +244,16 @@ void TBaseKensakuForm::SearchBtnClick() {
         objects.append(std::move(object));
     }
     FillList(rows, objects);
+}
+
+std::optional<DataSet> TBaseKensakuForm::RunSearch(const std::function<DataSet()> &search) {
+    try {
+        return search();
+    } catch (const db::DbError &error) {
+        DM->SqlLogOutput(error, QString());
+        ShowError(QStringLiteral("検索に失敗しました\r\n") + QString::fromUtf8(error.what()));
+        return std::nullopt;
+    }
 }
 
 void TBaseKensakuForm::FillList(const QList<QStringList> &rows, const QList<TResObj> &objects,

@@ -99,14 +99,11 @@ void TUntenNippouKensakuForm::SearchBtnClick() {
         NSHiduke2->setDate(NSHiduke->date());
     // A driver filters once one is shown by name: a code typed without the look-up does not.
     const QString driver = UntensyuNM->text().isEmpty() ? QString() : UntensyuCD->text();
-    DataSet result;
-    try {
-        result = query::SearchDailyReports(NSHiduke->date(), NSHiduke2->date(), driver);
-    } catch (const db::DbError &error) {
-        DM->SqlLogOutput(error, QString());
-        ShowError(QStringLiteral("検索に失敗しました\r\n") + QString::fromUtf8(error.what()));
+    const std::optional<DataSet> found = RunSearch(
+        [&] { return query::SearchDailyReports(NSHiduke->date(), NSHiduke2->date(), driver); });
+    if (!found)
         return;
-    }
+    const DataSet &result = *found;
     QList<QStringList> rows;
     QList<TResObj> objects;
     rows.reserve(result.rowCount());
