@@ -1,12 +1,20 @@
 #include "BilledRec.h"
 
 #include "Common.h"
-#include "DM_Nippou.h"
+#include "DM_Seikyusyo.h"
 
 namespace vornex {
 
 TBilledRec::TBilledRec(const QString &tableName, const TableDef &def)
     : TTblRec(tableName), f_(def) {}
+
+TBilledRec::~TBilledRec() = default;
+
+bool TBilledRec::reCall(double invoice) {
+    if (!invoices_)
+        invoices_ = std::make_unique<TSeikyusyoRec>(QStringLiteral("T40"));
+    return invoices_->SetReCall(invoice);
+}
 
 bool TBilledRec::writeBilled(FieldValues written, const QString &logText) {
     lastError_.reset();
@@ -18,7 +26,7 @@ bool TBilledRec::writeBilled(FieldValues written, const QString &logText) {
         return false;
     // The invoice the row was on must be recomputed without it; a row saved while that
     // invoice keeps its old sum would bill the fare, or credit the payment, twice.
-    if (T40_CODE() != 0 && !trnrec::ReCall(T40_CODE()))
+    if (T40_CODE() != 0 && !reCall(T40_CODE()))
         return false;
     WriteActionLogQuietly(logText);
     return true;

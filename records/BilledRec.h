@@ -12,7 +12,11 @@
 #include <QDate>
 #include <QString>
 
+#include <memory>
+
 namespace vornex {
+
+class TSeikyusyoRec;
 
 class TBilledRec : public TTblRec {
 public:
@@ -36,9 +40,16 @@ public:
     double T40_CODE() const { return f_.get("T40_CODE").toDouble(); }
     void setT40_CODE(double value) { f_.set("T40_CODE", value); }
 
+    ~TBilledRec() override;
+
 protected:
     // `def` lives as long as the record (the class's static definition).
     TBilledRec(const QString &tableName, const TableDef &def);
+
+    // Flags invoice `invoice` for recalculation through one invoice record, made when first
+    // needed and kept for the record's later saves; false when the flag cannot be set (the
+    // invoice record has written Error.SQL).
+    bool reCall(double invoice);
 
     // A number of 0 is not a report or voucher: answers false and writes nothing. Otherwise
     // inserts `written` (the fields as the row stores them) as a new live row with SYSEIF 1.
@@ -49,6 +60,9 @@ protected:
     bool writeBilled(FieldValues written, const QString &logText);
 
     FieldValues f_;
+
+private:
+    std::unique_ptr<TSeikyusyoRec> invoices_;
 };
 
 } // namespace vornex

@@ -2,7 +2,6 @@
 
 #include "Calc45.h"
 #include "Common.h"
-#include "DM_Seikyusyo.h"
 #include "DM_Tokuisaki.h"
 #include "DataModule.h"
 #include "Errors.h"
@@ -58,10 +57,6 @@ void RaiseReCallFailed(const QString &title, double invoice) {
                             WholeText(invoice) + QLatin1Char(']'));
     throw VornexError(title + QLatin1Char('\n') + TTblRec::errorClassName(cause) +
                       QLatin1Char('\n') + cause.message());
-}
-
-bool ReCall(double invoice) {
-    return TSeikyusyoRec(QStringLiteral("T40")).SetReCall(invoice);
 }
 
 void ArchiveAndPurge(db::Statement &statement, const TableDef &def, const QString &table,
@@ -284,14 +279,11 @@ bool TNippouDetailRec::Rec_del(double number) {
             trnrec::RaiseLogged(TBL, QStringLiteral("履歴作成エラー"), e);
         }
     }
-    if (!invoices.isEmpty()) {
-        TSeikyusyoRec invoice(QStringLiteral("T40"));
-        for (double code : std::as_const(invoices)) {
-            // The invoice record has written Error.SQL; a report must not go without its
-            // invoices being recomputed.
-            if (!invoice.SetReCall(code))
-                trnrec::RaiseReCallFailed(QStringLiteral("履歴作成エラー"), code);
-        }
+    for (double code : std::as_const(invoices)) {
+        // The invoice record has written Error.SQL; a report must not go without its invoices
+        // being recomputed.
+        if (!reCall(code))
+            trnrec::RaiseReCallFailed(QStringLiteral("履歴作成エラー"), code);
     }
     return TTblRec::Rec_del(number);
 }

@@ -204,7 +204,7 @@ public:
     // first) with T11_SYSEIF 1 and T11_T40_CODE 0 whatever the fields hold, T11_SDATE the date
     // at midnight, T11_REGISTER = DM->MyNameIs, the other audit columns as held. A database
     // error: Error.SQL, LastError(), false. Then, when T40_CODE is not 0, flags that invoice
-    // for recalculation (SetReCall through a temporary invoice record); when the flag cannot
+    // for recalculation (SetReCall through the record's invoice record); when the flag cannot
     // be set the line must not be saved without it: false (the invoice record has written
     // Error.SQL; LastError() empty) and the caller rolls back. Action log
     // " 運転日報D_保存OK[<CODES>/<NOS>]"; true.
@@ -248,10 +248,6 @@ QString WholeText(double value);
 // Raises the three-line VornexError `title` for an invoice that could not be flagged for
 // recalculation (the invoice record has written Error.SQL itself).
 [[noreturn]] void RaiseReCallFailed(const QString &title, double invoice);
-
-// Flags invoice `invoice` for recalculation through a temporary invoice record on "T40";
-// answers SetReCall's result.
-bool ReCall(double invoice);
 
 // The purge of the data carry-over on `statement`: copies the live rows of `table` that meet
 // `before` (a condition on :key, e.g. "T10_DATE<:key") into its archive table, as `def`

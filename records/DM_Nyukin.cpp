@@ -88,7 +88,7 @@ bool TNyukinRec::RecWrite() {
 }
 
 bool TNyukinRec::Rec_del(double number) {
-    if (T40_CODE() != 0 && !trnrec::ReCall(T40_CODE()))
+    if (T40_CODE() != 0 && !reCall(T40_CODE()))
         trnrec::RaiseReCallFailed(QStringLiteral("履歴作成エラー"), T40_CODE());
     return TTblRec::Rec_del(number);
 }

@@ -189,20 +189,27 @@ const QStringList &TMasterForm::CsvFilters() {
     return filters;
 }
 
+namespace {
+
+// A file name without its extension, and the extension with its dot ("list", ".csv").
+std::pair<QString, QString> splitExtension(const QString &file) {
+    const QString suffix = QFileInfo(file).suffix();
+    if (suffix.isEmpty())
+        return {file, QString()};
+    return {file.left(file.size() - suffix.size() - 1), QLatin1Char('.') + suffix};
+}
+
+} // namespace
+
 QString TMasterForm::CsvFileName(const QString &chosen, int filter) {
     const QString extension = filter == 1   ? QStringLiteral(".tsv")
                               : filter == 2 ? QStringLiteral(".txt")
                                             : QStringLiteral(".csv");
-    const QFileInfo info(chosen);
-    const QString suffix = info.suffix();
-    const QString base = suffix.isEmpty() ? chosen : chosen.left(chosen.size() - suffix.size() - 1);
-    return base + extension;
+    return splitExtension(chosen).first + extension;
 }
 
 QString TMasterForm::FreeFileName(const QString &file) {
-    const QString suffix = QFileInfo(file).suffix();
-    const QString base = suffix.isEmpty() ? file : file.left(file.size() - suffix.size() - 1);
-    const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+    const auto [base, extension] = splitExtension(file);
     for (int n = 1;; ++n) {
         const QString candidate = base + QStringLiteral("~%1").arg(n) + extension;
         if (!QFileInfo::exists(candidate))
