@@ -3,6 +3,8 @@
 //   vornex_screenshots DIR
 //
 // Run on the offscreen platform (scripts/screenshots.sh does) or under xvfb-run.
+#include "BaseKensaku.h"
+#include "BaseReport.h"
 #include "Common.h"
 #include "Credentials.h"
 #include "CtrlMst.h"
@@ -280,6 +282,28 @@ int main(int argc, char **argv) {
         tokuisaki.PostcodeLookup();
         save(&tokuisaki, QStringLiteral("tokuisaki-postcode"));
         tokuisaki.hide();
+    }
+    {
+        // The search list of the masters, over the sample's customers.
+        TBaseKensakuForm list(QStringLiteral("得意先マスタ検索"));
+        list.TBLNM = QStringLiteral("M10");
+        list.SearchBtnClick();
+        list.show();
+        save(&list, QStringLiteral("search-list"));
+        list.hide();
+    }
+    {
+        // The report list's frame (list and totals strip) with a few rows of the sample.
+        TBaseReportForm report(QStringLiteral("帳票一覧"));
+        report.DataModel1->setHeaders(
+            {QStringLiteral("コード"), QStringLiteral("名称"), QStringLiteral("金額")});
+        report.DataModel1->setRows({{"0001", QStringLiteral("東都物産株式会社"), "12,000"},
+                                    {"0002", QStringLiteral("協和食品合同会社"), "8,500"}});
+        report.SumModel->setHeaders({QString(), QString(), QString()});
+        report.SumModel->setRows({{QStringLiteral("合計"), QString(), "20,500"}});
+        report.show();
+        save(&report, QStringLiteral("report-list"));
+        report.hide();
     }
     {
         // The daily report search over this month's reports of the sample.
