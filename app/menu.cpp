@@ -4,6 +4,7 @@
 #include "Common.h"
 #include "DataModule.h"
 #include "DatedUpgrades.h"
+#include "E_UntenNippou.h"
 #include "Errors.h"
 #include "Internet.h"
 #include "Kurikoshi.h"
@@ -64,7 +65,8 @@ void showCaught(const std::exception &e) {
 // A screen is wired here by giving its row a factory that makes it with the menu as parent.
 const QList<MenuScreen> &MenuScreens() {
     static const QList<MenuScreen> screens = {
-        {QStringLiteral("SpeedButton1"), QStringLiteral("TE_UntenNippouForm"), false, {}},
+        {QStringLiteral("SpeedButton1"), QStringLiteral("TE_UntenNippouForm"), false,
+         [](QWidget *menu) { return std::make_unique<TE_UntenNippouForm>(menu); }},
         {QStringLiteral("SpeedButton2"), QStringLiteral("TE_NyukinForm"), false, {}},
         {QStringLiteral("SpeedButton3"), QStringLiteral("TE_KinmuhyoForm"), false, {}},
         {QStringLiteral("SpeedButton4"), QStringLiteral("TUntenNippouForm"), false, {}},

@@ -171,6 +171,19 @@ TBaseMstForm::~TBaseMstForm() = default;
 
 QToolButton *TBaseMstForm::makeButton(QWidget *group, const QString &text,
                                       void (TBaseMstForm::*action)()) {
+    return AddToolButton(group, text, [this, action] { (this->*action)(); });
+}
+
+QWidget *TBaseMstForm::MakeToolGroup(const QString &name) {
+    QWidget *group = makeGroup(Panel0_0, "");
+    group->setObjectName(name);
+    auto *bar = qobject_cast<QHBoxLayout *>(Panel0_0->layout());
+    bar->insertWidget(bar->indexOf(Panel0_2) + 1, group);
+    return group;
+}
+
+QToolButton *TBaseMstForm::AddToolButton(QWidget *group, const QString &text,
+                                         const std::function<void()> &action) {
     auto *button = new QToolButton(group);
     button->setText(text);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -182,7 +195,7 @@ QToolButton *TBaseMstForm::makeButton(QWidget *group, const QString &text,
     button->setMinimumWidth(std::max(48, button->sizeHint().width()));
     GuardDoubleClick(button);
     group->layout()->addWidget(button);
-    connect(button, &QToolButton::clicked, this, [this, action] { (this->*action)(); });
+    connect(button, &QToolButton::clicked, this, action);
     return button;
 }
 
@@ -418,52 +431,83 @@ void TBaseMstForm::ImeOff(QWidget *field) {
                                Qt::ImhNoPredictiveText);
 }
 
-// --- TAmountEdit --------------------------------------------------------------------------------
+// --- TNumberEdit and TAmountEdit -----------------------------------------------------------------
 
-TAmountEdit::TAmountEdit(QWidget *parent) : QLineEdit(parent) {
+TNumberEdit::TNumberEdit(QWidget *parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     TBaseMstForm::ImeOff(this);
     setInputMethodHints(inputMethodHints() | Qt::ImhFormattedNumbersOnly);
-    // Separators are accepted as typed (a pasted "1,200"); they are dropped when read.
-    setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("-?[0-9,]{0,15}")), this));
-    setText(FormatAmount(0));
+    setDecimals(0);
 }
 
-double TAmountEdit::value() const {
+void TNumberEdit::setDecimals(int decimals) {
+    decimals_ = std::max(0, decimals);
+    // Separators are accepted as typed (a pasted "1,200"); they are dropped when read.
+    const QString places =
+        decimals_ > 0 ? QStringLiteral("(\\.[0-9]{0,%1})?").arg(decimals_) : QString();
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("-?[0-9,]{0,15}") + places), this));
+    setValue(value());
+}
+
+double TNumberEdit::value() const {
     QString digits = text();
     digits.remove(QChar(u','));
     bool ok = false;
-    const double yen = digits.toDouble(&ok);
-    return ok ? yen : 0.0;
+    const double number = digits.toDouble(&ok);
+    if (!ok)
+        return 0.0;
+    const double scale = std::pow(10.0, decimals_);
+    return std::round(number * scale) / scale;
 }
 
-void TAmountEdit::setValue(double yen) {
-    setText(hasFocus() ? QString::number(std::llround(yen)) : FormatAmount(yen));
+void TNumberEdit::setValue(double number) {
+    setText(hasFocus() ? bare(number) : FormatNumber(number, decimals_));
 }
 
-QString TAmountEdit::FormatAmount(double yen) {
-    const long long whole = std::llround(yen);
-    const QString digits = QString::number(whole < 0 ? -whole : whole);
+QString TNumberEdit::bare(double number) const {
+    QString text = QString::number(number, 'f', decimals_);
+    if (decimals_ > 0) {
+        // "12.0" is edited as "12", "12.5" as it is.
+        while (text.endsWith(QChar(u'0')))
+            text.chop(1);
+        if (text.endsWith(QChar(u'.')))
+            text.chop(1);
+    }
+    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
+}
+
+QString TNumberEdit::FormatNumber(double number, int decimals) {
+    // Halves away from zero, as the amounts are rounded everywhere else (printf rounds them to
+    // even).
+    const double scale = std::pow(10.0, std::max(0, decimals));
+    const QString fixed =
+        QString::number(std::round(std::abs(number) * scale) / scale, 'f', std::max(0, decimals));
+    const qsizetype point = fixed.indexOf(QChar(u'.'));
+    const QString digits = point < 0 ? fixed : fixed.left(point);
     QString out;
-    for (int i = 0; i < digits.size(); ++i) {
+    for (qsizetype i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)
             out += QChar(u',');
         out += digits.at(i);
     }
-    return whole < 0 ? QStringLiteral("-") + out : out;
+    if (point >= 0)
+        out += fixed.mid(point);
+    const bool negative = number < 0 && fixed.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return negative ? QStringLiteral("-") + out : out;
 }
 
-void TAmountEdit::focusInEvent(QFocusEvent *event) {
-    const double yen = value();
-    setText(yen == 0.0 ? QStringLiteral("0") : QString::number(std::llround(yen)));
+void TNumberEdit::focusInEvent(QFocusEvent *event) {
+    setText(bare(value()));
     QLineEdit::focusInEvent(event);
     selectAll();
 }
 
-void TAmountEdit::focusOutEvent(QFocusEvent *event) {
-    setText(FormatAmount(value()));
+void TNumberEdit::focusOutEvent(QFocusEvent *event) {
+    setText(FormatNumber(value(), decimals_));
     QLineEdit::focusOutEvent(event);
 }
+
+TAmountEdit::TAmountEdit(QWidget *parent) : TNumberEdit(parent) {}
 
 } // namespace vornex

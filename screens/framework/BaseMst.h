@@ -187,6 +187,17 @@ protected:
     bool FormKeyPress(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // A toolbar button of the screen's own in `group` (a widget with a layout, e.g. one made
+    // by MakeToolGroup), looking like the function-key buttons.
+    QToolButton *AddToolButton(QWidget *group, const QString &text,
+                               const std::function<void()> &action);
+    // A new button group in the toolbar, after the print group.
+    QWidget *MakeToolGroup(const QString &name);
+    // Runs `work` in DM->FDTransaction1 under a TransactionGuard: committed and the screen
+    // cleared when it answers true; otherwise, or when it raises or the commit fails, rolled
+    // back and `failure` shown, then the error's clerk message (ClerkMessage) when there is one.
+    bool runInTransaction(const QString &failure, const std::function<bool()> &work);
+
     // Runs a toolbar button's action if the button is enabled and visible; answers whether it
     // ran.
     bool RunIfAvailable(QToolButton *button, void (TBaseMstForm::*action)());
@@ -194,31 +205,45 @@ protected:
 private:
     QToolButton *makeButton(QWidget *group, const QString &text, void (TBaseMstForm::*action)());
     void showFailure(const QString &message, const QString &detail);
-    // Runs `work` in DM->FDTransaction1 under a TransactionGuard: committed and the screen
-    // cleared when it answers true; otherwise, or when it raises or the commit fails, rolled
-    // back and `failure` shown, then the error's clerk message (ClerkMessage) when there is one.
-    bool runInTransaction(const QString &failure, const std::function<bool()> &work);
 
     QList<QLabel *> statusPanels_;
     int shownVersion_ = 0;
     int shownHistoryMax_ = -1;
 };
 
-// A money field: right-aligned, input method off, digits (and a leading minus) only; shows the
-// amount with separators "###,###,##0" when not being edited and the bare digits while it is.
-class TAmountEdit : public QLineEdit {
+// A number field: right-aligned, input method off, digits, one leading minus and up to
+// `decimals` places only; shows the number with separators ("#,##0.0" for one place) when not
+// being edited and the bare number while it is.
+class TNumberEdit : public QLineEdit {
     Q_OBJECT
+    Q_PROPERTY(int decimals READ decimals WRITE setDecimals)
 public:
-    explicit TAmountEdit(QWidget *parent = nullptr);
-    // The whole yen typed; 0 for an empty field.
+    explicit TNumberEdit(QWidget *parent = nullptr);
+    int decimals() const { return decimals_; }
+    void setDecimals(int decimals);
+    // The number typed, rounded to `decimals` places; 0 for an empty field.
     double value() const;
-    void setValue(double yen);
-    // "###,###,##0": 1234567 -> "1,234,567", 0 -> "0", -1500 -> "-1,500".
-    static QString FormatAmount(double yen);
+    void setValue(double number);
+    // Separators every three digits and exactly `decimals` places: (1234.56, 1) -> "1,234.6",
+    // (-1500, 0) -> "-1,500".
+    static QString FormatNumber(double number, int decimals);
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    QString bare(double number) const;
+    int decimals_ = 0;
+};
+
+// A money field: a number field of whole yen, shown "###,###,##0" when not being edited.
+class TAmountEdit : public TNumberEdit {
+    Q_OBJECT
+public:
+    explicit TAmountEdit(QWidget *parent = nullptr);
+    // "###,###,##0": 1234567 -> "1,234,567", 0 -> "0", -1500 -> "-1,500".
+    static QString FormatAmount(double yen) { return FormatNumber(yen, 0); }
 };
 
 } // namespace vornex

@@ -5,6 +5,7 @@
 // the input method, F-keys on the focused box, message boxes answered by a recording sink, and
 // what was stored read back through the record class.
 
+#include "ClerkInput.h"
 #include "DataModuleFixture.h"
 #include "MasterForm.h"
 #include "RecordingMessageSink.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QHash>
-#include <QInputMethodEvent>
 #include <QStatusBar>
 #include <QTest>
 
@@ -102,19 +102,6 @@ inline QStringList shownTexts(const RecordingMessageSink &sink) {
     return texts;
 }
 
-// Makes the database refuse every new row of `table` from now on, as a rule of the database
-// might: the save's or delete's write then fails.
-inline void refuseNewRows(TDM &dm, const QString &table) {
-    db::Statement(dm.FDConnection1,
-                  QStringLiteral("CREATE EXCEPTION E_TEST_REFUSED 'refused by the test'"))
-        .execute();
-    db::Statement(dm.FDConnection1, QStringLiteral("CREATE TRIGGER ") + table +
-                                        QStringLiteral("_TEST_REFUSE FOR ") + table +
-                                        QStringLiteral(" ACTIVE BEFORE INSERT POSITION 0 AS "
-                                                       "BEGIN EXCEPTION E_TEST_REFUSED; END"))
-        .execute();
-}
-
 template <typename Form> class MasterScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,24 +110,8 @@ protected:
         QApplication::setActiveWindow(&form);
     }
 
-    // Types into a box as a clerk does, focus first, no Enter: digits and Latin letters key by
-    // key, anything else as the input method hands it over (one committed string).
-    void type(QLineEdit *box, const QString &text) {
-        box->setFocus();
-        box->clear();
-        bool ascii = true;
-        for (const QChar c : text)
-            ascii = ascii && c.unicode() < 0x80;
-        if (ascii) {
-            QTest::keyClicks(box, text);
-            return;
-        }
-        QInputMethodEvent commit;
-        commit.setCommitString(text);
-        QApplication::sendEvent(box, &commit);
-    }
-    // A key on the box that has the focus.
-    void press(int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key)); }
+    void type(QLineEdit *box, const QString &text) { typeInto(box, text); }
+    void press(int key) { pressKey(key); }
 
     // F3 with `code` chosen in the search list: the code's live version on the screen.
     void load(const QString &code) {

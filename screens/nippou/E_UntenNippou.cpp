@@ -1,0 +1,999 @@
+#include "E_UntenNippou.h"
+
+#include "BaseKensaku.h"
+#include "Common.h"
+#include "DM_Hacyakuchi.h"
+#include "DM_Kinmu.h"
+#include "DM_Musen.h"
+#include "DM_Nippou.h"
+#include "DM_Tokuisaki.h"
+#include "DM_Untensya.h"
+#include "DataModule.h"
+#include "Errors.h"
+#include "Kurikoshi.h"
+#include "M_Tokuisaki.h"
+// TEMP-LISTING #include "UntenNippou.h"
+namespace vornex {
+class TUntenNippouForm {};
+} // namespace vornex
+#include "UntenNippouKensaku.h"
+#include "ui_E_UntenNippou.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace vornex {
+
+namespace {
+
+const char kColumnProperty[] = "vornexColumn";
+const char kLineProperty[] = "vornexLine";
+
+QString digitsOf(const QString &text) {
+    QString digits;
+    for (const QChar c : text)
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    return digits;
+}
+
+QString nameOf(QWidget *box) {
+    if (auto *edit = qobject_cast<QLineEdit *>(box))
+        return edit->text();
+    if (auto *label = qobject_cast<QLabel *>(box))
+        return label->text();
+    return QString();
+}
+
+void setNameOf(QWidget *box, const QString &name) {
+    if (auto *edit = qobject_cast<QLineEdit *>(box))
+        edit->setText(name);
+    else if (auto *label = qobject_cast<QLabel *>(box))
+        label->setText(name);
+}
+
+// Column orders of Left and Right along a line (the customer's name passes the focus on to the
+// fare, the "～" label takes none).
+const QList<int> &rightOrder() {
+    static const QList<int> order = {TMeisaiData::ColCustomer,    TMeisaiData::ColFare,
+                                     TMeisaiData::ColDeparture,   TMeisaiData::ColDepartureName,
+                                     TMeisaiData::ColArrival,     TMeisaiData::ColArrivalName,
+                                     TMeisaiData::ColBillingDate, TMeisaiData::ColTicket,
+                                     TMeisaiData::ColToll,        TMeisaiData::ColRemark};
+    return order;
+}
+
+} // namespace
+
+// --- TMeisaiData --------------------------------------------------------------------------------
+
+const std::array<int, 13> &TMeisaiData::ColumnWidths() {
+    static const std::array<int, 13> widths = {41, 51, 160, 84, 51, 98, 20,
+                                               51, 98, 100, 81, 84, 123};
+    return widths;
+}
+
+const std::array<int, 13> &TMeisaiData::ColumnLefts() {
+    static const std::array<int, 13> lefts = [] {
+        std::array<int, 13> l{};
+        int x = 0;
+        for (std::size_t i = 0; i < l.size(); ++i) {
+            l[i] = x;
+            x += ColumnWidths()[i];
+        }
+        return l;
+    }();
+    return lefts;
+}
+
+int TMeisaiData::LineWidth() {
+    return ColumnLefts().back() + ColumnWidths().back();
+}
+
+TMeisaiData::TMeisaiData(int index, QWidget *parent) : Index(index) {
+    LinePanel = new QWidget(parent);
+    LinePanel->setObjectName(QStringLiteral("LinePanel%1").arg(index + 1));
+    LinePanel->setProperty(kLineProperty, index);
+    LinePanel->setGeometry(0, index * kLineHeight, LineWidth(), kLineHeight);
+
+    const auto place = [this](QWidget *w, int column) {
+        w->setParent(LinePanel);
+        w->setGeometry(ColumnLefts()[column], 1, ColumnWidths()[column], kLineHeight - 2);
+        w->setProperty(kColumnProperty, column);
+    };
+    GyouNumber = new QLabel(QString::number(index + 1));
+    GyouNumber->setAlignment(Qt::AlignCenter);
+    GyouNumber->setAutoFillBackground(true);
+    QPalette sky = GyouNumber->palette();
+    sky.setColor(QPalette::Window, QColor(0x87, 0xCE, 0xEB));
+    GyouNumber->setPalette(sky);
+    place(GyouNumber, 0);
+
+    const auto edit = [&](int column, const char *name, int maxLength, bool imeOff) {
+        auto *box = new QLineEdit;
+        box->setObjectName(QLatin1String(name) + QString::number(index + 1));
+        box->setMaxLength(maxLength);
+        if (imeOff)
+            TBaseMstForm::ImeOff(box);
+        place(box, column);
+        return box;
+    };
+    const auto amount = [&](int column, const char *name) {
+        auto *box = new TAmountEdit;
+        box->setObjectName(QLatin1String(name) + QString::number(index + 1));
+        place(box, column);
+        return box;
+    };
+    TokuisakiCD = edit(ColCustomer, "TokuisakiCD", 4, true);
+    TokuisakiNM = edit(ColCustomerName, "TokuisakiNM", 60, false);
+    TokuisakiNM->setReadOnly(true);
+    Ryoukin = amount(ColFare, "Ryoukin");
+    HacchiCD = edit(ColDeparture, "HacchiCD", 4, true);
+    HacchiNM = edit(ColDepartureName, "HacchiNM", 10, false);
+    Dummy = new QLabel(QStringLiteral("～"));
+    Dummy->setAlignment(Qt::AlignCenter);
+    place(Dummy, ColDummy);
+    ChakuchiCD = edit(ColArrival, "ChakuchiCD", 4, true);
+    ChakuchiNM = edit(ColArrivalName, "ChakuchiNM", 10, false);
+    Seikyubi = edit(ColBillingDate, "Seikyubi", 10, true);
+    Seikyubi->setInputMask(QStringLiteral("0000/00/00; "));
+    TicketNo = edit(ColTicket, "TicketNo", 10, true);
+    Kousoku = amount(ColToll, "Kousoku");
+    Tekiyou = edit(ColRemark, "Tekiyou", 10, false);
+}
+
+TMeisaiData::~TMeisaiData() = default;
+
+QLineEdit *TMeisaiData::Control(int column) const {
+    switch (column) {
+    case ColCustomer:
+        return TokuisakiCD;
+    case ColCustomerName:
+        return TokuisakiNM;
+    case ColFare:
+        return Ryoukin;
+    case ColDeparture:
+        return HacchiCD;
+    case ColDepartureName:
+        return HacchiNM;
+    case ColArrival:
+        return ChakuchiCD;
+    case ColArrivalName:
+        return ChakuchiNM;
+    case ColBillingDate:
+        return Seikyubi;
+    case ColTicket:
+        return TicketNo;
+    case ColToll:
+        return Kousoku;
+    case ColRemark:
+        return Tekiyou;
+    default:
+        return nullptr;
+    }
+}
+
+QString TMeisaiData::SeikyubiDigits() const {
+    return digitsOf(Seikyubi->text());
+}
+
+void TMeisaiData::SetSeikyubiDigits(const QString &ymd) {
+    Seikyubi->setText(ymd);
+}
+
+QString TMeisaiData::Customer() const {
+    return TokuisakiCD->text().trimmed();
+}
+
+void TMeisaiData::ClearControls() {
+    for (int column = ColCustomer; column <= ColRemark; ++column)
+        if (QLineEdit *box = Control(column))
+            box->clear();
+    Ryoukin->setValue(0);
+    Kousoku->setValue(0);
+}
+
+// --- Creation -----------------------------------------------------------------------------------
+
+struct TE_UntenNippouForm::Lookup {
+    QLineEdit *code = nullptr;
+    QWidget *nameBox = nullptr; // a line edit or a label
+    int width = 4;
+    QString table;
+    QString title;
+    QWidget *next = nullptr; // takes the focus after a choice in the search list
+    std::function<QString(const QString &)> name;
+    std::function<void(const QString &)> found = {}; // a code found or chosen
+};
+
+TE_UntenNippouForm::TE_UntenNippouForm(QWidget *parent)
+    : TBaseMstForm(QStringLiteral("運転日報入力"), parent),
+      ui_(std::make_unique<Ui::UntenNippouPanel>()) {
+    setObjectName(QStringLiteral("TE_UntenNippouForm"));
+    // The 30 lines are as wide as the window: no sideways scrolling for the clerk.
+    setFixedSize(1078, 700);
+    Panel0_2->show();
+    Panel0_5->hide();
+    QWidget *masterGroup = MakeToolGroup(QStringLiteral("Panel0_6"));
+    TokuisakiMstBtn = AddToolButton(masterGroup, QStringLiteral("得意先マスタ"),
+                                    [this] { TokuisakiMstBtnClick(); });
+    TokuisakiMstBtn->setObjectName(QStringLiteral("TokuisakiMstBtn"));
+
+    auto *layout = new QVBoxLayout(MainPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *header = new QWidget(MainPanel);
+    ui_->setupUi(header);
+    layout->addWidget(header);
+    DenNo = ui_->DenNo;
+    NSHiduke = ui_->NSHiduke;
+    MusenNo = ui_->MusenNo;
+    MusenKensakuBtn = ui_->MusenKensakuBtn;
+    SyaryoNo = ui_->SyaryoNo;
+    UntensyuCD = ui_->UntensyuCD;
+    UntensyuKensakuBtn = ui_->UntensyuKensakuBtn;
+    UntensyuNM = ui_->UntensyuNM;
+    SyusyaJikan = ui_->SyusyaJikan;
+    TaisyaJikan = ui_->TaisyaJikan;
+    SoukouKm = ui_->SoukouKm;
+    JisyaKm = ui_->JisyaKm;
+    JyousyaCnt = ui_->JyousyaCnt;
+    JigoCnt = ui_->JigoCnt;
+    ZeiCnt = ui_->ZeiCnt;
+    JyousyaPeople = ui_->JyousyaPeople;
+    Nenryou = ui_->Nenryou;
+    Misyu = ui_->Misyu;
+    Gensyu = ui_->Gensyu;
+    Unchin = ui_->Unchin;
+    Tax = ui_->Tax;
+    MeisaiCnt = ui_->MeisaiCnt;
+    Kousokudai = ui_->Kousokudai;
+    DenNo->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), DenNo));
+    for (QLineEdit *box :
+         {static_cast<QLineEdit *>(DenNo), SyusyaJikan, TaisyaJikan, MusenNo, UntensyuCD, SyaryoNo})
+        ImeOff(box);
+    NSHiduke->setDate(QDate::currentDate());
+
+    // The column headings, scrolled sideways with the lines.
+    LineHeadings = new QWidget(MainPanel);
+    LineHeadings->setObjectName(QStringLiteral("LineHeadings"));
+    LineHeadings->setFixedHeight(24);
+    const struct {
+        const char16_t *text;
+        int first;
+        int last;
+        const char16_t *hint;
+    } headings[] = {
+        {u"№", 0, 0, nullptr},
+        {u"得意先", TMeisaiData::ColCustomer, TMeisaiData::ColCustomerName,
+         u"得意先CD入力位置で【HOMEキー】を押すと１つ前の行の明細を複製することができます"},
+        {u"料金", TMeisaiData::ColFare, TMeisaiData::ColFare, nullptr},
+        {u"発着地", TMeisaiData::ColDeparture, TMeisaiData::ColArrivalName, nullptr},
+        {u"請求日", TMeisaiData::ColBillingDate, TMeisaiData::ColBillingDate, nullptr},
+        {u"チケット№", TMeisaiData::ColTicket, TMeisaiData::ColTicket, nullptr},
+        {u"高速料金", TMeisaiData::ColToll, TMeisaiData::ColToll, nullptr},
+        {u"備考", TMeisaiData::ColRemark, TMeisaiData::ColRemark, nullptr},
+    };
+    auto *headingRow = new QWidget(LineHeadings);
+    headingRow->setFixedSize(TMeisaiData::LineWidth(), 24);
+    for (const auto &h : headings) {
+        auto *label = new QLabel(QString::fromUtf16(h.text), headingRow);
+        const int left = TMeisaiData::ColumnLefts()[h.first];
+        const int right = TMeisaiData::ColumnLefts()[h.last] + TMeisaiData::ColumnWidths()[h.last];
+        label->setGeometry(left, 0, right - left, 24);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral(
+            "background-color: #87ceeb; border: 1px solid #5f9fb8; margin-right: 1px;"));
+        if (h.hint)
+            label->setToolTip(QString::fromUtf16(h.hint));
+    }
+    layout->addWidget(LineHeadings);
+
+    ScrollBox1 = new QScrollArea(MainPanel);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *lines = new QWidget;
+    lines->setObjectName(QStringLiteral("LineArea"));
+    lines->setFixedSize(TMeisaiData::LineWidth(), kLines * TMeisaiData::kLineHeight);
+    for (int i = 0; i < kLines; ++i) {
+        auto *line = new TMeisaiData(i, lines);
+        ddat.append(line);
+        connect(line->Ryoukin, &QLineEdit::textChanged, this, [this] { RecalcLines(); });
+        connect(line->Kousoku, &QLineEdit::textChanged, this, [this] { RecalcLines(); });
+        line->TokuisakiNM->installEventFilter(this);
+    }
+    ScrollBox1->setWidget(lines);
+    layout->addWidget(ScrollBox1, 1);
+    layout->setContentsMargins(8, 0, 0, 0);
+    connect(ScrollBox1->horizontalScrollBar(), &QScrollBar::valueChanged, headingRow,
+            [headingRow](int x) { headingRow->move(-x, 0); });
+    // A line reached by the keys is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && ScrollBox1->widget()->isAncestorOf(now))
+            ScrollBox1->ensureWidgetVisible(now, 0, 0);
+    });
+
+    connect(Misyu, &QLineEdit::textChanged, this, [this] { RecalcTotals(); });
+    connect(Gensyu, &QLineEdit::textChanged, this, [this] { RecalcTotals(); });
+    connect(UntensyuKensakuBtn, &QToolButton::clicked, this, [this] { UntensyuLookup(); });
+    connect(MusenKensakuBtn, &QToolButton::clicked, this, [this] { MusenLookup(); });
+}
+
+TE_UntenNippouForm::~TE_UntenNippouForm() {
+    // Focus and texts change while the widgets go; the screen must no longer follow them.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (QObject *child : findChildren<QObject *>()) {
+        disconnect(child, nullptr, this, nullptr);
+        child->removeEventFilter(this);
+    }
+    qDeleteAll(ddat);
+}
+
+// --- Records ------------------------------------------------------------------------------------
+
+TNippouHederRec &TE_UntenNippouForm::HederRec() {
+    if (!heder_)
+        heder_ = std::make_unique<TNippouHederRec>();
+    return *heder_;
+}
+
+TKinmuDataRec &TE_UntenNippouForm::KinmuRec() {
+    if (!kinmu_)
+        kinmu_ = std::make_unique<TKinmuDataRec>();
+    return *kinmu_;
+}
+
+TTokuisakiRec &TE_UntenNippouForm::TokuisakiRec() {
+    if (!tokuisaki_)
+        tokuisaki_ = std::make_unique<TTokuisakiRec>();
+    return *tokuisaki_;
+}
+
+QString TE_UntenNippouForm::CustomerName(const QString &code) {
+    return code.trimmed().isEmpty() ? QString() : TokuisakiRec().Code2Name(code);
+}
+
+// --- Show and clear -----------------------------------------------------------------------------
+
+void TE_UntenNippouForm::FormShow() {
+    TBaseMstForm::FormShow();
+    ClearBtnClick();
+}
+
+void TE_UntenNippouForm::ClearBtnClick() {
+    TBaseMstForm::ClearBtnClick();
+    SaveHiduke(NSHiduke->date());
+    Kurikoshibi = KurikoshiCutoff(QDate::currentDate(), KurikoshiEditBlock()).addDays(-1);
+    SaveBtn->setEnabled(true);
+    DeleteBtn->setEnabled(false);
+    PrintBtn->setEnabled(false);
+    Panel0_3->hide();
+    KinmuRec().RecRead(QString(), QDate::currentDate(), 0);
+    for (TMeisaiData *line : std::as_const(ddat)) {
+        if (!line->NippouDetailRec)
+            line->NippouDetailRec = std::make_unique<TNippouDetailRec>();
+        line->NippouDetailRec->RecRead(0, line->Index + 1, 0);
+    }
+    HederRec().RecRead(0, 0);
+    TBL2GUI();
+    NSHiduke->setDate(LoadHiduke());
+}
+
+// --- Record to screen and back ------------------------------------------------------------------
+
+void TE_UntenNippouForm::TBL2GUI() {
+    TNippouHederRec &h = HederRec();
+    filling_ = true;
+    ScrollBox1->widget()->setUpdatesEnabled(false);
+    DenNo->setValue(h.CODES());
+    NSHiduke->setDate(h.DATES());
+    MusenNo->setText(h.MUSENS());
+    SyaryoNo->setText(h.SYARYOUS());
+    UntensyuCD->setText(h.UNNTENNS());
+    if (!untensya_)
+        untensya_ = std::make_unique<TUntensyaRec>();
+    UntensyuNM->setText(h.UNNTENNS().trimmed().isEmpty() ? QString()
+                                                         : untensya_->Code2Name(h.UNNTENNS()));
+    SoukouKm->setValue(h.SOUKOU());
+    JisyaKm->setValue(h.JISYA());
+    JyousyaCnt->setValue(h.JOSYA_CNT());
+    JigoCnt->setValue(h.JIGO_CNT());
+    ZeiCnt->setValue(h.ZEI_CNT());
+    JyousyaPeople->setValue(h.JO_NINNZUU());
+    Nenryou->setValue(h.NENRYOUs());
+    Misyu->setValue(h.MISYUU());
+    Gensyu->setValue(h.GENSYUU());
+    Unchin->setValue(h.GOUKEI());
+    Tax->setValue(h.ZEI());
+    Kousokudai->setValue(h.KOUSOKU());
+    MeisaiCnt->setValue(0);
+    if (RoundToInt(h.CODES()) == 0)
+        ClearHistoryStatus();
+    else
+        ShowHistoryStatus(h, h.HistoryMax(h.CODES()));
+    SyusyaJikan->setText(KinmuRec().SYUKKIN());
+    TaisyaJikan->setText(KinmuRec().TAISYA());
+
+    // A customer's name is looked up once however many lines charge it.
+    QHash<QString, QString> names;
+    for (TMeisaiData *line : std::as_const(ddat)) {
+        const TNippouDetailRec &d = *line->NippouDetailRec;
+        const QString customer = d.M10_CODE();
+        line->TokuisakiCD->setText(customer);
+        auto name = names.constFind(customer);
+        if (name == names.cend())
+            name = names.insert(customer, CustomerName(customer));
+        line->TokuisakiNM->setText(*name);
+        line->Ryoukin->setValue(d.AMOUNT());
+        line->HacchiCD->setText(d.M40_FCD());
+        line->HacchiNM->setText(d.M40_FNAME());
+        line->ChakuchiCD->setText(d.M40_TCD());
+        line->ChakuchiNM->setText(d.M40_TNAME());
+        line->SetSeikyubiDigits(customer.trimmed().isEmpty() ? QString() : DateToYmd(d.SDATE()));
+        line->TicketNo->setText(d.TIKETTO());
+        line->Kousoku->setValue(d.KOUSOKU());
+        line->Tekiyou->setText(d.BIKOU());
+    }
+    filling_ = false;
+    RecalcLines();
+    ScrollBox1->widget()->setUpdatesEnabled(true);
+    DenNo->setModified(false);
+    if (showflg)
+        DenNo->setFocus();
+}
+
+void TE_UntenNippouForm::GUI2TBL() {
+    TNippouHederRec &h = HederRec();
+    h.setCODES(static_cast<double>(RoundToInt(DenNo->value())));
+    h.setDATES(NSHiduke->date());
+    h.setMUSENS(MusenNo->text());
+    h.setSYARYOUS(SyaryoNo->text());
+    h.setUNNTENNS(UntensyuCD->text());
+    h.setSOUKOU(SoukouKm->value());
+    h.setJISYA(JisyaKm->value());
+    h.setJOSYA_CNT(JyousyaCnt->value());
+    h.setJIGO_CNT(JigoCnt->value());
+    h.setZEI_CNT(ZeiCnt->value());
+    h.setJO_NINNZUU(JyousyaPeople->value());
+    h.setNENRYOUs(Nenryou->value());
+    h.setMISYUU(Misyu->value());
+    h.setGENSYUU(Gensyu->value());
+    h.setGOUKEI(Unchin->value());
+    h.setZEI(Tax->value());
+    h.setKOUSOKU(Kousokudai->value());
+
+    TKinmuDataRec &k = KinmuRec();
+    k.setM30_CODE(UntensyuCD->text());
+    k.setHIDUKE(NSHiduke->date());
+    k.setSYUKKIN(digitsOf(SyusyaJikan->text()));
+    k.setTAISYA(digitsOf(TaisyaJikan->text()));
+
+    for (TMeisaiData *line : std::as_const(ddat)) {
+        TNippouDetailRec &d = *line->NippouDetailRec;
+        const int number = line->Index + 1;
+        if (line->Customer().isEmpty() && line->Ryoukin->value() == 0) {
+            d.RecRead(0, number, 0);
+            continue;
+        }
+        d.setCODES(h.CODES());
+        d.setNOS(number);
+        d.setM10_CODE(line->TokuisakiCD->text());
+        d.setAMOUNT(line->Ryoukin->value());
+        d.setM40_FCD(line->HacchiCD->text());
+        d.setM40_FNAME(line->HacchiNM->text());
+        d.setM40_TCD(line->ChakuchiCD->text());
+        d.setM40_TNAME(line->ChakuchiNM->text());
+        d.setSDATE(YmdToDate(line->SeikyubiDigits()));
+        d.setTIKETTO(line->TicketNo->text());
+        d.setKOUSOKU(line->Kousoku->value());
+        d.setBIKOU(line->Tekiyou->text());
+        d.setSYSEIF(1);
+    }
+}
+
+// --- Totals -------------------------------------------------------------------------------------
+
+void TE_UntenNippouForm::RecalcTotals() {
+    if (filling_)
+        return;
+    Unchin->setValue(Misyu->value() + Gensyu->value());
+    try {
+        Tax->setValue(TNippouHederRec::TaxOf(ZeiCnt->value()));
+    } catch (const VornexError &) {
+        // A tax count beyond any amount: the tax stays as it was; the save refuses the count.
+    }
+    MeisaiCnt->setStyleSheet(MeisaiCnt->value() != Misyu->value() ? QStringLiteral("color: red;")
+                                                                  : QString());
+}
+
+void TE_UntenNippouForm::RecalcLines() {
+    if (filling_)
+        return;
+    double fares = 0;
+    double tolls = 0;
+    for (const TMeisaiData *line : std::as_const(ddat)) {
+        fares += line->Ryoukin->value();
+        tolls += line->Kousoku->value();
+    }
+    MeisaiCnt->setValue(fares);
+    Kousokudai->setValue(tolls);
+    MeisaiCnt->setStyleSheet(fares != Misyu->value() ? QStringLiteral("color: red;") : QString());
+}
+
+// --- Look-ups -----------------------------------------------------------------------------------
+
+QString TE_UntenNippouForm::ChooseCode(const QString &table, const QString &title,
+                                       const QString &keyword) {
+    TBaseKensakuForm list(title, this);
+    list.TBLNM = table;
+    list.KeyWordStr->setText(keyword);
+    list.SearchBtnClick();
+    list.exec();
+    return list.res1;
+}
+
+bool TE_UntenNippouForm::RunLookup(const Lookup &lookup) {
+    const QString typed = lookup.code->text().trimmed();
+    bool whole = false;
+    const qlonglong number = typed.toLongLong(&whole);
+    const QString code =
+        whole ? QStringLiteral("%1").arg(number, lookup.width, 10, QLatin1Char('0')) : typed;
+    setNameOf(lookup.nameBox, QString());
+    if (code != QStringLiteral("0000")) {
+        lookup.code->setText(code);
+        setNameOf(lookup.nameBox, lookup.name(code));
+    }
+    if (!nameOf(lookup.nameBox).isEmpty()) {
+        if (lookup.found)
+            lookup.found(code);
+        return false;
+    }
+    const QString chosen = ChooseCode(lookup.table, lookup.title, code);
+    if (chosen.isEmpty()) {
+        lookup.code->setFocus();
+        return true;
+    }
+    lookup.code->setText(chosen);
+    setNameOf(lookup.nameBox, lookup.name(chosen));
+    if (lookup.found)
+        lookup.found(chosen);
+    lookup.next->setFocus();
+    return true;
+}
+
+bool TE_UntenNippouForm::UntensyuLookup() {
+    if (!untensya_)
+        untensya_ = std::make_unique<TUntensyaRec>();
+    return RunLookup({.code = UntensyuCD,
+                      .nameBox = UntensyuNM,
+                      .width = 4,
+                      .table = QStringLiteral("M30"),
+                      .title = QStringLiteral("運転者検索"),
+                      .next = SyusyaJikan,
+                      .name = [this](const QString &c) { return untensya_->Code2Name(c); }});
+}
+
+bool TE_UntenNippouForm::MusenLookup() {
+    if (!musen_)
+        musen_ = std::make_unique<TMusenRec>();
+    return RunLookup({.code = MusenNo,
+                      .nameBox = SyaryoNo,
+                      .width = 3,
+                      .table = QStringLiteral("M50"),
+                      .title = QStringLiteral("無線番号検索"),
+                      .next = SyaryoNo,
+                      .name = [this](const QString &c) { return musen_->Code2Name(c); }});
+}
+
+bool TE_UntenNippouForm::LookupLineCustomer(int line) {
+    TMeisaiData *d = ddat.value(line);
+    if (!d)
+        return false;
+    return RunLookup({.code = d->TokuisakiCD,
+                      .nameBox = d->TokuisakiNM,
+                      .width = 4,
+                      .table = QStringLiteral("M10"),
+                      .title = QStringLiteral("得意先検索"),
+                      .next = d->Ryoukin,
+                      .name = [this](const QString &c) { return CustomerName(c); },
+                      .found =
+                          [this, d](const QString &c) {
+                              d->SetSeikyubiDigits(
+                                  DateToYmd(TokuisakiRec().GetSeikyubi(c, NSHiduke->date())));
+                          }});
+}
+
+bool TE_UntenNippouForm::LookupLineDeparture(int line) {
+    TMeisaiData *d = ddat.value(line);
+    if (!d)
+        return false;
+    if (!hacyakuchi_)
+        hacyakuchi_ = std::make_unique<THacyakuchiRec>();
+    return RunLookup({.code = d->HacchiCD,
+                      .nameBox = d->HacchiNM,
+                      .width = 4,
+                      .table = QStringLiteral("M40"),
+                      .title = QStringLiteral("出発地検索"),
+                      .next = d->ChakuchiCD,
+                      .name = [this](const QString &c) { return hacyakuchi_->Code2Name(c); }});
+}
+
+bool TE_UntenNippouForm::LookupLineArrival(int line) {
+    TMeisaiData *d = ddat.value(line);
+    if (!d)
+        return false;
+    if (!hacyakuchi_)
+        hacyakuchi_ = std::make_unique<THacyakuchiRec>();
+    return RunLookup({.code = d->ChakuchiCD,
+                      .nameBox = d->ChakuchiNM,
+                      .width = 4,
+                      .table = QStringLiteral("M40"),
+                      .title = QStringLiteral("到着地検索"),
+                      .next = d->Seikyubi,
+                      .name = [this](const QString &c) { return hacyakuchi_->Code2Name(c); }});
+}
+
+void TE_UntenNippouForm::CopyLineAbove(int line) {
+    if (line < 1 || line >= ddat.size())
+        return;
+    const TMeisaiData *above = ddat.at(line - 1);
+    TMeisaiData *d = ddat.at(line);
+    for (const int column :
+         {TMeisaiData::ColCustomer, TMeisaiData::ColCustomerName, TMeisaiData::ColDeparture,
+          TMeisaiData::ColDepartureName, TMeisaiData::ColArrival, TMeisaiData::ColArrivalName,
+          TMeisaiData::ColBillingDate, TMeisaiData::ColTicket, TMeisaiData::ColRemark})
+        d->Control(column)->setText(above->Control(column)->text());
+    d->Ryoukin->setFocus();
+}
+
+// --- Keys and the wheel -------------------------------------------------------------------------
+
+bool TE_UntenNippouForm::LineAndColumn(const QObject *object, int &line, int &column) const {
+    if (!object || !object->property(kColumnProperty).isValid() || !object->parent())
+        return false;
+    const QVariant index = object->parent()->property(kLineProperty);
+    if (!index.isValid())
+        return false;
+    line = index.toInt();
+    column = object->property(kColumnProperty).toInt();
+    return true;
+}
+
+void TE_UntenNippouForm::MoveInLine(int line, int column, int key) {
+    const QList<int> &order = rightOrder();
+    int target = column;
+    int targetLine = line;
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        const qsizetype at =
+            order.indexOf(column == TMeisaiData::ColCustomerName ? TMeisaiData::ColFare : column);
+        if (at < 0)
+            return;
+        const qsizetype step = key == Qt::Key_Right ? 1 : order.size() - 1;
+        target = order.at((at + step) % order.size());
+    } else {
+        if (column == TMeisaiData::ColFare)
+            return;
+        targetLine = (line + (key == Qt::Key_Down ? 1 : kLines - 1)) % kLines;
+    }
+    if (QLineEdit *box = ddat.at(targetLine)->Control(target))
+        box->setFocus(Qt::OtherFocusReason);
+}
+
+bool TE_UntenNippouForm::FormKeyDown(QKeyEvent *event) {
+    if (TBaseMstForm::FormKeyDown(event))
+        return true;
+    if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier))
+        return false;
+    const int key = event->key();
+    // Enter in a code box looks the code up. When the search list was opened the focus has
+    // been placed and the Enter is spent; otherwise it moves on as everywhere.
+    const bool enter = (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                       !(event->modifiers() & Qt::ShiftModifier);
+    QWidget *focus = focusWidget();
+    int line = 0;
+    int column = 0;
+    if (!LineAndColumn(focus, line, column)) {
+        if (enter && focus == UntensyuCD)
+            return UntensyuLookup();
+        if (enter && focus == MusenNo)
+            return MusenLookup();
+        return false;
+    }
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (enter && column == TMeisaiData::ColCustomer)
+            return LookupLineCustomer(line);
+        if (enter && column == TMeisaiData::ColDeparture)
+            return LookupLineDeparture(line);
+        if (enter && column == TMeisaiData::ColArrival)
+            return LookupLineArrival(line);
+        break;
+    case Qt::Key_Home:
+        if (column == TMeisaiData::ColCustomer)
+            CopyLineAbove(line);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        MoveInLine(line, column, key);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool TE_UntenNippouForm::FormMouseWheel(QWidget *target, QWheelEvent *event) {
+    if (TBaseMstForm::FormMouseWheel(target, event))
+        return true;
+    if (!target || (target != ScrollBox1 && !ScrollBox1->isAncestorOf(target)))
+        return false;
+    // 24 px per notch of 120.
+    const int delta = event->angleDelta().y() / 5;
+    QScrollBar *bar = (event->modifiers() & Qt::ControlModifier) ? ScrollBox1->horizontalScrollBar()
+                                                                 : ScrollBox1->verticalScrollBar();
+    bar->setValue(bar->value() - delta);
+    return true;
+}
+
+bool TE_UntenNippouForm::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusIn) {
+        int line = 0;
+        int column = 0;
+        if (LineAndColumn(watched, line, column) && column == TMeisaiData::ColCustomerName) {
+            // The name is looked up, not typed: the focus passes on, back to the code when
+            // coming from the fare.
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            TMeisaiData *d = ddat.at(line);
+            (reason == Qt::BacktabFocusReason ? static_cast<QWidget *>(d->TokuisakiCD) : d->Ryoukin)
+                ->setFocus(reason);
+        }
+    }
+    return TBaseMstForm::eventFilter(watched, event);
+}
+
+// --- Search, save, delete, print ---------------------------------------------------------------
+
+QString TE_UntenNippouForm::ChooseReport() {
+    TUntenNippouKensakuForm search(this);
+    search.exec();
+    return search.res1;
+}
+
+void TE_UntenNippouForm::SearchBtnClick() {
+    const QString chosen = ChooseReport();
+    if (chosen.isEmpty())
+        return;
+    ClearBtnClick();
+    const double number = chosen.toDouble();
+    TNippouHederRec &h = HederRec();
+    h.RecRead(number, 0);
+    KinmuRec().RecRead(h.UNNTENNS(), h.DATES(), 0);
+    for (TMeisaiData *line : std::as_const(ddat))
+        line->NippouDetailRec->RecRead(number, line->Index + 1, 0);
+    TBL2GUI();
+    RecordLoaded = true;
+    DeleteBtn->setEnabled(true);
+    PrintBtn->setEnabled(true);
+}
+
+QString TE_UntenNippouForm::ScreenTitle() const {
+    return QStringLiteral("運転日報入力");
+}
+
+QString TE_UntenNippouForm::ChangeNote() const {
+    return ScreenTitle() +
+           (RoundToInt(DenNo->value()) != 0 ? QStringLiteral("で更新") : QStringLiteral("で登録"));
+}
+
+bool TE_UntenNippouForm::CheckBeforeSave() {
+    checkMessage_.clear();
+    checkBox_.clear();
+    const auto fail = [this](QWidget *box, const QString &message) {
+        checkBox_ = box;
+        checkMessage_ = message;
+    };
+    // A billing date that is no date would put the line on no invoice at all.
+    for (const TMeisaiData *line : std::as_const(ddat)) {
+        if (line->Customer().isEmpty())
+            continue;
+        const QString ymd = line->SeikyubiDigits();
+        if (ymd.size() != 8 || !QDate::fromString(ymd, QStringLiteral("yyyyMMdd")).isValid())
+            fail(line->Seikyubi, QStringLiteral("[必須]請求日が正しく設定されていません(%1行目)")
+                                     .arg(line->Index + 1));
+    }
+    if (UntensyuCD->text().trimmed().isEmpty())
+        fail(UntensyuCD, QStringLiteral("[必須]運転者コードが正しく設定されていません"));
+    if (SyaryoNo->text().trimmed().isEmpty())
+        fail(SyaryoNo, QStringLiteral("[必須]車両番号が正しく設定されていません"));
+    if (MusenNo->text().trimmed().isEmpty())
+        fail(MusenNo, QStringLiteral("[必須]無線番号が正しく設定されていません"));
+    const QDate day = NSHiduke->date();
+    if (QDate::currentDate().daysTo(day) >= 50)
+        fail(NSHiduke, QStringLiteral("日付の範囲がシステム日付から大きく離れています"));
+    if (day <= Kurikoshibi)
+        fail(NSHiduke, QStringLiteral("データ繰越日より前の日付(") +
+                           Kurikoshibi.toString(QStringLiteral("yyyy/MM/dd")) +
+                           QStringLiteral("以前)は指定できません"));
+    if (checkMessage_.isEmpty())
+        return true;
+    if (checkBox_)
+        checkBox_->setFocus();
+    ShowError(checkMessage_);
+    return false;
+}
+
+void TE_UntenNippouForm::SaveBtnClick() {
+    if (!CheckBeforeSave())
+        return;
+    if (MeisaiCnt->value() != Misyu->value() &&
+        !AskYesNo(QStringLiteral("【注意】\r\n未収金額と明細金額の合計が一致していません\r\n"
+                                 "登録処理を継続しますか？")))
+        return;
+    writingLine_ = -1;
+    failedColumn_.clear();
+    const bool saved = RunSave([this](const QString &note) {
+        TNippouHederRec &h = HederRec();
+        if (RoundToInt(h.CODES()) == 0)
+            h.GetNewCode();
+        h.setSYSINFO(note);
+        h.EnsureWritten(h.RecWrite());
+
+        // The day's work record keeps what the work schedule holds for it (planned times,
+        // hours, remark); the report brings the clock-in and clock-out.
+        TKinmuDataRec &k = KinmuRec();
+        const QString syukkin = k.SYUKKIN();
+        const QString taisya = k.TAISYA();
+        k.RecRead(k.M30_CODE(), k.HIDUKE(), 0);
+        k.setSYUKKIN(syukkin);
+        k.setTAISYA(taisya);
+        k.setSYSINFO(note);
+        k.EnsureWritten(k.RecWrite());
+
+        TNippouDetailRec stored;
+        stored.Rec_del(h.CODES());
+        double number = 0;
+        for (TMeisaiData *line : std::as_const(ddat)) {
+            if (line->Customer().isEmpty())
+                continue;
+            TNippouDetailRec &d = *line->NippouDetailRec;
+            d.setCODES(h.CODES());
+            d.setNOS(++number);
+            d.setSYSINFO(note);
+            writingLine_ = line->Index;
+            d.EnsureWritten(d.RecWrite());
+        }
+        writingLine_ = -1;
+        return true;
+    });
+    if (!saved && !failedColumn_.isEmpty())
+        ShowFieldOf(failedColumn_);
+    writingLine_ = -1;
+}
+
+QString TE_UntenNippouForm::FieldCaption(const QString &column) const {
+    // Header and work record fields by their label; a line's by its number and heading.
+    static const QHash<QString, QString> lineCaptions = {
+        {QStringLiteral("T11_M10_CODE"), QStringLiteral("得意先")},
+        {QStringLiteral("T11_AMOUNT"), QStringLiteral("料金")},
+        {QStringLiteral("T11_M40_FCD"), QStringLiteral("発地")},
+        {QStringLiteral("T11_M40_FNAME"), QStringLiteral("発地")},
+        {QStringLiteral("T11_M40_TCD"), QStringLiteral("着地")},
+        {QStringLiteral("T11_M40_TNAME"), QStringLiteral("着地")},
+        {QStringLiteral("T11_SDATE"), QStringLiteral("請求日")},
+        {QStringLiteral("T11_TIKETTO"), QStringLiteral("チケット№")},
+        {QStringLiteral("T11_KOUSOKU"), QStringLiteral("高速料金")},
+        {QStringLiteral("T11_BIKOU"), QStringLiteral("備考")},
+    };
+    failedColumn_ = column;
+    if (column.startsWith(QStringLiteral("T11_")) && writingLine_ >= 0)
+        return QStringLiteral("明細%1行目の").arg(writingLine_ + 1) +
+               lineCaptions.value(column, column);
+    QWidget *box = headerBoxOf(column);
+    if (!box)
+        return QString();
+    const auto *label = findChild<QLabel *>(box->objectName() + QStringLiteral("Label"));
+    return label ? label->text() : QString();
+}
+
+QWidget *TE_UntenNippouForm::headerBoxOf(const QString &column) const {
+    static const QHash<QString, const char *> boxes = {
+        {QStringLiteral("T10_DATE"), "NSHiduke"},
+        {QStringLiteral("T10_MUSEN"), "MusenNo"},
+        {QStringLiteral("T10_SYARYOU"), "SyaryoNo"},
+        {QStringLiteral("T10_UNNTENN"), "UntensyuCD"},
+        {QStringLiteral("T30_M30_CODE"), "UntensyuCD"},
+        {QStringLiteral("T30_SYUKKIN"), "SyusyaJikan"},
+        {QStringLiteral("T30_TAISYA"), "TaisyaJikan"},
+        {QStringLiteral("T10_SOUKOU"), "SoukouKm"},
+        {QStringLiteral("T10_JISYA"), "JisyaKm"},
+        {QStringLiteral("T10_JOSYA_CNT"), "JyousyaCnt"},
+        {QStringLiteral("T10_JIGO_CNT"), "JigoCnt"},
+        {QStringLiteral("T10_ZEI_CNT"), "ZeiCnt"},
+        {QStringLiteral("T10_JO_NINNZUU"), "JyousyaPeople"},
+        {QStringLiteral("T10_NENRYOU"), "Nenryou"},
+        {QStringLiteral("T10_MISYUU"), "Misyu"},
+        {QStringLiteral("T10_GENSYUU"), "Gensyu"},
+        {QStringLiteral("T10_GOUKEI"), "Unchin"},
+        {QStringLiteral("T10_ZEI"), "Tax"},
+        {QStringLiteral("T10_KOUSOKU"), "Kousokudai"},
+    };
+    const auto it = boxes.constFind(column);
+    return it == boxes.cend() ? nullptr : findChild<QWidget *>(QLatin1String(*it));
+}
+
+void TE_UntenNippouForm::ShowFieldOf(const QString &column) {
+    static const QHash<QString, int> lineColumns = {
+        {QStringLiteral("T11_M10_CODE"), TMeisaiData::ColCustomer},
+        {QStringLiteral("T11_AMOUNT"), TMeisaiData::ColFare},
+        {QStringLiteral("T11_M40_FCD"), TMeisaiData::ColDeparture},
+        {QStringLiteral("T11_M40_FNAME"), TMeisaiData::ColDepartureName},
+        {QStringLiteral("T11_M40_TCD"), TMeisaiData::ColArrival},
+        {QStringLiteral("T11_M40_TNAME"), TMeisaiData::ColArrivalName},
+        {QStringLiteral("T11_SDATE"), TMeisaiData::ColBillingDate},
+        {QStringLiteral("T11_TIKETTO"), TMeisaiData::ColTicket},
+        {QStringLiteral("T11_KOUSOKU"), TMeisaiData::ColToll},
+        {QStringLiteral("T11_BIKOU"), TMeisaiData::ColRemark},
+    };
+    QWidget *box = nullptr;
+    if (column.startsWith(QStringLiteral("T11_")) && writingLine_ >= 0)
+        box = ddat.at(writingLine_)->Control(lineColumns.value(column));
+    else
+        box = headerBoxOf(column);
+    if (box)
+        box->setFocus();
+}
+
+void TE_UntenNippouForm::DeleteBtnClick() {
+    if (!AskYesNo(QStringLiteral("データを削除してもよろしいですか？")))
+        return;
+    runInTransaction(QStringLiteral("削除に失敗しました"), [this] {
+        const double number = HederRec().CODES();
+        HederRec().Rec_del(number);
+        TNippouDetailRec lines;
+        lines.Rec_del(number);
+        return true;
+    });
+}
+
+#if 0 // TEMP-LISTING
+TUntenNippouForm &TE_UntenNippouForm::Listing() {
+    if (!listing_)
+        listing_ = std::make_unique<TUntenNippouForm>(this);
+    return *listing_;
+}
+
+void TE_UntenNippouForm::PrintBtnClick() {
+    Listing().PrintFor(NSHiduke->date(), UntensyuCD->text());
+}
+#else
+TUntenNippouForm &TE_UntenNippouForm::Listing() {
+    std::abort();
+}
+void TE_UntenNippouForm::PrintBtnClick() {}
+#endif
+
+void TE_UntenNippouForm::ShowCustomerMaster() {
+    TM_TokuisakiForm customers(this);
+    customers.exec();
+}
+
+void TE_UntenNippouForm::TokuisakiMstBtnClick() {
+    TokuisakiMstBtn->setEnabled(false);
+    ShowCustomerMaster();
+    TokuisakiMstBtn->setEnabled(true);
+}
+
+} // namespace vornex

@@ -1,0 +1,237 @@
+#pragma once
+
+// TE_UntenNippouForm: the daily report entry ("運転日報入力"). One driver's report of one day:
+// the shift's figures in the header and up to 30 credit-sale lines, each charging a fare to a
+// customer on the closing date the customer's closing day gives. Saving writes the header, the
+// driver's work record of the day (clock-in and clock-out) and the lines in one transaction;
+// the lines of a report saved again, or deleted, are moved into history and the invoices they
+// were billed on are flagged, so the next billing run rebuilds them.
+//
+// Keys besides the toolbar's: Enter in a code box looks the code up (the search list opens
+// when the master has no such code); in a line, Home in the customer code copies the line
+// above (fare and toll excepted), Left and Right move along the line and Up and Down to the
+// same column of the line above or below, wrapping round at the ends.
+
+#include "BaseMst.h"
+
+#include <QDate>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include <array>
+#include <memory>
+
+namespace Ui {
+class UntenNippouPanel;
+}
+
+namespace vornex {
+
+class TNippouDetailRec;
+class TNippouHederRec;
+class TKinmuDataRec;
+class TTokuisakiRec;
+class TUntensyaRec;
+class THacyakuchiRec;
+class TMusenRec;
+class TUntenNippouForm;
+
+// One credit-sale line of the screen: its controls on a line panel and its own line record.
+// Each control carries its column number (1 customer code ... 12 remark) and the panel its
+// line index (0 to 29).
+class TMeisaiData {
+public:
+    static constexpr int kLineHeight = 27;
+    // Columns.
+    enum Column {
+        ColCustomer = 1,
+        ColCustomerName = 2,
+        ColFare = 3,
+        ColDeparture = 4,
+        ColDepartureName = 5,
+        ColDummy = 6,
+        ColArrival = 7,
+        ColArrivalName = 8,
+        ColBillingDate = 9,
+        ColTicket = 10,
+        ColToll = 11,
+        ColRemark = 12,
+    };
+    // Left edge and width of each column (index = column number; 0 the line number).
+    static const std::array<int, 13> &ColumnLefts();
+    static const std::array<int, 13> &ColumnWidths();
+    // The width of a whole line.
+    static int LineWidth();
+
+    TMeisaiData(int index, QWidget *parent);
+    ~TMeisaiData();
+
+    const int Index;
+    QWidget *LinePanel = nullptr;
+    QLabel *GyouNumber = nullptr;
+    QLineEdit *TokuisakiCD = nullptr;
+    QLineEdit *TokuisakiNM = nullptr;
+    TAmountEdit *Ryoukin = nullptr;
+    QLineEdit *HacchiCD = nullptr;
+    QLineEdit *HacchiNM = nullptr;
+    QLabel *Dummy = nullptr;
+    QLineEdit *ChakuchiCD = nullptr;
+    QLineEdit *ChakuchiNM = nullptr;
+    QLineEdit *Seikyubi = nullptr; // "YYYYMMDD" behind the mask "0000/00/00"
+    QLineEdit *TicketNo = nullptr;
+    TAmountEdit *Kousoku = nullptr;
+    QLineEdit *Tekiyou = nullptr;
+    std::unique_ptr<TNippouDetailRec> NippouDetailRec;
+
+    // The control of column `column` (nullptr for the "～" label and unknown numbers).
+    QLineEdit *Control(int column) const;
+    // The billing date's eight digits (empty when none were typed).
+    QString SeikyubiDigits() const;
+    void SetSeikyubiDigits(const QString &ymd);
+    // The customer code trimmed.
+    QString Customer() const;
+    // All boxes emptied, amounts 0.
+    void ClearControls();
+};
+
+class TE_UntenNippouForm : public TBaseMstForm {
+    Q_OBJECT
+public:
+    static constexpr int kLines = 30;
+
+    explicit TE_UntenNippouForm(QWidget *parent = nullptr);
+    ~TE_UntenNippouForm() override;
+
+    // --- Header controls ------------------------------------------------------------------------
+    TNumberEdit *DenNo = nullptr;
+    QDateEdit *NSHiduke = nullptr;
+    QLineEdit *MusenNo = nullptr;
+    QToolButton *MusenKensakuBtn = nullptr;
+    QLineEdit *SyaryoNo = nullptr;
+    QLineEdit *UntensyuCD = nullptr;
+    QToolButton *UntensyuKensakuBtn = nullptr;
+    QLabel *UntensyuNM = nullptr;
+    QLineEdit *SyusyaJikan = nullptr; // "00:00", four digits stored
+    QLineEdit *TaisyaJikan = nullptr;
+    TNumberEdit *SoukouKm = nullptr;
+    TNumberEdit *JisyaKm = nullptr;
+    TNumberEdit *JyousyaCnt = nullptr;
+    TNumberEdit *JigoCnt = nullptr;
+    TNumberEdit *ZeiCnt = nullptr;
+    TNumberEdit *JyousyaPeople = nullptr;
+    TNumberEdit *Nenryou = nullptr;
+    TAmountEdit *Misyu = nullptr;
+    TAmountEdit *Gensyu = nullptr;
+    TAmountEdit *Unchin = nullptr;          // read-only: 未収 + 現収
+    TAmountEdit *Tax = nullptr;             // read-only: the tax of the tax count
+    TAmountEdit *MeisaiCnt = nullptr;       // read-only: the lines' fares
+    TAmountEdit *Kousokudai = nullptr;      // read-only: the lines' tolls
+    QToolButton *TokuisakiMstBtn = nullptr; // "得意先マスタ"
+    QScrollArea *ScrollBox1 = nullptr;
+    QWidget *LineHeadings = nullptr;
+
+    // The 30 lines, index 0 to 29.
+    QList<TMeisaiData *> ddat;
+
+    // The last day of the month before the month `editblock` months before today: a report
+    // must be dated after it. Recomputed by every Clear.
+    QDate Kurikoshibi;
+
+    // --- Actions --------------------------------------------------------------------------------
+
+    // A new report: number 0, empty lines, the work record of no driver; the voucher date on
+    // screen is kept. Save on, Delete and Print off.
+    void ClearBtnClick() override;
+    // The report search; a chosen report is read (header, work record, lines) and shown.
+    void SearchBtnClick() override;
+    // The checks, the questions, then header, work record and lines in one transaction.
+    void SaveBtnClick() override;
+    // "データを削除してもよろしいですか？": header and lines into history, invoices flagged.
+    void DeleteBtnClick() override;
+    // The daily report listing of the report's driver and day.
+    void PrintBtnClick() override;
+    // The customer master, modally; its button is off while it is open.
+    void TokuisakiMstBtnClick();
+
+    // The checks of a save in their order; the last failing one's message is shown and its box
+    // takes the focus. Answers whether all passed.
+    bool CheckBeforeSave();
+
+    void TBL2GUI() override;
+    void GUI2TBL() override;
+    QString ScreenTitle() const override;
+    // "運転日報入力で更新" for a report with a number, "運転日報入力で登録" for a new one.
+    QString ChangeNote() const override;
+    QString FieldCaption(const QString &column) const override;
+
+    // The look-ups (Enter in the code box, or its button). Each answers whether the search list
+    // was opened (the focus has then been placed).
+    bool UntensyuLookup();
+    bool MusenLookup();
+    bool LookupLineCustomer(int line);
+    bool LookupLineDeparture(int line);
+    bool LookupLineArrival(int line);
+    // Home in line `line`'s customer code: the line above copied, fare and toll excepted.
+    void CopyLineAbove(int line);
+
+    // The records, for the look-ups of names and what a save writes.
+    TNippouHederRec &HederRec();
+    TKinmuDataRec &KinmuRec();
+
+protected:
+    void FormShow() override;
+    bool FormKeyDown(QKeyEvent *event) override;
+    bool FormMouseWheel(QWidget *target, QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The code chosen in the search list on `table` titled `title`, searched at once with
+    // `keyword` and shown modally; empty when none was chosen. Tests answer it themselves.
+    virtual QString ChooseCode(const QString &table, const QString &title, const QString &keyword);
+    // The report number chosen in the report search; empty when none. Tests answer it.
+    virtual QString ChooseReport();
+    // Opens the customer master modally.
+    virtual void ShowCustomerMaster();
+    // The listing screen the print goes through (made when first needed).
+    virtual TUntenNippouForm &Listing();
+
+private:
+    struct Lookup;
+    // Runs a code look-up: zero-pads a whole number to `width` digits, shows the master's
+    // name, opens the search list when there is none. Answers true when the search list was
+    // opened (the focus has then been placed).
+    bool RunLookup(const Lookup &lookup);
+    void RecalcTotals();
+    void RecalcLines();
+    void MoveInLine(int line, int column, int key);
+    // The line and column of a line control, or false.
+    bool LineAndColumn(const QObject *object, int &line, int &column) const;
+    // The box a failed write's column belongs to: a header box, or the box of the line being
+    // written.
+    QWidget *headerBoxOf(const QString &column) const;
+    void ShowFieldOf(const QString &column);
+    TTokuisakiRec &TokuisakiRec();
+    QString CustomerName(const QString &code);
+
+    std::unique_ptr<Ui::UntenNippouPanel> ui_;
+    std::unique_ptr<TNippouHederRec> heder_;
+    std::unique_ptr<TKinmuDataRec> kinmu_;
+    std::unique_ptr<TTokuisakiRec> tokuisaki_;
+    std::unique_ptr<TUntensyaRec> untensya_;
+    std::unique_ptr<THacyakuchiRec> hacyakuchi_;
+    std::unique_ptr<TMusenRec> musen_;
+    std::unique_ptr<TUntenNippouForm> listing_; // TEMP-LISTING
+    QDate savedHiduke_;
+    bool filling_ = false;
+    // While a save writes: the screen line being written (for the message of a refused field).
+    int writingLine_ = -1;
+    mutable QString failedColumn_;
+    QString checkMessage_;
+    QPointer<QWidget> checkBox_;
+};
+
+} // namespace vornex

@@ -1,0 +1,483 @@
+// The daily report entry driven as a clerk drives it: the header and lines typed key by key on
+// the real window (offscreen, a fresh embedded database), the look-ups, the line keys, the
+// checks and questions of a save, and what a save or delete stored, read back through the
+// records, down to the invoices the next billing run builds.
+
+#include "E_UntenNippou.h"
+
+#include "ClerkInput.h"
+#include "DM_Hacyakuchi.h"
+#include "DM_Kinmu.h"
+#include "DM_Musen.h"
+#include "DM_Nippou.h"
+#include "DM_Seikyusyo.h"
+#include "DM_Tokuisaki.h"
+#include "DM_Untensya.h"
+#include "DataModuleFixture.h"
+#include "Kurikoshi.h"
+#include "Queries.h"
+#include "RecordingMessageSink.h"
+#include "SeikyuKeisan.h"
+#include "Statement.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace vornex::test {
+namespace {
+
+const QString kAskSave = QStringLiteral("保存してもよろしいですか？");
+const QString kMismatch = QStringLiteral(
+    "【注意】\r\n未収金額と明細金額の合計が一致していません\r\n登録処理を継続しますか？");
+
+// The entry screen with its search lists, report search and customer master answered by the
+// test.
+class Entry : public TE_UntenNippouForm {
+public:
+    QHash<QString, QString> chosen; // code chosen per table; none: nothing chosen
+    QStringList lookups;            // "table|title|keyword" of every list opened
+    QString report;                 // the report number chosen in the report search
+    int customerMasterShown = 0;
+    bool masterButtonOffWhileOpen = false;
+
+protected:
+    QString ChooseCode(const QString &table, const QString &title,
+                       const QString &keyword) override {
+        lookups << table + QLatin1Char('|') + title + QLatin1Char('|') + keyword;
+        return chosen.value(table);
+    }
+    QString ChooseReport() override { return report; }
+    void ShowCustomerMaster() override {
+        ++customerMasterShown;
+        masterButtonOffWhileOpen = !TokuisakiMstBtn->isEnabled();
+    }
+};
+
+QDate monthEnd(const QDate &d) {
+    return QDate(d.year(), d.month(), d.daysInMonth());
+}
+
+class E_UntenNippouTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        storeMaster<TTokuisakiRec>(QStringLiteral("0007"), QStringLiteral("七福商事"),
+                                   {{"SIME", QStringLiteral("31")}});
+        storeMaster<TTokuisakiRec>(QStringLiteral("0010"), QStringLiteral("十和田物産"),
+                                   {{"SIME", QStringLiteral("20")}});
+        storeMaster<TUntensyaRec>(QStringLiteral("0001"), QStringLiteral("山田一郎"));
+        storeMaster<THacyakuchiRec>(QStringLiteral("0003"), QStringLiteral("新宿駅"));
+        TMusenRec musen;
+        musen.setCODES(QStringLiteral("012"));
+        musen.setSYARYOU(QStringLiteral("3456"));
+        ASSERT_TRUE(musen.RecWrite());
+
+        form.show();
+        form.activateWindow();
+        QApplication::setActiveWindow(&form);
+        today = QDate::currentDate();
+    }
+
+    template <typename Rec>
+    static void storeMaster(const QString &code, const QString &name,
+                            std::initializer_list<std::pair<const char *, QString>> more = {}) {
+        Rec rec;
+        rec.setCODES(code);
+        rec.SetField(QStringLiteral("NAME"), name);
+        for (const auto &[field, value] : more)
+            rec.SetField(QString::fromLatin1(field), value);
+        ASSERT_TRUE(rec.RecWrite());
+    }
+
+    // The header of a report of today by driver 0001 on radio 012, typed with Enter after each
+    // code as a clerk does.
+    void typeHeader(double misyu) {
+        form.NSHiduke->setDate(today);
+        typeInto(form.MusenNo, QStringLiteral("12"));
+        pressKey(Qt::Key_Return);
+        typeInto(form.UntensyuCD, QStringLiteral("1"));
+        pressKey(Qt::Key_Return);
+        typeInto(form.SyusyaJikan, QStringLiteral("0830"));
+        typeInto(form.TaisyaJikan, QStringLiteral("1745"));
+        typeInto(form.SoukouKm, QStringLiteral("182.5"));
+        typeInto(form.ZeiCnt, QStringLiteral("3"));
+        typeInto(form.Misyu, QString::number(misyu, 'f', 0));
+        typeInto(form.Gensyu, QStringLiteral("8000"));
+    }
+    // Line `index` (0-based): customer code + Enter, fare, remark.
+    void typeLine(int index, const QString &customer, int fare, const QString &remark = {}) {
+        TMeisaiData *line = form.ddat.at(index);
+        typeInto(line->TokuisakiCD, customer);
+        pressKey(Qt::Key_Return);
+        typeInto(line->Ryoukin, QString::number(fare));
+        if (!remark.isEmpty())
+            typeInto(line->Tekiyou, remark);
+    }
+    // F2 with the questions answered in order.
+    void save(std::initializer_list<bool> answers) {
+        sink->shown.clear();
+        sink->answers = answers;
+        form.DenNo->setFocus();
+        pressKey(Qt::Key_F2);
+    }
+    QStringList shown() const {
+        QStringList texts;
+        for (const auto &s : sink->shown)
+            texts << s.text;
+        return texts;
+    }
+    // The report numbers stored for today.
+    QList<double> reportsOfToday() const {
+        const DataSet rows = query::SearchDailyReports(today, today, QString());
+        QList<double> numbers;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            numbers << rows.value(r, 0).toDouble();
+        return numbers;
+    }
+    // Live lines of `report` as "no|customer|fare|remark|billing date".
+    static QStringList storedLines(double report) {
+        QStringList lines;
+        TNippouDetailRec d;
+        for (int no = 1; no <= TE_UntenNippouForm::kLines; ++no)
+            if (d.RecRead(report, no, 0))
+                lines << QStringLiteral("%1|%2|%3|%4|%5")
+                             .arg(no)
+                             .arg(d.M10_CODE(), QString::number(d.AMOUNT()), d.BIKOU(),
+                                  d.SDATE().toString(Qt::ISODate));
+        return lines;
+    }
+    void load(double report) {
+        form.report = QString::number(report);
+        form.DenNo->setFocus();
+        pressKey(Qt::Key_F3);
+    }
+
+    TestDataModule t;
+    ScopedRecordingSink sink;
+    Entry form;
+    QDate today;
+};
+
+TEST_F(E_UntenNippouTest, ASavedReportClosesUpItsLinesAndKeepsItsNumberWhenSavedAgain) {
+    typeHeader(15500);
+    typeLine(0, QStringLiteral("7"), 5000, QStringLiteral("待機"));
+    typeLine(2, QStringLiteral("10"), 3000);
+    typeLine(6, QStringLiteral("7"), 7500);
+    typeInto(form.ddat.at(9)->Ryoukin, QStringLiteral("900")); // a fare without a customer
+    EXPECT_EQ(form.MeisaiCnt->value(), 16400) << "the line without a customer counts";
+    save({true, true});
+    EXPECT_EQ(shown(), (QStringList{kMismatch, kAskSave}));
+
+    const QList<double> reports = reportsOfToday();
+    ASSERT_EQ(reports.size(), 1);
+    const double number = reports.first();
+    const QString monthEndIso = monthEnd(today).toString(Qt::ISODate);
+    const QDate on20 = today.day() <= 20 ? QDate(today.year(), today.month(), 20)
+                                         : QDate(today.year(), today.month(), 20).addMonths(1);
+    EXPECT_EQ(storedLines(number), (QStringList{"1|0007|5000|待機|" + monthEndIso,
+                                                "2|0010|3000||" + on20.toString(Qt::ISODate),
+                                                "3|0007|7500||" + monthEndIso}));
+    TNippouHederRec h;
+    ASSERT_TRUE(h.RecRead(number, 0));
+    EXPECT_EQ(h.SYSINFO().trimmed(), QStringLiteral("運転日報入力で登録"));
+    EXPECT_EQ(h.MUSENS(), QStringLiteral("012"));
+    EXPECT_EQ(h.SYARYOUS(), QStringLiteral("3456"));
+    EXPECT_EQ(h.UNNTENNS(), QStringLiteral("0001"));
+    EXPECT_EQ(h.SOUKOU(), 182.5);
+    EXPECT_EQ(h.MISYUU(), 15500);
+    EXPECT_EQ(h.GOUKEI(), 23500);
+    EXPECT_EQ(h.ZEI(), 30);
+    TKinmuDataRec k;
+    ASSERT_TRUE(k.RecRead(QStringLiteral("0001"), today, 0));
+    EXPECT_EQ(k.SYUKKIN(), QStringLiteral("0830"));
+    EXPECT_EQ(k.TAISYA(), QStringLiteral("1745"));
+    EXPECT_EQ(form.DenNo->value(), 0) << "a saved report leaves a new one on the screen";
+
+    // Loaded, a line dropped and saved again: the same number, lines 1 and 2, a new version.
+    load(number);
+    EXPECT_EQ(form.DenNo->value(), number);
+    EXPECT_EQ(form.ddat.at(1)->TokuisakiNM->text(), QStringLiteral("十和田物産"));
+    EXPECT_EQ(form.SyusyaJikan->text(), QStringLiteral("08:30"));
+    EXPECT_TRUE(form.DeleteBtn->isEnabled());
+    typeInto(form.ddat.at(0)->TokuisakiCD, QString());
+    typeInto(form.ddat.at(0)->Ryoukin, QStringLiteral("0"));
+    typeInto(form.Misyu, QStringLiteral("10500"));
+    save({true});
+    EXPECT_EQ(shown(), QStringList{kAskSave});
+    EXPECT_EQ(reportsOfToday(), QList<double>{number});
+    EXPECT_EQ(storedLines(number), (QStringList{"1|0010|3000||" + on20.toString(Qt::ISODate),
+                                                "2|0007|7500||" + monthEndIso}));
+    ASSERT_TRUE(h.RecRead(number, 0));
+    EXPECT_EQ(h.SYSINFO().trimmed(), QStringLiteral("運転日報入力で更新"));
+    EXPECT_EQ(h.HistoryMax(number), 1);
+
+    // A second new report draws the next number.
+    typeHeader(0);
+    save({true});
+    const QList<double> after = reportsOfToday();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(*std::max_element(after.begin(), after.end()), number + 1);
+}
+
+TEST_F(E_UntenNippouTest, LookUpsPadTheCodeAndOpenTheSearchOnlyWhenNothingIsFound) {
+    typeHeader(0);
+    EXPECT_EQ(form.MusenNo->text(), QStringLiteral("012"));
+    EXPECT_EQ(form.SyaryoNo->text(), QStringLiteral("3456"));
+    EXPECT_EQ(form.UntensyuNM->text(), QStringLiteral("山田一郎"));
+
+    TMeisaiData *line = form.ddat.at(0);
+    typeInto(line->TokuisakiCD, QStringLiteral("7"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(line->TokuisakiCD->text(), QStringLiteral("0007"));
+    EXPECT_EQ(line->TokuisakiNM->text(), QStringLiteral("七福商事"));
+    EXPECT_EQ(line->SeikyubiDigits(), DateToYmd(monthEnd(today)));
+    EXPECT_EQ(QApplication::focusWidget(), line->Ryoukin) << "past the read-only name";
+    EXPECT_TRUE(form.lookups.isEmpty());
+
+    // Unknown codes: the search list with the padded code; a choice moves on.
+    form.chosen[QStringLiteral("M40")] = QStringLiteral("0003");
+    typeInto(line->HacchiCD, QStringLiteral("9"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(line->HacchiCD->text(), QStringLiteral("0003"));
+    EXPECT_EQ(line->HacchiNM->text(), QStringLiteral("新宿駅"));
+    EXPECT_EQ(QApplication::focusWidget(), line->ChakuchiCD);
+    form.chosen.clear();
+    typeInto(line->ChakuchiCD, QStringLiteral("abc"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), line->ChakuchiCD) << "nothing chosen: back to the code";
+    EXPECT_EQ(form.lookups, (QStringList{"M40|出発地検索|0009", "M40|到着地検索|abc"}));
+
+    // The customer master from the toolbar, its button off while it is open.
+    QTest::mouseClick(form.TokuisakiMstBtn, Qt::LeftButton);
+    EXPECT_EQ(form.customerMasterShown, 1);
+    EXPECT_TRUE(form.masterButtonOffWhileOpen);
+    EXPECT_TRUE(form.TokuisakiMstBtn->isEnabled());
+}
+
+TEST_F(E_UntenNippouTest, HomeCopiesTheLineAboveAndTheArrowsWrap) {
+    TMeisaiData *first = form.ddat.at(0);
+    TMeisaiData *second = form.ddat.at(1);
+    typeLine(0, QStringLiteral("7"), 5000, QStringLiteral("待機"));
+    typeInto(first->TicketNo, QStringLiteral("T123"));
+    typeInto(first->Kousoku, QStringLiteral("700"));
+
+    first->TokuisakiCD->setFocus();
+    pressKey(Qt::Key_Home);
+    EXPECT_EQ(QApplication::focusWidget(), first->TokuisakiCD) << "nothing above line 1";
+
+    second->TokuisakiCD->setFocus();
+    pressKey(Qt::Key_Home);
+    EXPECT_EQ(second->TokuisakiCD->text(), QStringLiteral("0007"));
+    EXPECT_EQ(second->TokuisakiNM->text(), QStringLiteral("七福商事"));
+    EXPECT_EQ(second->SeikyubiDigits(), first->SeikyubiDigits());
+    EXPECT_EQ(second->TicketNo->text(), QStringLiteral("T123"));
+    EXPECT_EQ(second->Tekiyou->text(), QStringLiteral("待機"));
+    EXPECT_EQ(second->Ryoukin->value(), 0) << "the fare is not copied";
+    EXPECT_EQ(second->Kousoku->value(), 0) << "the toll is not copied";
+    EXPECT_EQ(QApplication::focusWidget(), second->Ryoukin);
+
+    // Key, then where the focus is: line (1-based) and box.
+    TMeisaiData *last = form.ddat.at(TE_UntenNippouForm::kLines - 1);
+    const struct {
+        QLineEdit *from;
+        int key;
+        QLineEdit *to;
+    } moves[] = {
+        {last->Kousoku, Qt::Key_Down, first->Kousoku},
+        {first->Tekiyou, Qt::Key_Up, last->Tekiyou},
+        {first->Tekiyou, Qt::Key_Right, first->TokuisakiCD},
+        {first->TokuisakiCD, Qt::Key_Left, first->Tekiyou},
+        {first->Ryoukin, Qt::Key_Left, first->TokuisakiCD},
+        {first->TokuisakiCD, Qt::Key_Right, first->Ryoukin},
+        {first->HacchiNM, Qt::Key_Right, first->ChakuchiCD},
+        {first->Ryoukin, Qt::Key_Down, first->Ryoukin},
+    };
+    for (const auto &m : moves) {
+        m.from->setFocus();
+        pressKey(m.key);
+        EXPECT_EQ(QApplication::focusWidget(), m.to)
+            << m.from->objectName().toStdString() << " key " << m.key;
+    }
+    EXPECT_GT(form.ScrollBox1->verticalScrollBar()->value(), 0) << "line 30 was scrolled to";
+}
+
+TEST_F(E_UntenNippouTest, TheDateChecksRefuseAndAcceptOnTheRightDays) {
+    const QDate limit = KurikoshiCutoff(today, KurikoshiEditBlock()).addDays(-1);
+    EXPECT_EQ(form.Kurikoshibi, limit);
+    const QString refusedOld = QStringLiteral("データ繰越日より前の日付(") +
+                               limit.toString(QStringLiteral("yyyy/MM/dd")) +
+                               QStringLiteral("以前)は指定できません");
+    const QString refusedFar = QStringLiteral("日付の範囲がシステム日付から大きく離れています");
+    const struct {
+        QDate day;
+        QString message; // empty: saved
+    } cases[] = {
+        {limit, refusedOld},
+        {limit.addDays(1), {}},
+        {today.addDays(49), {}},
+        {today.addDays(50), refusedFar},
+    };
+    for (const auto &c : cases) {
+        typeHeader(0);
+        form.NSHiduke->setDate(c.day);
+        save({true});
+        const DataSet stored = query::SearchDailyReports(c.day, c.day, QString());
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(shown(), QStringList{kAskSave}) << c.day.toString().toStdString();
+            EXPECT_EQ(stored.rowCount(), 1);
+        } else {
+            EXPECT_EQ(shown(), QStringList{c.message});
+            EXPECT_EQ(QApplication::focusWidget(), form.NSHiduke);
+            EXPECT_EQ(stored.rowCount(), 0);
+            form.ClearBtnClick();
+        }
+    }
+}
+
+TEST_F(E_UntenNippouTest, TheChecksRunInOrderAndTheLastFailureSpeaks) {
+    form.NSHiduke->setDate(today);
+    typeInto(form.UntensyuCD, QStringLiteral("0001")); // the vehicle and radio are missing
+    save({});
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("[必須]無線番号が正しく設定されていません")});
+    EXPECT_EQ(QApplication::focusWidget(), form.MusenNo);
+
+    // A line whose billing date is no date would reach no invoice.
+    typeHeader(0);
+    typeLine(0, QStringLiteral("7"), 1000);
+    typeInto(form.ddat.at(0)->Seikyubi, QStringLiteral("20261345"));
+    save({});
+    EXPECT_EQ(shown(),
+              QStringList{QStringLiteral("[必須]請求日が正しく設定されていません(1行目)")});
+    EXPECT_TRUE(reportsOfToday().isEmpty());
+}
+
+TEST_F(E_UntenNippouTest, AMismatchAnsweredNoSavesNothing) {
+    typeHeader(9999);
+    typeLine(0, QStringLiteral("7"), 5000);
+    save({false});
+    EXPECT_EQ(shown(), QStringList{kMismatch});
+    EXPECT_TRUE(reportsOfToday().isEmpty());
+    EXPECT_EQ(form.ddat.at(0)->TokuisakiCD->text(), QStringLiteral("0007"));
+    EXPECT_EQ(form.MeisaiCnt->styleSheet(), QStringLiteral("color: red;"));
+    typeInto(form.Misyu, QStringLiteral("5000"));
+    EXPECT_EQ(form.MeisaiCnt->styleSheet(), QString()) << "equal totals in the normal colour";
+}
+
+TEST_F(E_UntenNippouTest, TheTaxFollowsTheTakingsNotTheTaxCountAlone) {
+    typeInto(form.ZeiCnt, QStringLiteral("3"));
+    typeInto(form.Misyu, QStringLiteral("1000"));
+    EXPECT_EQ(form.Tax->value(), 30);
+    EXPECT_EQ(form.Unchin->value(), 1000);
+    typeInto(form.ZeiCnt, QStringLiteral("5"));
+    EXPECT_EQ(form.Tax->value(), 30) << "the tax count alone does not recompute";
+    typeInto(form.Gensyu, QStringLiteral("200"));
+    EXPECT_EQ(form.Tax->value(), 50);
+    EXPECT_EQ(form.Unchin->value(), 1200);
+}
+
+TEST_F(E_UntenNippouTest, ARefusedCharacterOrWriteRollsBackAndKeepsTheScreen) {
+    typeHeader(6000);
+    typeLine(0, QStringLiteral("7"), 1000);
+    typeLine(1, QStringLiteral("7"), 5000, QStringLiteral("①番乗場"));
+    save({true});
+    const QStringList refused = shown();
+    ASSERT_EQ(refused.size(), 3);
+    EXPECT_EQ(refused.at(1), QStringLiteral("運転日報入力で登録に失敗しました"));
+    EXPECT_TRUE(
+        refused.at(2).startsWith(QStringLiteral("「明細2行目の備考」の内容を保存できません。")))
+        << refused.at(2).toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), form.ddat.at(1)->Tekiyou);
+    EXPECT_TRUE(reportsOfToday().isEmpty()) << "header rolled back with the line";
+    TKinmuDataRec k;
+    EXPECT_FALSE(k.RecRead(QStringLiteral("0001"), today, 0)) << "work record rolled back";
+    EXPECT_EQ(form.ddat.at(1)->Tekiyou->text(), QStringLiteral("①番乗場"));
+    EXPECT_EQ(form.UntensyuNM->text(), QStringLiteral("山田一郎"));
+    EXPECT_EQ(form.Misyu->value(), 6000);
+
+    // Corrected, the same screen saves.
+    typeInto(form.ddat.at(1)->Tekiyou, QStringLiteral("一番乗場"));
+    save({true});
+    ASSERT_EQ(reportsOfToday().size(), 1);
+    EXPECT_EQ(storedLines(reportsOfToday().first()).size(), 2);
+
+    // A write the database refuses: the failure, nothing stored, the screen as typed.
+    refuseNewRows(t.dm(), QStringLiteral("T11"));
+    typeHeader(1000);
+    typeLine(0, QStringLiteral("7"), 1000);
+    save({true});
+    ASSERT_GE(shown().size(), 2);
+    EXPECT_EQ(shown().at(1), QStringLiteral("運転日報入力で登録に失敗しました"));
+    EXPECT_EQ(reportsOfToday().size(), 1);
+    EXPECT_EQ(form.ddat.at(0)->TokuisakiCD->text(), QStringLiteral("0007"));
+    EXPECT_FALSE(t->FDTransaction1.isActive());
+}
+
+TEST_F(E_UntenNippouTest, SavingKeepsWhatTheWorkScheduleHoldsForTheDay) {
+    TKinmuDataRec planned;
+    planned.RecRead(QStringLiteral("0001"), today, 0);
+    planned.setYFROM(QStringLiteral("0800"));
+    planned.setYTO(QStringLiteral("1700"));
+    planned.setTEKIYOU(QStringLiteral("早番"));
+    ASSERT_TRUE(planned.RecWrite());
+
+    typeHeader(0);
+    save({true});
+    TKinmuDataRec k;
+    ASSERT_TRUE(k.RecRead(QStringLiteral("0001"), today, 0));
+    EXPECT_EQ(k.YFROM(), QStringLiteral("0800"));
+    EXPECT_EQ(k.YTO(), QStringLiteral("1700"));
+    EXPECT_EQ(k.TEKIYOU(), QStringLiteral("早番"));
+    EXPECT_EQ(k.SYUKKIN(), QStringLiteral("0830"));
+    EXPECT_EQ(k.TAISYA(), QStringLiteral("1745"));
+}
+
+TEST_F(E_UntenNippouTest, ResavingOrDeletingABilledReportRebuildsItsInvoice) {
+    typeHeader(5000);
+    typeLine(0, QStringLiteral("7"), 5000);
+    save({true});
+    const double number = reportsOfToday().first();
+    const QDate closing = monthEnd(today);
+    ASSERT_TRUE(TSeikyuKeisan().SeikyuuDataKeisann(closing));
+    TSeikyusyoRec invoice;
+    ASSERT_TRUE(invoice.RecSearch(QStringLiteral("0007"), closing));
+    EXPECT_EQ(invoice.URI(), 5000);
+    EXPECT_FALSE(invoice.CALC());
+
+    load(number);
+    typeInto(form.ddat.at(0)->Ryoukin, QStringLiteral("7000"));
+    typeInto(form.Misyu, QStringLiteral("7000"));
+    save({true});
+    ASSERT_TRUE(invoice.RecSearch(QStringLiteral("0007"), closing));
+    EXPECT_TRUE(invoice.CALC()) << "the invoice the line was on is flagged";
+    ASSERT_TRUE(TSeikyuKeisan().SeikyuuDataKeisann(closing));
+    ASSERT_TRUE(invoice.RecSearch(QStringLiteral("0007"), closing));
+    EXPECT_EQ(invoice.URI(), 7000);
+
+    load(number);
+    sink->shown.clear();
+    sink->answers = {true};
+    pressKey(Qt::Key_F5);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("データを削除してもよろしいですか？")});
+    EXPECT_TRUE(reportsOfToday().isEmpty());
+    EXPECT_TRUE(storedLines(number).isEmpty());
+    ASSERT_TRUE(invoice.RecSearch(QStringLiteral("0007"), closing));
+    EXPECT_TRUE(invoice.CALC());
+    ASSERT_TRUE(TSeikyuKeisan().SeikyuuDataKeisann(closing));
+    EXPECT_FALSE(invoice.RecSearch(QStringLiteral("0007"), closing) && invoice.URI() != 0)
+        << "nothing is billed for a deleted report";
+}
+
+TEST_F(E_UntenNippouTest, TheWheelScrollsTheLines) {
+    QWidget *over = form.ddat.at(3)->Tekiyou;
+    const QPointF at(5, 5);
+    QWheelEvent down(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &down);
+    EXPECT_EQ(form.ScrollBox1->verticalScrollBar()->value(), 24);
+}
+
+} // namespace
+} // namespace vornex::test
