@@ -234,13 +234,19 @@ bool TTblRec::InsertRow(const QString &sql, const std::function<void(db::Stateme
                         bool raiseUnstorable) {
     CloseGuard close(TBL);
     TBL.setSql(sql);
-    bindFields(TBL);
-    SetAuditParams(TBL);
+    return InsertRowWith(TBL, bindFields, raiseUnstorable);
+}
+
+bool TTblRec::InsertRowWith(db::Statement &statement,
+                            const std::function<void(db::Statement &)> &bindFields,
+                            bool raiseUnstorable) {
+    bindFields(statement);
+    SetAuditParams(statement);
     try {
-        TBL.execute();
+        statement.execute();
         return true;
     } catch (const db::DbError &e) {
-        dataModule().SqlLogOutput(TBL, e.text());
+        dataModule().SqlLogOutput(statement, e.text());
         lastError_ = e;
         if (raiseUnstorable && e.kind() == db::DbErrorKind::UnstorableCharacter)
             throw RecordError(e, TBLNM);

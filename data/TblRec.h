@@ -164,6 +164,11 @@ protected:
     // inserted. TBL is freed either way.
     bool InsertRow(const QString &sql, const std::function<void(db::Statement &)> &bindFields,
                    bool raiseUnstorable = false);
+    // The same on `statement`, whose SQL the caller has set (an insert run for several rows is
+    // prepared once); the statement stays prepared.
+    bool InsertRowWith(db::Statement &statement,
+                       const std::function<void(db::Statement &)> &bindFields,
+                       bool raiseUnstorable = false);
 
     // The record's own statement on DM->FDConnection1. Every operation sets its SQL, runs it
     // and frees its prepared form again, so an idle record holds no table or view open (the

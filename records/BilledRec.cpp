@@ -16,13 +16,14 @@ bool TBilledRec::reCall(double invoice) {
     return invoices_->SetReCall(invoice);
 }
 
-bool TBilledRec::writeBilled(FieldValues written, const QString &logText) {
+bool TBilledRec::writeBilled(FieldValues written, const QString &logText, db::Statement *insert) {
     lastError_.reset();
     if (CODES() == 0)
         return false;
     // Waits to be billed again, on whatever invoice billing picks.
     written.set("SYSEIF", 1);
-    if (!InsertRow(f_.def().insertSql(TBLNM), [&](db::Statement &s) { written.bind(s, TBLNM); }))
+    const auto bind = [&](db::Statement &s) { written.bind(s, TBLNM); };
+    if (!(insert ? InsertRowWith(*insert, bind) : InsertRow(f_.def().insertSql(TBLNM), bind)))
         return false;
     // The invoice the row was on must be recomputed without it; a row saved while that
     // invoice keeps its old sum would bill the fare, or credit the payment, twice.

@@ -56,8 +56,9 @@ protected:
     // A database error: Error.SQL, LastError(), false. Then, when T40_CODE is not 0, flags
     // that invoice for recalculation; when the flag cannot be set: false (LastError() empty;
     // the invoice record has written Error.SQL) and the caller rolls back. Success: the action
-    // log line `logText`, true.
-    bool writeBilled(FieldValues written, const QString &logText);
+    // log line `logText`, true. With `insert` (prepared by the caller with the table's insert)
+    // the row goes through that statement instead of the record's own.
+    bool writeBilled(FieldValues written, const QString &logText, db::Statement *insert = nullptr);
 
     FieldValues f_;
 

@@ -254,10 +254,59 @@ bool TNippouDetailRec::RecRead(double number, double line, int history) {
 }
 
 bool TNippouDetailRec::RecWrite() {
+    return writeLine(nullptr);
+}
+
+bool TNippouDetailRec::writeLine(db::Statement *insert) {
     FieldValues written = f_;
     written.set("T40_CODE", 0.0);
-    return writeBilled(written, QStringLiteral(" 運転日報D_保存OK[") + WholeText(CODES()) +
-                                    QLatin1Char('/') + WholeText(NOS()) + QLatin1Char(']'));
+    return writeBilled(written,
+                       QStringLiteral(" 運転日報D_保存OK[") + WholeText(CODES()) +
+                           QLatin1Char('/') + WholeText(NOS()) + QLatin1Char(']'),
+                       insert);
+}
+
+int TNippouDetailRec::WriteLines(const QList<TNippouDetailRec *> &lines) {
+    if (lines.isEmpty())
+        return -1;
+    db::Statement insert(DM->FDConnection1, Def().insertSql(lines.first()->TBLNM));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (!lines.at(i)->writeLine(&insert))
+            return int(i);
+    return -1;
+}
+
+void TNippouDetailRec::ReadLines(double number, int history,
+                                 const QList<TNippouDetailRec *> &lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        lines.at(i)->clearFields(double(i + 1));
+    if (number == 0 || lines.isEmpty())
+        return;
+    TNippouDetailRec &first = *lines.first();
+    DataSet rows;
+    {
+        CloseGuard close(first.TBL);
+        first.TBL.setSql(QStringLiteral("SELECT * FROM T11\n"
+                                        "WHERE T11_CODE=:_CODE and T11_HISTORY=:_HISTORY\n"
+                                        "ORDER BY T11_CODE,T11_NO,T11_HISTORY"));
+        first.TBL.setParam(QStringLiteral("_CODE"), number);
+        first.TBL.setParam(QStringLiteral("_HISTORY"), history);
+        rows = first.TBL.open();
+    }
+    const int noColumn = rows.columnIndex(first.TBLNM + QStringLiteral("_NO"));
+    int found = 0;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const double no = rows.value(r, noColumn).toDouble();
+        const qsizetype index = qsizetype(no) - 1;
+        if (no != std::floor(no) || index < 0 || index >= lines.size())
+            continue;
+        TNippouDetailRec &line = *lines.at(index);
+        line.f_.read(rows, line.TBLNM, r);
+        line.ReadAuditFields(rows, r);
+        ++found;
+    }
+    WriteActionLogQuietly(QStringLiteral(" 運転日報D_読込OK[") + WholeText(number) +
+                          QStringLiteral("/%1行]").arg(found));
 }
 
 bool TNippouDetailRec::Rec_del(double number) {

@@ -210,6 +210,17 @@ public:
     // " 運転日報D_保存OK[<CODES>/<NOS>]"; true.
     bool RecWrite();
 
+    // The lines of a save, each written as its RecWrite writes it, in order, through one
+    // prepared insert. Stops at the first line that fails and answers its index (its
+    // LastError() holds the error, as after RecWrite); -1 when every line was written.
+    static int WriteLines(const QList<TNippouDetailRec *> &lines);
+
+    // Reads lines 1 to lines.size() of report `number`, version `history`, with one SELECT:
+    // line i + 1 into lines[i] as its RecRead would read it; a line not stored (and every line
+    // for number 0) is cleared with its line number. One action-log line
+    // " 運転日報D_読込OK[<number>/<lines found>行]". Database errors reach the caller.
+    static void ReadLines(double number, int history, const QList<TNippouDetailRec *> &lines);
+
     // Deletes every line of report `number`: flags for recalculation the invoice of each live
     // line (T11V, invoice 0 flags nothing), then moves every stored line of the report one
     // step into history (TTblRec::Rec_del). A failure of the look-up, or an invoice that
@@ -231,6 +242,7 @@ public:
 
 private:
     void clearFields(double line);
+    bool writeLine(db::Statement *insert);
 };
 
 // --- Shared by the transaction records (daily reports, payments, work schedules) ---------------

@@ -72,4 +72,43 @@ QString TMasterRec::Code2Name(const QString &code) {
     return rows.isEmpty() ? QString() : rows.value(0, 0).toString();
 }
 
+QHash<QString, QString> TMasterRec::Code2Names(const QStringList &codes) {
+    QStringList wanted;
+    for (const QString &code : codes)
+        if (!code.trimmed().isEmpty() && !wanted.contains(code))
+            wanted << code;
+    QHash<QString, QString> names;
+    if (wanted.isEmpty())
+        return names;
+    QStringList params;
+    for (qsizetype i = 0; i < wanted.size(); ++i)
+        params << QStringLiteral(":_C%1").arg(i);
+    const QString code = TBLNM + QStringLiteral("_CODE");
+    CloseGuard close(TBL);
+    TBL.setSql(QStringLiteral("SELECT ") + code + QStringLiteral(", ") + TBLNM + QLatin1Char('_') +
+               Def().field(nameIndex_).name + QStringLiteral(" FROM ") + TBLNM +
+               QStringLiteral("v") + QLatin1Char('\n') + QStringLiteral("WHERE ") + code +
+               QStringLiteral(" IN (") + params.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    for (qsizetype i = 0; i < wanted.size(); ++i)
+        TBL.setParam(QStringLiteral("_C%1").arg(i), wanted.at(i));
+    DataSet rows;
+    try {
+        rows = TBL.open();
+    } catch (const db::DbError &e) {
+        // A code the column cannot hold matches nothing: the others one by one.
+        if (e.kind() != db::DbErrorKind::ValueTooLong &&
+            e.kind() != db::DbErrorKind::UnstorableCharacter)
+            throw;
+        for (const QString &one : std::as_const(wanted)) {
+            const QString name = Code2Name(one);
+            if (!name.isEmpty())
+                names.insert(one, name);
+        }
+        return names;
+    }
+    for (int r = 0; r < rows.rowCount(); ++r)
+        names.insert(rows.value(r, 0).toString(), rows.value(r, 1).toString());
+    return names;
+}
+
 } // namespace vornex

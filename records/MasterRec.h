@@ -21,7 +21,9 @@
 #include "TableDef.h"
 #include "TblRec.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace vornex {
 
@@ -66,6 +68,9 @@ public:
     // The name field of the live row of `code` (view <table>v) as given; empty when none or
     // when the column cannot match the code. Other database errors reach the caller.
     QString Code2Name(const QString &code);
+    // The names of several live codes with one SELECT: code -> name for the codes found (a
+    // blank or unknown code is left out). Database errors reach the caller.
+    QHash<QString, QString> Code2Names(const QStringList &codes);
 
 protected:
     QString text(int index) const { return fields_.at(index).toString(); }

@@ -9,6 +9,7 @@
 #include "Credentials.h"
 #include "CtrlMst.h"
 #include "DataModule.h"
+#include "E_UntenNippou.h"
 #include "M_Busyo.h"
 #include "M_Hacyakuchi.h"
 #include "M_MusenSyaryou.h"
@@ -33,6 +34,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -131,6 +133,92 @@ void saveMaster(TMasterForm &form, const QString &name, const QString &renamed,
     saveWithMessage(&form, name + QStringLiteral("-check"), [&] { form.SaveBtnClick(); });
     form.ClearBtnClick();
     form.hide();
+}
+
+// The daily report entry with the report the screenshots choose in its search.
+class EntryWithReport : public TE_UntenNippouForm {
+public:
+    QString report;
+
+protected:
+    QString ChooseReport() override { return report; }
+};
+
+// The daily report entry (nippou-entry-empty, -loaded, -check): empty; a full 30-line report of
+// the sample's customers saved, loaded and scrolled down to its last lines; and the message of
+// a voucher date too far ahead.
+void saveDailyReportEntry() {
+    EntryWithReport entry;
+    entry.show();
+    save(&entry, QStringLiteral("nippou-entry-empty"));
+
+    const DataSet customers = query::SearchMaster(QStringLiteral("M10"), QString(), false, false);
+    const DataSet places = query::SearchMaster(QStringLiteral("M40"), QString(), false, false);
+    const DataSet drivers = query::SearchMaster(QStringLiteral("M30"), QString(), false, false);
+    const DataSet radios = query::SearchMaster(QStringLiteral("M50"), QString(), false, false);
+    if (customers.isEmpty() || places.isEmpty() || drivers.isEmpty() || radios.isEmpty()) {
+        std::fprintf(stderr, "the sample has no masters for the daily report\n");
+        ++failures;
+        return;
+    }
+    const QDate day = QDate::currentDate();
+    entry.NSHiduke->setDate(day);
+    entry.MusenNo->setText(radios.value(0, 0).toString());
+    entry.MusenLookup();
+    entry.UntensyuCD->setText(drivers.value(0, 0).toString());
+    entry.UntensyuLookup();
+    entry.SyusyaJikan->setText(QStringLiteral("0730"));
+    entry.TaisyaJikan->setText(QStringLiteral("1815"));
+    entry.SoukouKm->setValue(214.3);
+    entry.JisyaKm->setValue(131.8);
+    entry.JyousyaCnt->setValue(34);
+    entry.JigoCnt->setValue(212);
+    entry.ZeiCnt->setValue(34);
+    entry.JyousyaPeople->setValue(41);
+    entry.Nenryou->setValue(28.6);
+    double fares = 0;
+    for (TMeisaiData *line : std::as_const(entry.ddat)) {
+        const int i = line->Index;
+        line->TokuisakiCD->setText(customers.value(i % customers.rowCount(), 0).toString());
+        entry.LookupLineCustomer(i);
+        const double fare = 1800 + (i * 730) % 5200;
+        fares += fare;
+        line->Ryoukin->setValue(fare);
+        line->HacchiCD->setText(places.value(i % places.rowCount(), 0).toString());
+        entry.LookupLineDeparture(i);
+        line->ChakuchiCD->setText(places.value((i + 3) % places.rowCount(), 0).toString());
+        entry.LookupLineArrival(i);
+        line->TicketNo->setText(QString::number(480100 + i * 7));
+        if (i % 4 == 1)
+            line->Kousoku->setValue(720);
+        if (i % 5 == 2)
+            line->Tekiyou->setText(QStringLiteral("待機１５分"));
+    }
+    entry.Misyu->setValue(fares);
+    entry.Gensyu->setValue(38400);
+    {
+        sample::ScopedYes yes;
+        entry.SaveBtnClick();
+    }
+    const DataSet saved = query::SearchDailyReports(day, day, drivers.value(0, 0).toString());
+    double newest = 0;
+    for (int r = 0; r < saved.rowCount(); ++r)
+        newest = std::max(newest, saved.value(r, 0).toDouble());
+    if (newest > 0) {
+        entry.report = QString::number(newest, 'f', 0);
+        entry.SearchBtnClick();
+        entry.ddat.at(TE_UntenNippouForm::kLines - 1)->Tekiyou->setFocus();
+        save(&entry, QStringLiteral("nippou-entry-loaded"));
+    }
+    entry.ClearBtnClick();
+    entry.NSHiduke->setDate(day.addDays(60));
+    entry.MusenNo->setText(radios.value(0, 0).toString());
+    entry.MusenLookup();
+    entry.UntensyuCD->setText(drivers.value(0, 0).toString());
+    entry.UntensyuLookup();
+    saveWithMessage(&entry, QStringLiteral("nippou-entry-check"), [&] { entry.SaveBtnClick(); });
+    entry.NSHiduke->setDate(day);
+    entry.hide();
 }
 
 // A splash picture as a customer might choose one: a dusk sky over a city's lights.
@@ -305,6 +393,7 @@ int main(int argc, char **argv) {
         save(&report, QStringLiteral("report-list"));
         report.hide();
     }
+    saveDailyReportEntry();
     {
         // The daily report search over this month's reports of the sample.
         TUntenNippouKensakuForm search;

@@ -54,9 +54,10 @@ QString nameOf(QWidget *box) {
 }
 
 void setNameOf(QWidget *box, const QString &name) {
-    if (auto *edit = qobject_cast<QLineEdit *>(box))
+    if (auto *edit = qobject_cast<QLineEdit *>(box)) {
         edit->setText(name);
-    else if (auto *label = qobject_cast<QLabel *>(box))
+        edit->setCursorPosition(0); // a long name shows its beginning
+    } else if (auto *label = qobject_cast<QLabel *>(box))
         label->setText(name);
 }
 
@@ -353,6 +354,16 @@ TKinmuDataRec &TE_UntenNippouForm::KinmuRec() {
     return *kinmu_;
 }
 
+QList<TNippouDetailRec *> TE_UntenNippouForm::lineRecords() {
+    QList<TNippouDetailRec *> records;
+    for (TMeisaiData *line : std::as_const(ddat)) {
+        if (!line->NippouDetailRec)
+            line->NippouDetailRec = std::make_unique<TNippouDetailRec>();
+        records << line->NippouDetailRec.get();
+    }
+    return records;
+}
+
 TTokuisakiRec &TE_UntenNippouForm::TokuisakiRec() {
     if (!tokuisaki_)
         tokuisaki_ = std::make_unique<TTokuisakiRec>();
@@ -378,12 +389,10 @@ void TE_UntenNippouForm::ClearBtnClick() {
     DeleteBtn->setEnabled(false);
     PrintBtn->setEnabled(false);
     Panel0_3->hide();
+    ScrollBox1->verticalScrollBar()->setValue(0);
+    ScrollBox1->horizontalScrollBar()->setValue(0);
     KinmuRec().RecRead(QString(), QDate::currentDate(), 0);
-    for (TMeisaiData *line : std::as_const(ddat)) {
-        if (!line->NippouDetailRec)
-            line->NippouDetailRec = std::make_unique<TNippouDetailRec>();
-        line->NippouDetailRec->RecRead(0, line->Index + 1, 0);
-    }
+    TNippouDetailRec::ReadLines(0, 0, lineRecords());
     HederRec().RecRead(0, 0);
     TBL2GUI();
     NSHiduke->setDate(LoadHiduke());
@@ -424,16 +433,15 @@ void TE_UntenNippouForm::TBL2GUI() {
     SyusyaJikan->setText(KinmuRec().SYUKKIN());
     TaisyaJikan->setText(KinmuRec().TAISYA());
 
-    // A customer's name is looked up once however many lines charge it.
-    QHash<QString, QString> names;
+    QStringList customers;
+    for (const TMeisaiData *line : std::as_const(ddat))
+        customers << line->NippouDetailRec->M10_CODE();
+    const QHash<QString, QString> names = TokuisakiRec().Code2Names(customers);
     for (TMeisaiData *line : std::as_const(ddat)) {
         const TNippouDetailRec &d = *line->NippouDetailRec;
         const QString customer = d.M10_CODE();
         line->TokuisakiCD->setText(customer);
-        auto name = names.constFind(customer);
-        if (name == names.cend())
-            name = names.insert(customer, CustomerName(customer));
-        line->TokuisakiNM->setText(*name);
+        setNameOf(line->TokuisakiNM, names.value(customer));
         line->Ryoukin->setValue(d.AMOUNT());
         line->HacchiCD->setText(d.M40_FCD());
         line->HacchiNM->setText(d.M40_FNAME());
@@ -527,7 +535,18 @@ void TE_UntenNippouForm::RecalcLines() {
     }
     MeisaiCnt->setValue(fares);
     Kousokudai->setValue(tolls);
-    MeisaiCnt->setStyleSheet(fares != Misyu->value() ? QStringLiteral("color: red;") : QString());
+    ShowDetailTotalColour();
+}
+
+void TE_UntenNippouForm::ShowDetailTotalColour() {
+    QPalette palette = MeisaiCnt->palette();
+    palette.setColor(QPalette::Text, MeisaiCnt->value() != Misyu->value()
+                                         ? QColor(Qt::red)
+                                         : Misyu->palette().color(QPalette::Text));
+    MeisaiCnt->setPalette(palette);
+    // A palette of its own makes the style sheet of the header repolish the box, which then
+    // loses the window's font.
+    MeisaiCnt->setFont(Misyu->font());
 }
 
 // --- Look-ups -----------------------------------------------------------------------------------
@@ -652,7 +671,7 @@ void TE_UntenNippouForm::CopyLineAbove(int line) {
          {TMeisaiData::ColCustomer, TMeisaiData::ColCustomerName, TMeisaiData::ColDeparture,
           TMeisaiData::ColDepartureName, TMeisaiData::ColArrival, TMeisaiData::ColArrivalName,
           TMeisaiData::ColBillingDate, TMeisaiData::ColTicket, TMeisaiData::ColRemark})
-        d->Control(column)->setText(above->Control(column)->text());
+        setNameOf(d->Control(column), above->Control(column)->text());
     d->Ryoukin->setFocus();
 }
 
@@ -781,8 +800,7 @@ void TE_UntenNippouForm::SearchBtnClick() {
     TNippouHederRec &h = HederRec();
     h.RecRead(number, 0);
     KinmuRec().RecRead(h.UNNTENNS(), h.DATES(), 0);
-    for (TMeisaiData *line : std::as_const(ddat))
-        line->NippouDetailRec->RecRead(number, line->Index + 1, 0);
+    TNippouDetailRec::ReadLines(number, 0, lineRecords());
     TBL2GUI();
     RecordLoaded = true;
     DeleteBtn->setEnabled(true);
@@ -864,18 +882,23 @@ void TE_UntenNippouForm::SaveBtnClick() {
 
         TNippouDetailRec stored;
         stored.Rec_del(h.CODES());
-        double number = 0;
+        QList<TMeisaiData *> written;
+        QList<TNippouDetailRec *> records;
         for (TMeisaiData *line : std::as_const(ddat)) {
             if (line->Customer().isEmpty())
                 continue;
             TNippouDetailRec &d = *line->NippouDetailRec;
             d.setCODES(h.CODES());
-            d.setNOS(++number);
+            d.setNOS(double(written.size() + 1));
             d.setSYSINFO(note);
-            writingLine_ = line->Index;
-            d.EnsureWritten(d.RecWrite());
+            written << line;
+            records << &d;
         }
-        writingLine_ = -1;
+        const int failed = TNippouDetailRec::WriteLines(records);
+        if (failed >= 0) {
+            writingLine_ = written.at(failed)->Index;
+            records.at(failed)->EnsureWritten(false);
+        }
         return true;
     });
     if (!saved && !failedColumn_.isEmpty())

@@ -207,6 +207,8 @@ private:
     bool RunLookup(const Lookup &lookup);
     void RecalcTotals();
     void RecalcLines();
+    // 明細合計 in red while it differs from 未収.
+    void ShowDetailTotalColour();
     void MoveInLine(int line, int column, int key);
     // The line and column of a line control, or false.
     bool LineAndColumn(const QObject *object, int &line, int &column) const;
@@ -215,6 +217,8 @@ private:
     QWidget *headerBoxOf(const QString &column) const;
     void ShowFieldOf(const QString &column);
     TTokuisakiRec &TokuisakiRec();
+    // The 30 lines' records, made when first needed.
+    QList<TNippouDetailRec *> lineRecords();
     QString CustomerName(const QString &code);
 
     std::unique_ptr<Ui::UntenNippouPanel> ui_;

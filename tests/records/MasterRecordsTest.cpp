@@ -375,6 +375,17 @@ TYPED_TEST(MasterRecord, CodesNoColumnCanHoldFindNothing) {
     }
 }
 
+TYPED_TEST(MasterRecord, NamesOfSeveralCodesComeInOneGoEvenBesideCodesThatCannotMatch) {
+    this->saveVersion(QStringLiteral("v1"));
+    typename TypeParam::Rec rec(this->table());
+    const QHash<QString, QString> live{{this->code(), QStringLiteral("v1")}};
+    EXPECT_EQ(rec.Code2Names({this->code(), this->code(), QStringLiteral(" ")}), live);
+    EXPECT_EQ(rec.Code2Names({QStringLiteral("123456789"), this->code(), QStringLiteral("①")}),
+              live)
+        << "codes no column can hold are left out, the others still found";
+    EXPECT_TRUE(rec.Code2Names({}).isEmpty());
+}
+
 TYPED_TEST(MasterRecord, ACharacterTheDatabaseCannotStoreIsRefusedAndRolledBack) {
     this->saveVersion(QStringLiteral("v1"));
     for (const QString &name :

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace vornex;
 using namespace vornex::test;
@@ -328,6 +330,54 @@ TEST(NippouDetail, ResavingAReportLeavesOnlyItsNewLinesLive) {
     EXPECT_EQ(Query(QStringLiteral("SELECT COUNT(*) FROM T11 WHERE T11_HISTORY=1")).value(0, 0),
               Value(3LL));
     EXPECT_EQ(header.HistoryMax(number), 1);
+}
+
+// The entry screen's whole-report forms: the lines written through one prepared insert and read
+// back with one SELECT, each as its own RecWrite and RecRead would.
+TEST(NippouDetail, AReportsLinesAreWrittenAndReadInOneGo) {
+    TestDataModule t;
+    AddInvoice(120);
+    std::vector<std::unique_ptr<TNippouDetailRec>> owned;
+    QList<TNippouDetailRec *> lines;
+    for (int no = 1; no <= 4; ++no) {
+        owned.push_back(std::make_unique<TNippouDetailRec>(QStringLiteral("T11")));
+        lines << owned.back().get();
+    }
+    for (int no = 1; no <= 3; ++no) {
+        TNippouDetailRec &line = *lines.at(no - 1);
+        line.setCODES(500);
+        line.setNOS(no);
+        line.setM10_CODE(QStringLiteral("000%1").arg(no));
+        line.setAMOUNT(1000 * no);
+        line.setSDATE(QDate(2024, 4, 20));
+        line.setSYSINFO(QStringLiteral("運転日報入力で登録"));
+    }
+    lines.at(1)->setT40_CODE(120); // read from an invoice: flagged when written again
+    {
+        db::TransactionGuard save(DM->FDTransaction1);
+        EXPECT_EQ(TNippouDetailRec::WriteLines(lines.mid(0, 3)), -1);
+        save.commit();
+    }
+    EXPECT_EQ(InvoiceCalc(120), 1);
+
+    ClearActionLog(t);
+    TNippouDetailRec::ReadLines(500, 0, lines);
+    EXPECT_EQ(lines.at(2)->M10_CODE(), QStringLiteral("0003"));
+    EXPECT_EQ(lines.at(2)->AMOUNT(), 3000);
+    EXPECT_EQ(lines.at(2)->SYSEIF(), 1);
+    EXPECT_EQ(lines.at(1)->T40_CODE(), 0);
+    EXPECT_EQ(lines.at(0)->SYSINFO().trimmed(), QStringLiteral("運転日報入力で登録"));
+    EXPECT_EQ(lines.at(3)->NOS(), 4) << "a line not stored is cleared with its number";
+    EXPECT_EQ(lines.at(3)->M10_CODE(), QString());
+    EXPECT_EQ(LogTexts(t), QStringList{QStringLiteral("運転日報D_読込OK[500/3行]")});
+
+    // A line the database refuses stops the writing at its index, with its error.
+    lines.at(1)->setBIKOU(QStringLiteral("①"));
+    db::TransactionGuard again(DM->FDTransaction1);
+    lines.at(0)->Rec_del(500);
+    EXPECT_EQ(TNippouDetailRec::WriteLines(lines.mid(0, 3)), 1);
+    ASSERT_TRUE(lines.at(1)->LastError());
+    EXPECT_EQ(lines.at(1)->LastError()->kind(), db::DbErrorKind::UnstorableCharacter);
 }
 
 // --- Field widths ------------------------------------------------------------------------------

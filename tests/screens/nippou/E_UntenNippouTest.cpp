@@ -361,9 +361,11 @@ TEST_F(E_UntenNippouTest, AMismatchAnsweredNoSavesNothing) {
     EXPECT_EQ(shown(), QStringList{kMismatch});
     EXPECT_TRUE(reportsOfToday().isEmpty());
     EXPECT_EQ(form.ddat.at(0)->TokuisakiCD->text(), QStringLiteral("0007"));
-    EXPECT_EQ(form.MeisaiCnt->styleSheet(), QStringLiteral("color: red;"));
+    EXPECT_EQ(form.MeisaiCnt->palette().color(QPalette::Text), QColor(Qt::red));
     typeInto(form.Misyu, QStringLiteral("5000"));
-    EXPECT_EQ(form.MeisaiCnt->styleSheet(), QString()) << "equal totals in the normal colour";
+    EXPECT_EQ(form.MeisaiCnt->palette().color(QPalette::Text),
+              form.Misyu->palette().color(QPalette::Text))
+        << "equal totals in the normal colour";
 }
 
 TEST_F(E_UntenNippouTest, TheTaxFollowsTheTakingsNotTheTaxCountAlone) {
