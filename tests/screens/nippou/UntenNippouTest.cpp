@@ -74,10 +74,10 @@ protected:
                             QStringLiteral("OfficeA4"));
         form.pdf = out.filePath(QStringLiteral("listing.pdf"));
 
-        storeDriver("0012", "山田太郎");
-        storeDriver("0007", "佐藤花子");
-        storeCustomer("0001", "東都物産株式会社");
-        storeCustomer("0002", "協和食品合同会社");
+        storeMaster<TUntensyaRec>("0012", "山田太郎");
+        storeMaster<TUntensyaRec>("0007", "佐藤花子");
+        storeMaster<TTokuisakiRec>("0001", "東都物産株式会社");
+        storeMaster<TTokuisakiRec>("0002", "協和食品合同会社");
         for (const Report &r : std::initializer_list<Report>{
                  {101,
                   {2024, 5, 1},
@@ -109,14 +109,9 @@ protected:
             storeLine(l);
     }
 
-    static void storeDriver(const char *code, const char *name) {
-        TUntensyaRec rec;
-        rec.setCODES(QString::fromUtf8(code));
-        rec.setNAMES(QString::fromUtf8(name));
-        ASSERT_TRUE(rec.RecWrite());
-    }
-    static void storeCustomer(const char *code, const char *name) {
-        TTokuisakiRec rec;
+    // A driver (TUntensyaRec) or a customer (TTokuisakiRec).
+    template <class Master> static void storeMaster(const char *code, const char *name) {
+        Master rec;
         rec.setCODES(QString::fromUtf8(code));
         rec.setNAMES(QString::fromUtf8(name));
         ASSERT_TRUE(rec.RecWrite());
