@@ -35,8 +35,7 @@ QLabel *labelPanel(const QString &text, const char *name, QWidget *parent) {
 } // namespace
 
 TUntenNippouForm::TUntenNippouForm(QWidget *parent)
-    : TBaseForm(QStringLiteral("運転日報指示"), parent),
-      UntensyaRec(std::make_unique<TUntensyaRec>()) {
+    : TBaseForm(QStringLiteral("運転日報指示"), parent) {
     setObjectName(QStringLiteral("UntenNippouForm"));
     StatusBar1->hide();
 
@@ -175,9 +174,17 @@ bool TUntenNippouForm::FormKeyDown(QKeyEvent *event) {
     return TBaseForm::FormKeyDown(event);
 }
 
+TUntensyaRec &TUntenNippouForm::drivers() {
+    // Made at the first look-up: the menu builds its screens before it is known whether the
+    // database could be opened, and a record needs the connection.
+    if (!UntensyaRec)
+        UntensyaRec = std::make_unique<TUntensyaRec>();
+    return *UntensyaRec;
+}
+
 void TUntenNippouForm::showDriver(const QString &code) {
     UntensyuCD->setText(code);
-    UntensyuNM->setText(code.trimmed().isEmpty() ? kAll : UntensyaRec->Code2Name(code));
+    UntensyuNM->setText(code.trimmed().isEmpty() ? kAll : drivers().Code2Name(code));
 }
 
 void TUntenNippouForm::SpeedButton1Click() {
@@ -188,7 +195,7 @@ void TUntenNippouForm::SpeedButton1Click() {
     UntensyuNM->clear();
     if (code != QLatin1String("0000")) {
         UntensyuCD->setText(code);
-        UntensyuNM->setText(UntensyaRec->Code2Name(code));
+        UntensyuNM->setText(drivers().Code2Name(code));
     }
     if (!UntensyuNM->text().isEmpty())
         return;

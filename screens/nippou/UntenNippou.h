@@ -80,6 +80,7 @@ private:
     void YMHidukeChange();
     void YMHiduke2Change();
     void showDriver(const QString &code);
+    TUntensyaRec &drivers();
 
     std::unique_ptr<TUntensyaRec> UntensyaRec;
 };
