@@ -52,7 +52,8 @@ public:
     void SpeedButton1Click();
     // The print: the listing of the period and the driver in the box (all drivers when it is
     // blank) prepared with "\01UntenNppou.fr3" and shown in the preview, or the message
-    // "印刷するデータがありません" when the period has no report. The print button is off
+    // "印刷するデータがありません" when the period has no report. A database error writes the
+    // SQL error report and shows "検索に失敗しました\r\n" + the error. The print button is off
     // meanwhile.
     void LetSql();
 
@@ -67,7 +68,8 @@ protected:
     void FormShow() override;
     // Both dates into the date memory.
     void FormClose() override;
-    // Esc closes, F8 prints, Enter in the driver box looks the driver up.
+    // Esc closes, F8 prints, Enter in the driver box looks the driver up (and moves on to the
+    // print button when the code found a driver).
     bool FormKeyDown(QKeyEvent *event) override;
 
     // The code chosen in the drivers' search list opened with `keyword`, empty when none; tests
