@@ -17,6 +17,7 @@
 #include "SingleInstance.h"
 #include "Sprash.h"
 #include "SysUpdate.h"
+#include "UntenNippou.h"
 
 #include "ui_menu.h"
 
@@ -69,7 +70,8 @@ const QList<MenuScreen> &MenuScreens() {
          [](QWidget *menu) { return std::make_unique<TE_UntenNippouForm>(menu); }},
         {QStringLiteral("SpeedButton2"), QStringLiteral("TE_NyukinForm"), false, {}},
         {QStringLiteral("SpeedButton3"), QStringLiteral("TE_KinmuhyoForm"), false, {}},
-        {QStringLiteral("SpeedButton4"), QStringLiteral("TUntenNippouForm"), false, {}},
+        {QStringLiteral("SpeedButton4"), QStringLiteral("TUntenNippouForm"), false,
+         [](QWidget *menu) { return std::make_unique<TUntenNippouForm>(menu); }},
         {QStringLiteral("SpeedButton5"), QStringLiteral("TNyukinNippouForm"), false, {}},
         {QStringLiteral("SpeedButton6"), QStringLiteral("TUntenUriJyuniForm"), false, {}},
         {QStringLiteral("SpeedButton7"), QStringLiteral("TSyaryoUriRepoForm"), false, {}},

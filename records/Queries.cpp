@@ -133,6 +133,106 @@ DataSet SearchDailyReports(const QDate &from, const QDate &to, const QString &dr
     }
 }
 
+namespace {
+
+// The driver condition of the listing's two statements and its parameter.
+QString listingDriverCondition(const QString &driver) {
+    return driver.trimmed().isEmpty() ? QString() : QStringLiteral("AND T10_UNNTENN = :Untensyu\n");
+}
+
+// Opens one of the listing's statements; a driver code too long for the column finds nothing.
+DataSet openListing(const QString &sql, const QDate &from, const QDate &to, const QString &driver) {
+    db::Statement statement(DM->FDConnection1, sql);
+    statement.setParam(QStringLiteral("From"), DateParam(from));
+    statement.setParam(QStringLiteral("To"), DateParam(to));
+    const bool byDriver = statement.hasParameter(QStringLiteral("Untensyu"));
+    if (byDriver)
+        statement.setParam(QStringLiteral("Untensyu"), driver);
+    try {
+        return statement.open();
+    } catch (const db::DbError &e) {
+        if (!byDriver || !recfield::CannotMatch(e, QStringLiteral("Untensyu")))
+            throw;
+        return DataSet();
+    }
+}
+
+// `v` as a value of a column of type `type`: the listing's columns keep the types of the header
+// statement, whose zeros are whole numbers where the lines' amounts are not.
+Value asColumnType(const Value &v, Value::Type type) {
+    if (v.isNull())
+        return v;
+    if (type == Value::Type::Int)
+        return Value(qint64(v.toInt64()));
+    if (type == Value::Type::Double)
+        return Value(v.toDouble());
+    return v;
+}
+
+} // namespace
+
+DataSet DailyReportListing(const QDate &from, const QDate &to, const QString &driver) {
+    const QString where =
+        QStringLiteral("WHERE T10_DATE BETWEEN :From AND :To\n") + listingDriverCondition(driver);
+    const DataSet headers = openListing(
+        QStringLiteral(
+            "SELECT T10_CODE, T10_DATE, T10_MUSEN, T10_SYARYOU\n"
+            ", T10_UNNTENN, (select M30_NAME FROM M30V WHERE T10_UNNTENN=M30_CODE) as M30_NAME\n"
+            ", T10_SOUKOU, T10_JISYA, T10_JOSYA_CNT, T10_JIGO_CNT, T10_JO_NINNZUU\n"
+            ", T10_ZEI_CNT, T10_NENRYOU, T10_MISYUU, T10_GENSYUU, T10_GOUKEI, T10_ZEI, "
+            "T10_KOUSOKU\n"
+            ", 0.0 as T11_NO, '    ' as T11_M10_CODE, 0 as T11_AMOUNT, 0 as T11_KOUSOKU\n"
+            "FROM T10V\n") +
+            where + QStringLiteral("ORDER BY T10_DATE, T10_MUSEN, T10_UNNTENN, T10_CODE"),
+        from, to, driver);
+    DataSet listing;
+    TDM::CDS_INIT(headers, listing);
+    const int customerName = listing.addColumn(QStringLiteral("M10_NAME"), Value::Type::Text);
+    TDM::CDS_COPY(headers, listing);
+    for (int r = 0; r < listing.rowCount(); ++r)
+        listing.setValue(r, customerName, Value(QString()));
+    if (listing.isEmpty())
+        return listing;
+
+    const DataSet lines = openListing(
+        QStringLiteral(
+            "SELECT T10_CODE, T10_DATE, T10_MUSEN, T10_SYARYOU\n"
+            ", T10_UNNTENN, (select M30_NAME FROM M30V WHERE T10_UNNTENN=M30_CODE) as M30_NAME\n"
+            ", 0 as T10_SOUKOU, 0 as T10_JISYA, 0 as T10_JOSYA_CNT, 0 as T10_JIGO_CNT, 0 as "
+            "T10_JO_NINNZUU\n"
+            ", 0 as T10_ZEI_CNT, 0 as T10_KOUSOKU, 0 as T10_NENRYOU, 0 as T10_MISYUU, 0 as "
+            "T10_GENSYUU, 0 as T10_GOUKEI, 0 as T10_ZEI\n"
+            ", T11_NO, coalesce(T11_M10_CODE,'') as T11_M10_CODE, coalesce(T11_AMOUNT,0) as "
+            "T11_AMOUNT\n"
+            ", coalesce(T11_KOUSOKU,0) as T11_KOUSOKU\n"
+            ", coalesce((select M10_NAME FROM M10V WHERE T11_M10_CODE=M10_CODE),'') as M10_NAME\n"
+            "FROM T10V\n"
+            "LEFT JOIN T11V ON (T10_CODE=T11_CODE)\n") +
+            where + QStringLiteral("ORDER BY T10_DATE, T10_MUSEN, T10_UNNTENN, T10_CODE, T11_NO"),
+        from, to, driver);
+    // The line statement's columns by the listing's names; its columns are in another order.
+    QList<int> source;
+    for (const Column &column : listing.columns())
+        source << lines.columnIndex(column.name);
+    const int amount = lines.columnIndex(u"T11_AMOUNT");
+    const int driverName = listing.columnIndex(u"M30_NAME");
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        // A line without a fare (a toll alone) and a report without lines add nothing.
+        if (lines.value(r, amount).toDouble() == 0)
+            continue;
+        const int row = listing.appendRow();
+        for (int c = 0; c < listing.columnCount(); ++c) {
+            // The driver's name is on the header row only.
+            const Value v = c == driverName ? Value(QString()) : lines.value(r, source.at(c));
+            listing.setValue(row, c, asColumnType(v, listing.column(c).type));
+        }
+    }
+    listing.sortBy({QStringLiteral("T10_DATE"), QStringLiteral("T10_MUSEN"),
+                    QStringLiteral("T10_UNNTENN"), QStringLiteral("T10_CODE"),
+                    QStringLiteral("T11_NO")});
+    return listing;
+}
+
 void CorrectDailyReportTax2021() {
     db::Statement statement(DM->FDConnection1,
                             QStringLiteral("update T10 set T10_ZEI=(T10_ZEI_CNT*10) \n"

@@ -39,6 +39,23 @@ DataSet SearchMaster(const QString &table, const QString &keyword, bool fuzzy, b
 // driver is unknown), T10_GOUKEI. A driver code longer than any stored one matches nothing.
 DataSet SearchDailyReports(const QDate &from, const QDate &to, const QString &driver);
 
+// The rows of the daily report listing: the live reports dated from `from` to `to` (both
+// included), of driver `driver` when it is not blank (a driver code longer than any stored one
+// matches nothing), each report's header row followed by a row for each of its credit-sale lines
+// whose fare is not 0. Columns, in this order: T10_CODE, T10_DATE, T10_MUSEN, T10_SYARYOU,
+// T10_UNNTENN, M30_NAME, T10_SOUKOU, T10_JISYA, T10_JOSYA_CNT, T10_JIGO_CNT, T10_JO_NINNZUU,
+// T10_ZEI_CNT, T10_NENRYOU, T10_MISYUU, T10_GENSYUU, T10_GOUKEI, T10_ZEI, T10_KOUSOKU, T11_NO,
+// T11_M10_CODE, T11_AMOUNT, T11_KOUSOKU, M10_NAME.
+// - a header row holds the report's columns and the driver's live name, T11_NO 0, T11_M10_CODE
+//   four blanks, T11_AMOUNT and T11_KOUSOKU 0, M10_NAME empty;
+// - a line row holds the report's key columns (T10_CODE to T10_UNNTENN), 0 in every other
+//   report column, M30_NAME empty, and the line's T11_NO, T11_M10_CODE, T11_AMOUNT, T11_KOUSOKU
+//   with the customer's live name in M10_NAME.
+// Rows are ordered by T10_DATE, T10_MUSEN, T10_UNNTENN, T10_CODE, T11_NO, so that a header
+// comes before its lines; summing a report column over all rows gives the listing's total.
+// No report in the range: no rows (the columns still there).
+DataSet DailyReportListing(const QDate &from, const QDate &to, const QString &driver);
+
 // Puts right the tax of the daily reports of 1 September to 27 October 2021, which were saved
 // with a wrong tax (T10_ZEI = T10_ZEI_CNT x 10); a corrected row no longer matches. A database
 // error is written to Error.SQL and not raised.

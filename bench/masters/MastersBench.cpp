@@ -265,16 +265,10 @@ int main(int argc, char **argv) {
     plan.vehicles = 1;
     plan.firstMonth = QDate::currentDate();
     std::unique_ptr<sample::SampleInstall> install;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<ScopedDM> installed;
+    std::unique_ptr<sample::OpenSample> opened;
     try {
         install = std::make_unique<sample::SampleInstall>(programDir(), plan);
-        setProgramDir(install->folder());
-        TDMOptions options;
-        options.programDir = install->folder();
-        options.executableName = QStringLiteral("vornex");
-        dm = std::make_unique<TDM>(std::move(options));
-        installed = std::make_unique<ScopedDM>(*dm);
+        opened = std::make_unique<sample::OpenSample>(*install);
         QElapsedTimer timer;
         timer.start();
         const int added = addCustomers();
@@ -307,7 +301,6 @@ int main(int argc, char **argv) {
         ->UseManualTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    installed.reset();
-    dm.reset();
+    opened.reset();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "SampleInstall.h"
 
+#include "Common.h"
 #include "DataModule.h"
 #include "Errors.h"
 
@@ -38,6 +39,17 @@ void copyScripts(const QString &from, const QString &to) {
         throw VornexError(QStringLiteral("no schema scripts in ") + from);
 }
 
+// The report templates of the program folder `from`, into the sample's own report folder.
+void copyTemplates(const QString &from, const QString &to) {
+    const QDir dir(QDir(from).filePath(QStringLiteral("Report")));
+    QDir().mkpath(to);
+    for (const QString &name : dir.entryList({QStringLiteral("*.fr3")}, QDir::Files)) {
+        const QString target = QDir(to).filePath(name);
+        if (!QFile::exists(target) && !QFile::copy(dir.filePath(name), target))
+            throw VornexError(QStringLiteral("cannot copy ") + dir.filePath(name));
+    }
+}
+
 } // namespace
 
 QString SampleInstall::company() {
@@ -48,6 +60,7 @@ SampleInstall::SampleInstall(const QString &scriptsFrom, const demo::DemoPlan &p
     if (!dir_.isValid())
         throw VornexError(QStringLiteral("no temporary folder"));
     copyScripts(scriptsFrom, QDir(folder()).filePath(QStringLiteral("schema")));
+    copyTemplates(scriptsFrom, QDir(folder()).filePath(QStringLiteral("Report")));
 
     TDMOptions options;
     options.programDir = folder();
@@ -69,6 +82,21 @@ SampleInstall::SampleInstall(const QString &scriptsFrom, const demo::DemoPlan &p
 
 QString SampleInstall::databasePath() const {
     return QDir(folder()).filePath(QStringLiteral("vornex.fdb"));
+}
+
+OpenSample::OpenSample(const SampleInstall &install) : previousProgramDir_(programDir()) {
+    setProgramDir(install.folder());
+    TDMOptions options;
+    options.programDir = install.folder();
+    options.executableName = QStringLiteral("vornex");
+    dm_ = std::make_unique<TDM>(std::move(options));
+    installed_ = std::make_unique<ScopedDM>(*dm_);
+}
+
+OpenSample::~OpenSample() {
+    installed_.reset();
+    dm_.reset();
+    setProgramDir(previousProgramDir_);
 }
 
 } // namespace vornex::sample

@@ -1,20 +1,29 @@
 #pragma once
 
 // A program folder with sample data for the start-up benchmark and the screenshots: the schema
-// scripts, a database filled by the demo-data generator, the company settings, and "vornex.ini"
-// naming the database, as an installation that has been in use for a while.
+// scripts, the report templates, a database filled by the demo-data generator, the company
+// settings, and "vornex.ini" naming the database, as an installation that has been in use for a
+// while.
 
 #include "DemoData.h"
 
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
+
+namespace vornex {
+class ScopedDM;
+class TDM;
+} // namespace vornex
+
 namespace vornex::sample {
 
 class SampleInstall {
 public:
     // Makes the folder in a temporary place. `scriptsFrom`: the program folder of the build (its
-    // schema scripts, directly or in its "schema" folder, are copied). Throws on failure
+    // schema scripts, directly or in its "schema" folder, and the templates of its "Report"
+    // folder are copied). Throws on failure
     // (VornexError, db::DbError).
     SampleInstall(const QString &scriptsFrom, const demo::DemoPlan &plan);
     SampleInstall(const SampleInstall &) = delete;
@@ -30,6 +39,24 @@ public:
 private:
     QTemporaryDir dir_;
     demo::DemoCounts counts_;
+};
+
+// A sample installation opened as the program opens its folder, for benchmarks: the program
+// folder set to it and a data module connected to its database, installed as DM; both undone
+// when destroyed. Throws as the data module does.
+class OpenSample {
+public:
+    explicit OpenSample(const SampleInstall &install);
+    ~OpenSample();
+    OpenSample(const OpenSample &) = delete;
+    OpenSample &operator=(const OpenSample &) = delete;
+
+    TDM &dm() { return *dm_; }
+
+private:
+    QString previousProgramDir_;
+    std::unique_ptr<TDM> dm_;
+    std::unique_ptr<ScopedDM> installed_;
 };
 
 } // namespace vornex::sample

@@ -16,10 +16,13 @@
 #include "M_Tokuisaki.h"
 #include "M_Untensya.h"
 #include "Queries.h"
+#include "ReportPainter.h"
+#include "ReportPreview.h"
 #include "SampleInstall.h"
 #include "ScopedYes.h"
 #include "Sprash.h"
 #include "SysUpdate.h"
+#include "UntenNippou.h"
 #include "UntenNippouKensaku.h"
 #include "ZipNoKensaku.h"
 #include "menu.h"
@@ -221,6 +224,32 @@ void saveDailyReportEntry() {
     entry.hide();
 }
 
+// The daily report listing whose preview is saved as pictures instead of being shown: the
+// preview window (`name`-preview) and the first page as the PDF has it (`name`-page1).
+class ListingShot final : public TUntenNippouForm {
+public:
+    QString name;
+
+protected:
+    void PreviewReport() override {
+        const reporting::PreparedReport &prepared = frxRepo.prepared();
+        reporting::ReportPreview preview(frxRepo, this);
+        preview.resize(900, 1000);
+        preview.show();
+        QCoreApplication::processEvents();
+        preview.fitWidth();
+        save(&preview, name + QStringLiteral("-preview"));
+        const QString page = QDir(outputDir).filePath(name + QStringLiteral("-page1.png"));
+        if (!prepared.pages.isEmpty() &&
+            reporting::renderPageImage(prepared.pages.first(), 80).save(page)) {
+            std::printf("%s\n", qPrintable(page));
+        } else {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(page));
+            ++failures;
+        }
+    }
+};
+
 // A splash picture as a customer might choose one: a dusk sky over a city's lights.
 void writeSamplePicture(const QString &path) {
     QImage image(560, 340, QImage::Format_RGB32);
@@ -400,6 +429,25 @@ int main(int argc, char **argv) {
         search.show();
         save(&search, QStringLiteral("nippou-search"));
         search.hide();
+    }
+    {
+        // The daily report listing: this month of the sample's first driver, typed in and
+        // looked up, then printed.
+        ListingShot listing;
+        listing.name = QStringLiteral("nippou-list");
+        listing.show();
+        const QDate today = QDate::currentDate();
+        listing.YMHiduke->setDate(QDate(today.year(), today.month(), 1));
+        listing.YMHiduke2->setDate(QDate(today.year(), today.month(), today.daysInMonth()));
+        const DataSet drivers = query::SearchMaster(QStringLiteral("M30"), QString(), false, false);
+        listing.UntensyuCD->setText(drivers.isEmpty() ? QString() : drivers.value(0, 0).toString());
+        listing.SpeedButton1Click();
+        save(&listing, QStringLiteral("nippou-list"));
+        {
+            sample::ScopedYes yes; // the sample names no printer
+            listing.LetSql();
+        }
+        listing.hide();
     }
     {
         const QString readme = QDir(folder).filePath(QStringLiteral("readme.htm"));

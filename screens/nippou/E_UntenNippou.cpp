@@ -12,10 +12,7 @@
 #include "Errors.h"
 #include "Kurikoshi.h"
 #include "M_Tokuisaki.h"
-// TEMP-LISTING #include "UntenNippou.h"
-namespace vornex {
-class TUntenNippouForm {};
-} // namespace vornex
+#include "UntenNippou.h"
 #include "UntenNippouKensaku.h"
 #include "ui_E_UntenNippou.h"
 
@@ -991,7 +988,6 @@ void TE_UntenNippouForm::DeleteBtnClick() {
     });
 }
 
-#if 0 // TEMP-LISTING
 TUntenNippouForm &TE_UntenNippouForm::Listing() {
     if (!listing_)
         listing_ = std::make_unique<TUntenNippouForm>(this);
@@ -1001,12 +997,6 @@ TUntenNippouForm &TE_UntenNippouForm::Listing() {
 void TE_UntenNippouForm::PrintBtnClick() {
     Listing().PrintFor(NSHiduke->date(), UntensyuCD->text());
 }
-#else
-TUntenNippouForm &TE_UntenNippouForm::Listing() {
-    std::abort();
-}
-void TE_UntenNippouForm::PrintBtnClick() {}
-#endif
 
 void TE_UntenNippouForm::ShowCustomerMaster() {
     TM_TokuisakiForm customers(this);

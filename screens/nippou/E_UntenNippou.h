@@ -228,7 +228,7 @@ private:
     std::unique_ptr<TUntensyaRec> untensya_;
     std::unique_ptr<THacyakuchiRec> hacyakuchi_;
     std::unique_ptr<TMusenRec> musen_;
-    std::unique_ptr<TUntenNippouForm> listing_; // TEMP-LISTING
+    std::unique_ptr<TUntenNippouForm> listing_;
     QDate savedHiduke_;
     bool filling_ = false;
     // While a save writes: the screen line being written (for the message of a refused field).

@@ -4,6 +4,7 @@
 // records, down to the invoices the next billing run builds.
 
 #include "E_UntenNippou.h"
+#include "UntenNippou.h"
 
 #include "ClerkInput.h"
 #include "DM_Hacyakuchi.h"
@@ -21,6 +22,8 @@
 #include "Statement.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -34,8 +37,26 @@ const QString kAskSave = QStringLiteral("保存してもよろしいですか？
 const QString kMismatch = QStringLiteral(
     "【注意】\r\n未収金額と明細金額の合計が一致していません\r\n登録処理を継続しますか？");
 
-// The entry screen with its search lists, report search and customer master answered by the
-// test.
+// The listing the entry prints through, with its preview read instead of shown.
+class CapturedListing : public TUntenNippouForm {
+public:
+    int previews = 0;
+    DataSet previewed;   // the rows of the previewed report
+    QString printDriver; // the driver box while printing
+    QDate from, to;      // the period while printing
+
+protected:
+    void PreviewReport() override {
+        ++previews;
+        previewed = frxRepo.dataSet();
+        printDriver = UntensyuCD->text();
+        from = YMHiduke->date();
+        to = YMHiduke2->date();
+    }
+};
+
+// The entry screen with its search lists, report search, customer master and listing answered
+// by the test.
 class Entry : public TE_UntenNippouForm {
 public:
     QHash<QString, QString> chosen; // code chosen per table; none: nothing chosen
@@ -43,6 +64,7 @@ public:
     QString report;                 // the report number chosen in the report search
     int customerMasterShown = 0;
     bool masterButtonOffWhileOpen = false;
+    std::unique_ptr<CapturedListing> listing = std::make_unique<CapturedListing>();
 
 protected:
     QString ChooseCode(const QString &table, const QString &title,
@@ -51,6 +73,7 @@ protected:
         return chosen.value(table);
     }
     QString ChooseReport() override { return report; }
+    TUntenNippouForm &Listing() override { return *listing; }
     void ShowCustomerMaster() override {
         ++customerMasterShown;
         masterButtonOffWhileOpen = !TokuisakiMstBtn->isEnabled();
@@ -470,6 +493,30 @@ TEST_F(E_UntenNippouTest, ResavingOrDeletingABilledReportRebuildsItsInvoice) {
     ASSERT_TRUE(TSeikyuKeisan().SeikyuuDataKeisann(closing));
     EXPECT_FALSE(invoice.RecSearch(QStringLiteral("0007"), closing) && invoice.URI() != 0)
         << "nothing is billed for a deleted report";
+}
+
+TEST_F(E_UntenNippouTest, PrintListsTheDayOfTheReportsDriver) {
+    const QDir folder(t.folder().path());
+    folder.mkpath(QStringLiteral("Report"));
+    ASSERT_TRUE(QFile::copy(sourceDir() + QStringLiteral("/Report/01UntenNppou.fr3"),
+                            folder.filePath(QStringLiteral("Report/01UntenNppou.fr3"))));
+    typeHeader(8000);
+    typeLine(0, QStringLiteral("7"), 5000);
+    typeLine(1, QStringLiteral("10"), 3000);
+    save({true});
+    EXPECT_FALSE(form.PrintBtn->isEnabled()) << "nothing to print before a report is loaded";
+    load(reportsOfToday().first());
+    ASSERT_TRUE(form.PrintBtn->isEnabled());
+    sink->shown.clear();
+    pressKey(Qt::Key_F8);
+
+    CapturedListing &listing = *form.listing;
+    ASSERT_EQ(listing.previews, 1) << shown().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(listing.printDriver, QStringLiteral("0001"));
+    EXPECT_EQ(listing.from, today);
+    EXPECT_EQ(listing.to, today);
+    ASSERT_EQ(listing.previewed.rowCount(), 3) << "the report's header row and its two lines";
+    EXPECT_EQ(listing.UntensyuCD->text(), QString()) << "the listing's driver is emptied again";
 }
 
 TEST_F(E_UntenNippouTest, TheWheelScrollsTheLines) {

@@ -1,0 +1,273 @@
+#include "UntenNippou.h"
+
+#include "BaseKensaku.h"
+#include "Common.h"
+#include "DM_Untensya.h"
+#include "DataModule.h"
+#include "DbError.h"
+#include "Queries.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScopeGuard>
+
+namespace vornex {
+
+namespace {
+
+const QString kAll = QStringLiteral("全て");
+
+// A caption on sky blue, as the entry screens label their fields.
+QLabel *labelPanel(const QString &text, const char *name, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(true);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Raised);
+    QPalette sky = label->palette();
+    sky.setColor(QPalette::Window, QColor(0xA6, 0xCA, 0xF0));
+    label->setPalette(sky);
+    return label;
+}
+
+} // namespace
+
+TUntenNippouForm::TUntenNippouForm(QWidget *parent)
+    : TBaseForm(QStringLiteral("運転日報指示"), parent) {
+    setObjectName(QStringLiteral("UntenNippouForm"));
+    StatusBar1->hide();
+
+    auto *grid = new QGridLayout(ClientPanel);
+    grid->setContentsMargins(16, 16, 16, 12);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(10);
+
+    Panel16 = labelPanel(QStringLiteral("集計期間"), "Panel16", ClientPanel);
+    auto dateEdit = [this](const char *name) {
+        auto *edit = new QDateEdit(QDate::currentDate(), ClientPanel);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
+        edit->setMinimumWidth(150);
+        return edit;
+    };
+    YMHiduke = dateEdit("YMHiduke");
+    Label1 = new QLabel(QStringLiteral("～"), ClientPanel);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    YMHiduke2 = dateEdit("YMHiduke2");
+
+    Panel5 = labelPanel(QStringLiteral("運転者コード"), "Panel5", ClientPanel);
+    UntensyuCD = new QLineEdit(ClientPanel);
+    UntensyuCD->setObjectName(QStringLiteral("UntensyuCD"));
+    UntensyuCD->setMaxLength(32);
+    UntensyuCD->setFixedWidth(70);
+    // Codes are typed in half-width characters.
+    UntensyuCD->setInputMethodHints(Qt::ImhPreferLatin);
+    SpeedButton1 = new QToolButton(ClientPanel);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("検索"));
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    UntensyuNM = new QLabel(kAll, ClientPanel);
+    UntensyuNM->setObjectName(QStringLiteral("UntensyuNM"));
+    UntensyuNM->setFrameShape(QFrame::Panel);
+    UntensyuNM->setFrameShadow(QFrame::Sunken);
+    UntensyuNM->setFixedHeight(UntensyuCD->sizeHint().height());
+    UntensyuNM->setMinimumWidth(160);
+
+    PrintBtn = new QPushButton(QStringLiteral("印刷(F8)"), ClientPanel);
+    PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
+    PrintBtn->setAutoDefault(false);
+    PrintBtn->setMinimumSize(120, 36);
+    ESCBtn = new QPushButton(QStringLiteral("戻る(ESC)"), ClientPanel);
+    ESCBtn->setObjectName(QStringLiteral("ESCBtn"));
+    ESCBtn->setAutoDefault(false);
+    ESCBtn->setMinimumSize(120, 36);
+
+    Panel16->setFixedSize(110, YMHiduke->sizeHint().height());
+    Panel5->setFixedSize(110, UntensyuCD->sizeHint().height());
+    grid->addWidget(Panel16, 0, 0);
+    auto *period = new QHBoxLayout;
+    period->addWidget(YMHiduke);
+    period->addWidget(Label1);
+    period->addWidget(YMHiduke2);
+    period->addStretch(1);
+    grid->addLayout(period, 0, 1);
+    grid->addWidget(Panel5, 1, 0);
+    auto *driver = new QHBoxLayout;
+    driver->addWidget(UntensyuCD);
+    driver->addWidget(SpeedButton1);
+    driver->addWidget(UntensyuNM, 1);
+    grid->addLayout(driver, 1, 1);
+    grid->setRowStretch(2, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(PrintBtn);
+    buttons->addStretch(1);
+    buttons->addWidget(ESCBtn);
+    grid->addLayout(buttons, 3, 0, 1, 2);
+    setFixedSize(478, 193);
+
+    setTabOrder(YMHiduke, YMHiduke2);
+    setTabOrder(YMHiduke2, UntensyuCD);
+    setTabOrder(UntensyuCD, PrintBtn);
+    setTabOrder(PrintBtn, ESCBtn);
+
+    connect(YMHiduke, &QDateEdit::dateChanged, this, &TUntenNippouForm::YMHidukeChange);
+    connect(YMHiduke2, &QDateEdit::dateChanged, this, &TUntenNippouForm::YMHiduke2Change);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TUntenNippouForm::SpeedButton1Click);
+    connect(PrintBtn, &QPushButton::clicked, this, &TUntenNippouForm::LetSql);
+    connect(ESCBtn, &QPushButton::clicked, this, &TUntenNippouForm::close);
+    GuardDoubleClick(PrintBtn);
+}
+
+TUntenNippouForm::~TUntenNippouForm() = default;
+
+void TUntenNippouForm::FormShow() {
+    TBaseForm::FormShow();
+    YMHiduke->setDate(LoadHidukeFrom());
+    YMHiduke2->setDate(YMHiduke->date());
+    UntensyuCD->clear();
+    UntensyuNM->setText(kAll);
+    PrintBtn->setEnabled(true);
+    YMHiduke->setFocus();
+}
+
+void TUntenNippouForm::FormClose() {
+    TBaseForm::FormClose();
+    SaveHidukeFromTo(YMHiduke->date(), YMHiduke2->date());
+}
+
+void TUntenNippouForm::YMHidukeChange() {
+    if (YMHiduke2->date() < YMHiduke->date())
+        YMHiduke2->setDate(YMHiduke->date());
+}
+
+void TUntenNippouForm::YMHiduke2Change() {
+    if (YMHiduke2->date() < YMHiduke->date())
+        YMHiduke->setDate(YMHiduke2->date());
+}
+
+bool TUntenNippouForm::FormKeyDown(QKeyEvent *event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        close();
+        return true;
+    case Qt::Key_F8:
+        if (PrintBtn->isEnabled())
+            LetSql();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (focusWidget() != UntensyuCD)
+            break;
+        SpeedButton1Click();
+        // A driver found by the code moves on as Enter does elsewhere; after the search list the
+        // look-up has put the focus where the clerk goes next.
+        if (focusWidget() == UntensyuCD && UntensyuNM->text() != kAll &&
+            !UntensyuNM->text().isEmpty())
+            SelectNext();
+        return true;
+    default:
+        break;
+    }
+    return TBaseForm::FormKeyDown(event);
+}
+
+TUntensyaRec &TUntenNippouForm::drivers() {
+    // Made at the first look-up: the menu builds its screens before it is known whether the
+    // database could be opened, and a record needs the connection.
+    if (!UntensyaRec)
+        UntensyaRec = std::make_unique<TUntensyaRec>();
+    return *UntensyaRec;
+}
+
+void TUntenNippouForm::showDriver(const QString &code) {
+    UntensyuCD->setText(code);
+    UntensyuNM->setText(code.trimmed().isEmpty() ? kAll : drivers().Code2Name(code));
+}
+
+void TUntenNippouForm::SpeedButton1Click() {
+    const QString typed = UntensyuCD->text().trimmed();
+    bool isNumber = false;
+    const int number = typed.toInt(&isNumber);
+    const QString code = isNumber ? QString::asprintf("%.4d", number) : typed;
+    UntensyuNM->clear();
+    if (code != QLatin1String("0000")) {
+        UntensyuCD->setText(code);
+        UntensyuNM->setText(drivers().Code2Name(code));
+    }
+    if (!UntensyuNM->text().isEmpty())
+        return;
+    const QString chosen = ChooseDriver(code);
+    if (!chosen.isEmpty()) {
+        showDriver(chosen);
+        YMHiduke->setFocus();
+    } else {
+        showDriver(QString());
+        UntensyuCD->setFocus();
+    }
+}
+
+QString TUntenNippouForm::ChooseDriver(const QString &keyword) {
+    TBaseKensakuForm list(QStringLiteral("運転者検索"), this);
+    list.KeyWordStr->setText(keyword);
+    list.TBLNM = QStringLiteral("M30");
+    list.SearchBtnClick();
+    list.exec();
+    return list.res1;
+}
+
+void TUntenNippouForm::LetSql() {
+    PrintBtn->setEnabled(false);
+    const auto enable = qScopeGuard([this] { PrintBtn->setEnabled(true); });
+    const QDate from = YMHiduke->date();
+    const QDate to = YMHiduke2->date();
+    DataSet rows;
+    try {
+        rows = query::DailyReportListing(from, to, UntensyuCD->text());
+    } catch (const db::DbError &error) {
+        DM->SqlLogOutput(error, QString());
+        ShowError(QStringLiteral("検索に失敗しました\r\n") + QString::fromUtf8(error.what()));
+        return;
+    }
+    // Every report has its header row, so no row means no report.
+    if (rows.isEmpty()) {
+        ShowInfo(QStringLiteral("印刷するデータがありません"));
+        return;
+    }
+    const QString title = QStringLiteral("運転日報") +
+                          from.toString(QStringLiteral("(yyyy年MM月dd日")) +
+                          to.toString(QStringLiteral("～yyyy年MM月dd日)"));
+    PrintingSetup(title, QStringLiteral("\\01UntenNppou.fr3"), rows, 2);
+    PreviewReport();
+}
+
+void TUntenNippouForm::PreviewReport() {
+    ShowPreview();
+}
+
+void TUntenNippouForm::PrintFor(const QDate &day, const QString &driver) {
+    YMHiduke->setDate(day);
+    YMHiduke2->setDate(day);
+    showDriver(driver);
+    LetSql();
+    showDriver(QString());
+}
+
+void TUntenNippouForm::frxRepoGetValue(const QString &VarName, std::optional<Value> &value,
+                                       const reporting::VariableRequest &request) {
+    TBaseForm::frxRepoGetValue(VarName, value, request);
+    if (VarName == QLatin1String("Title")) {
+        value = Value(QStringLiteral("運転日報"));
+    } else if (VarName == QLatin1String("val1")) {
+        const QDate from = YMHiduke->date();
+        const QDate to = YMHiduke2->date();
+        const QString format = QStringLiteral("yyyy年MM月dd日");
+        value =
+            Value(from == to ? QString()
+                             : from.toString(format) + QStringLiteral("～") + to.toString(format));
+    }
+}
+
+} // namespace vornex
