@@ -29,9 +29,9 @@ public:
     explicit TSeikyuKeisanForm(QWidget *parent = nullptr);
     ~TSeikyuKeisanForm() override;
 
-    QWidget *Panel1 = nullptr;             // 468 x 25: the overall bar
-    QProgressBar *ProgressBar2 = nullptr;  // 468 x 26: the current step
-    QLabel *PercentLabel2 = nullptr;       // the step's title over ProgressBar2
+    QWidget *Panel1 = nullptr;            // 468 x 25: the overall bar
+    QProgressBar *ProgressBar2 = nullptr; // 468 x 26: the current step
+    QLabel *PercentLabel2 = nullptr;      // the step's title over ProgressBar2
 
     // The full calculation for `Hiduke`; answers whether it was committed.
     bool SeikyuuDataKeisann(const QDate &Hiduke);
