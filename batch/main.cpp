@@ -16,8 +16,11 @@
 #include "DbError.h"
 #include "DemoData.h"
 #include "Errors.h"
+#include "InvoicePrint.h"
 #include "Kurikoshi.h"
 #include "MessageSink.h"
+#include "Queries.h"
+#include "Report.h"
 #include "SeikyuKeisan.h"
 #include "ZipNoKensaku.h"
 
@@ -25,6 +28,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -97,6 +101,13 @@ const QString kHelp = QStringLiteral(
     "      バックアップ。Backs the database up to FILE (a bare name goes beside the database;\n"
     "      default: a name with the time), or makes the numbered generations\n"
     "      \"dbbackup(1).fbk\"... beside the database as the program's exit does.\n"
+    "  invoices YYYY-MM FOLDER\n"
+    "      請求書をPDFで出力します。Brings the month's invoices up to date as the invoice list\n"
+    "      does when it opens (the billing calculation for the month's last day), then writes\n"
+    "      each invoice closing in that month as its own PDF into FOLDER, named\n"
+    "      \"<code>_<customer>_<YYYY-MM>.pdf\". The invoices are issued as printing issues them:\n"
+    "      each balance is carried into the customer's next invoice and the invoice is marked\n"
+    "      printed.\n"
     "  export-csv TABLE FILE\n"
     "      マスタをCSVに出力します。Writes a master table (M10, M20, M30, M40 or M50) to FILE.\n"
     "  import-postcodes FILE\n"
@@ -468,6 +479,37 @@ int exportCsv(BatchSession &session, const ParsedCommand &args) {
     return kSuccess;
 }
 
+// The invoices of a month as PDF files, issued as the invoice list's print issues them.
+int invoices(BatchSession &session, const ParsedCommand &args) {
+    const QDate month = parseMonth(QStringLiteral("invoices"), args.positional.at(0));
+    const QDate last(month.year(), month.month(), month.daysInMonth());
+    const QString folder = QFileInfo(args.positional.at(1)).absoluteFilePath();
+    TDM &dm = session.open();
+    if (!requireConnected(dm, session))
+        return kFailure;
+    if (!TSeikyuKeisan().SeikyuuDataKeisann(last)) {
+        err(QStringLiteral("請求計算に失敗しました。変更は取り消されました (billing failed and was "
+                           "rolled back; see Error.SQL)"));
+        return kFailure;
+    }
+    const DataSet list = query::InvoiceList(QDate(month.year(), month.month(), 1), last);
+    QList<double> codes;
+    for (int r = 0; r < list.rowCount(); ++r)
+        codes << list.value(r, 0).toDouble();
+    // The report folder of the settings, else the one beside the program, as the print finds it.
+    const QString name = QStringLiteral("\\08Seikyusyo.fr3");
+    QString layout = reporting::templatePath(dm.GetRepoPath(), name);
+    if (!QFileInfo::exists(layout))
+        layout = reporting::templatePath(QStringLiteral("Report"), name);
+    const QStringList files = invoice::WriteInvoiceFiles(codes, month, folder, layout);
+    for (const QString &file : files)
+        out(file);
+    out(QStringLiteral("請求書を出力しました (invoices written) %1: %2")
+            .arg(month.toString(QStringLiteral("yyyy-MM")))
+            .arg(files.size()));
+    return kSuccess;
+}
+
 // The postal service's national file becomes the postcode table of the program folder; the old
 // table stays when the file cannot be read.
 int importPostcodes(BatchSession &session, const ParsedCommand &args) {
@@ -514,6 +556,7 @@ const QMap<QString, Command> &commands() {
           carryOver}},
         {QStringLiteral("backup"), {{{}, {QStringLiteral("--rotation")}, 0, 1}, backup}},
         {QStringLiteral("export-csv"), {{{}, {}, 2, 2}, exportCsv}},
+        {QStringLiteral("invoices"), {{{}, {}, 2, 2}, invoices}},
         {QStringLiteral("import-postcodes"), {{{}, {}, 1, 1}, importPostcodes}},
     };
     return table;
@@ -570,7 +613,11 @@ int run(const QStringList &arguments) {
 } // namespace vornex::batch
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    // Invoices are drawn as PDF pages, which needs the fonts of a GUI application; no display
+    // is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vornex-batch"));
     vornex::setMessageSink(std::make_shared<vornex::batch::StderrMessageSink>());
     QStringList arguments = QCoreApplication::arguments();

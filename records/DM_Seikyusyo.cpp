@@ -201,7 +201,9 @@ bool TSeikyusyoRec::SetReCallTokuisaki(const QString &customer, const QDate &dat
 }
 
 bool TSeikyusyoRec::RePrintOff(double code) {
-    return update(QStringLiteral("UPDATE %1 SET %1_CALC=0, %1_PRINT=1, %1_REPRINT=0\n"
+    // A pending recalculation stays pending: an invoice flagged since the last full run (one of
+    // its lines changed) and printed from a past month would otherwise keep its stale amounts.
+    return update(QStringLiteral("UPDATE %1 SET %1_PRINT=1, %1_REPRINT=0\n"
                                  "WHERE %1_CODE=:_CODE and %1_HISTORY=0")
                       .arg(TBLNM),
                   {{QStringLiteral("_CODE"), code}});

@@ -121,8 +121,9 @@ public:
     // Error.SQL and false.
     bool SetReCallTokuisaki(const QString &customer, const QDate &date);
 
-    // Marks the live invoice `code` printed: T40_CALC 0, T40_PRINT 1, T40_REPRINT 0. A database
-    // error: Error.SQL and false.
+    // Marks the live invoice `code` printed: T40_PRINT 1, T40_REPRINT 0. T40_CALC is left as
+    // it is, so an invoice flagged for recalculation is still recomputed by the next full run
+    // (and is then a print target again). A database error: Error.SQL and false.
     bool RePrintOff(double code);
 
     // Makes sure `balance` (yen) reaches customer `customer`'s invoice of the next period, the

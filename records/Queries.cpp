@@ -233,6 +233,50 @@ DataSet DailyReportListing(const QDate &from, const QDate &to, const QString &dr
     return listing;
 }
 
+DataSet InvoiceList(const QDate &from, const QDate &to) {
+    db::Statement statement(
+        DM->FDConnection1,
+        QStringLiteral("SELECT T40_CODE\n"
+                       ", EXTRACT(DAY FROM T40_DATE) as SIMEBI\n"
+                       ", T40_M10_CODE\n"
+                       ", M10_NAME\n"
+                       ", T40_KURI\n"
+                       ", T40_NYUU\n"
+                       ", T40_KURI-T40_NYUU as Kurikosi\n"
+                       ", T40_URI\n"
+                       ", T40_KURI-T40_NYUU+T40_URI as Seikyu\n"
+                       ", (select count(*) from T11v where T11_T40_CODE=T40_CODE) as DenpyoCount\n"
+                       ", T40_REPRINT\n"
+                       "FROM T40v\n"
+                       "left join M10v on T40_M10_CODE=M10_CODE\n"
+                       "where T40_DATE between :From and :To\n"
+                       "order by T40_DATE, T40_M10_CODE\n"
+                       ";"));
+    statement.setParam(QStringLiteral("From"), DateParam(from));
+    statement.setParam(QStringLiteral("To"), DateParam(to));
+    return statement.open();
+}
+
+DataSet InvoicePrintRows(double invoice) {
+    // The number is bound, not pasted into the text: one prepared form serves every invoice.
+    db::Statement statement(
+        DM->FDConnection1,
+        QStringLiteral(
+            "SELECT b.T40_CODE, b.T40_M10_CODE, b.T40_DATE, b.T40_KURI, b.T40_NYUU, b.T40_URI\n"
+            ", EXTRACT(DAY FROM b.T40_DATE) as SIMEBI\n"
+            ", (select count(*) from T11v where T11_T40_CODE=T40_CODE) as DenpyoCount\n"
+            ", c.M10_NAME, c.M10_POST, c.M10_ADD1, c.M10_ADD2\n"
+            ", a.rKBN, a.rDATE, a.rTIKETTO, a.rFNAME, a.rTNAME, a.rAMOUNT, a.rMUSEN, a.rBIKOU, "
+            "a.rNKBN\n"
+            "from SEIKYUMEISAI(:Invoice) a\n"
+            "left join T40v b on (RT40_CODE=T40_CODE)\n"
+            "left join M10V c on (T40_M10_CODE=M10_CODE)\n"
+            "order by RKBN, RDATE\n"
+            ";"));
+    statement.setParam(QStringLiteral("Invoice"), invoice);
+    return statement.open();
+}
+
 void CorrectDailyReportTax2021() {
     db::Statement statement(DM->FDConnection1,
                             QStringLiteral("update T10 set T10_ZEI=(T10_ZEI_CNT*10) \n"

@@ -56,6 +56,18 @@ DataSet SearchDailyReports(const QDate &from, const QDate &to, const QString &dr
 // No report in the range: no rows (the columns still there).
 DataSet DailyReportListing(const QDate &from, const QDate &to, const QString &driver);
 
+// The live invoices closing from `from` to `to`, by closing date and customer code, with the
+// customer's live name: T40_CODE, SIMEBI (the closing day), T40_M10_CODE, M10_NAME, T40_KURI,
+// T40_NYUU, KURIKOSI (KURI - NYUU), T40_URI, SEIKYU (KURI - NYUU + URI), DENPYOCOUNT (the live
+// credit-sale lines on the invoice) and T40_REPRINT.
+DataSet InvoiceList(const QDate &from, const QDate &to);
+
+// The rows of one invoice's print: T40_CODE, T40_M10_CODE, T40_DATE, T40_KURI, T40_NYUU,
+// T40_URI, SIMEBI, DENPYOCOUNT, M10_NAME, M10_POST, M10_ADD1, M10_ADD2, then per detail row of
+// the procedure SEIKYUMEISAI RKBN, RDATE, RTIKETTO, RFNAME, RTNAME, RAMOUNT, RMUSEN, RBIKOU,
+// RNKBN, ordered by RKBN and RDATE. No row when `invoice` is not a live invoice.
+DataSet InvoicePrintRows(double invoice);
+
 // Puts right the tax of the daily reports of 1 September to 27 October 2021, which were saved
 // with a wrong tax (T10_ZEI = T10_ZEI_CNT x 10); a corrected row no longer matches. A database
 // error is written to Error.SQL and not raised.

@@ -279,7 +279,7 @@ TEST(SeikyusyoRec, RecallAndPrintFlagsChangeOnlyTheLiveRow) {
     EXPECT_EQ(flags(0), QStringLiteral("101"));
     EXPECT_EQ(flags(1), QStringLiteral("001"));
     EXPECT_TRUE(rec.RePrintOff(code));
-    EXPECT_EQ(flags(0), QStringLiteral("010"));
+    EXPECT_EQ(flags(0), QStringLiteral("110")) << "printed, its recalculation still pending";
     EXPECT_EQ(flags(1), QStringLiteral("001"));
     // A number without a live invoice changes nothing and is no error.
     EXPECT_TRUE(rec.SetReCall(code + 1000));

@@ -1,0 +1,61 @@
+#pragma once
+
+// The invoices as documents: the rows of the invoice print, the tax included in an invoice, the
+// variables of the invoice templates, and invoices written as PDF files (one per invoice).
+// Issuing an invoice - printing it or writing its file - carries its balance into the
+// customer's next invoice (NextSeikyu) and marks it printed (RePrintOff), as the invoice list
+// does before its preview opens.
+//
+// GUI-free: the invoice list and the batch command share it. Runs on the data module (DM); the
+// issuing updates run without a transaction of the caller, each committed as it runs.
+
+#include "DataSet.h"
+#include "Value.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace vornex::invoice {
+
+// The consumption-tax rate printed on invoices: the control setting "zei" (default 10) rounded
+// to a whole percent.
+int TaxRate();
+
+// The consumption tax included in `amount` yen at `rate` percent, computed once for the whole
+// amount: amount x rate / (100 + rate), rounded to whole yen by the fraction setting "tenka"
+// (Calc45: truncated, rounded half away from zero, or raised). 11,000 yen at 10 % holds 1,000;
+// 1,000 yen holds 90.909... -> 90, 91 or 91.
+double IncludedTax(double amount, int rate);
+
+// The rows of the invoice print for `invoices`, in their order: each invoice's rows of
+// query::InvoicePrintRows, with two columns added: TAXRATE (TaxRate()) and TAX (the tax
+// included in the invoice's sales T40_URI). With `issue`, each invoice that has rows is carried
+// forward and marked printed as its rows are read; an invoice without rows (not live) gives
+// none and is neither. `step` is called once per invoice (a progress display). Database errors
+// of the reads reach the caller; those of the issuing updates are logged by the invoice record.
+DataSet InvoiceRows(const QList<double> &invoices, bool issue,
+                    const std::function<void()> &step = {});
+
+// The variables of the invoice templates besides the company's: "Title" (`title`), "val1" the
+// billing month "yyyy年MM月", "val2" "内消費税額(<rate>%)", "val3" 0; nothing for other names.
+std::optional<Value> InvoiceVariable(const QString &name, const QString &title, const QDate &month);
+
+// "<customer code>_<customer name>_<yyyy-MM>.pdf"; characters a file name cannot hold on
+// Windows or Linux ("\ / : * ? \" < > |", control characters) become "_", blanks around the
+// name are dropped.
+QString InvoiceFileName(const QString &customer, const QString &name, const QDate &month);
+
+// Issues `invoices` and writes each as its own PDF into `folder` (made when missing) with the
+// template `templateFile`, the company's and the invoice variables answered; a file of the same
+// name is replaced. Answers the files written, in order. Throws VornexError naming the folder or
+// file that cannot be written, or the template that cannot be read; invoices issued before the
+// failure stay issued.
+QStringList WriteInvoiceFiles(const QList<double> &invoices, const QDate &month,
+                              const QString &folder, const QString &templateFile);
+
+} // namespace vornex::invoice

@@ -1,0 +1,66 @@
+#include "ReportVariables.h"
+
+#include "DataModule.h"
+#include "JapaneseText.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace vornex {
+
+std::optional<Value> CompanyVariable(const QString &name) {
+    static const QStringList names = {
+        QStringLiteral("Company"),      QStringLiteral("PostNo"),
+        QStringLiteral("Address"),      QStringLiteral("TelNo"),
+        QStringLiteral("FaxNo"),        QStringLiteral("PosAdd"),
+        QStringLiteral("PosAddTel"),    QStringLiteral("TelNoFaxNo"),
+        QStringLiteral("furikomisaki"), QStringLiteral("tourokubango"),
+        QStringLiteral("Timestamp")};
+    // Exact, case-sensitive: "company" is some template's own variable, not ours.
+    if (!names.contains(name, Qt::CaseSensitive))
+        return std::nullopt;
+    if (name == QLatin1String("Timestamp")) {
+        return Value(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm")));
+    }
+    if (!DM)
+        return std::nullopt;
+    auto prefixed = [](const ctl::TextKey &key, const QString &prefix) {
+        const QString text = DM->Setting(key);
+        return text.isEmpty() ? QString() : prefix + text;
+    };
+    const QString space = QStringLiteral(" ");
+    const QString ideographicSpace = QStringLiteral("\u3000");
+    QString text;
+    if (name == QLatin1String("Company")) {
+        text = DM->Setting(ctl::Company);
+    } else if (name == QLatin1String("PostNo")) {
+        text = prefixed(ctl::PostNo, QStringLiteral("〒"));
+    } else if (name == QLatin1String("Address")) {
+        text = DM->Setting(ctl::Address);
+    } else if (name == QLatin1String("TelNo")) {
+        text = prefixed(ctl::TelNo, QStringLiteral("TEL."));
+    } else if (name == QLatin1String("FaxNo")) {
+        text = prefixed(ctl::FaxNo, QStringLiteral("FAX."));
+    } else if (name == QLatin1String("PosAdd")) {
+        text = prefixed(ctl::PostNo, QStringLiteral("〒")) + space + DM->Setting(ctl::Address);
+    } else if (name == QLatin1String("PosAddTel")) {
+        text = prefixed(ctl::PostNo, QStringLiteral("〒")) + space + DM->Setting(ctl::Address) +
+               QStringLiteral("\r\n") + prefixed(ctl::TelNo, QStringLiteral("TEL.")) +
+               ideographicSpace + ideographicSpace + prefixed(ctl::FaxNo, QStringLiteral("FAX."));
+    } else if (name == QLatin1String("TelNoFaxNo")) {
+        text = prefixed(ctl::TelNo, QStringLiteral("TEL.")) + ideographicSpace +
+               prefixed(ctl::FaxNo, QStringLiteral("FAX."));
+    } else if (name == QLatin1String("furikomisaki")) {
+        text = QStringLiteral("振込先：") + DM->Setting(ctl::Ginkou) + space +
+               DM->Setting(ctl::Siten) + space + DM->Setting(ctl::Syurui) +
+               ToFullWidth(DM->Setting(ctl::Kouzabangou)) + QStringLiteral("\r\n") +
+               QStringLiteral("口座名義：") + DM->Setting(ctl::Meigi);
+    } else if (name == QLatin1String("tourokubango")) {
+        const QString number = DM->Setting(ctl::Tourokubango);
+        text =
+            number.isEmpty() ? QString() : QStringLiteral("事業者登録番号 ") + ToFullWidth(number);
+    }
+    return Value(text);
+}
+
+} // namespace vornex

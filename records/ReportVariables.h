@@ -1,0 +1,22 @@
+#pragma once
+
+// The variables every report template may ask for about the company that prints it, answered
+// from the control store: "Company", "PostNo", "Address", "TelNo", "FaxNo", "PosAdd",
+// "PosAddTel", "TelNoFaxNo", "furikomisaki", "tourokubango", "Timestamp". Windows and the
+// batch command's documents answer them alike.
+
+#include "Value.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vornex {
+
+// The value of company variable `name` (compared case-sensitively: "company" is some template's
+// own variable); nothing for any other name, and for every name but "Timestamp" while no data
+// module is installed. A setting left empty gives an empty text without its prefix
+// ("〒", "TEL.", "FAX.").
+std::optional<Value> CompanyVariable(const QString &name);
+
+} // namespace vornex
