@@ -21,7 +21,7 @@ public:
     QString driver; // the code chosen in the drivers' list
 
 protected:
-    QString ChooseDriver() override { return driver; }
+    QString ChooseCode(const QString &, const QString &) override { return driver; }
 };
 
 class UntenNippouKensakuTest : public ::testing::Test {
