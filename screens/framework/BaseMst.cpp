@@ -1,7 +1,9 @@
 #include "BaseMst.h"
 
 #include "Common.h"
+#include "DM_Tokuisaki.h"
 #include "DataModule.h"
+#include "Errors.h"
 #include "JapaneseText.h"
 #include "RecordError.h"
 #include "TblRec.h"
@@ -298,16 +300,16 @@ bool TBaseMstForm::RunSave(const std::function<bool(const QString &note)> &write
         return false;
     GUI2TBL();
     const QString note = ChangeNote();
-    return runInTransaction(note + QStringLiteral("に失敗しました"), [&] { return write(note); });
+    return RunInTransaction(note + QStringLiteral("に失敗しました"), [&] { return write(note); });
 }
 
 bool TBaseMstForm::RunDelete(const QString &masterName, const std::function<bool()> &remove) {
     if (!AskYesNo(QStringLiteral("削除してもよろしいですか？")))
         return false;
-    return runInTransaction(masterName + QStringLiteral("の削除に失敗しました"), remove);
+    return RunInTransaction(masterName + QStringLiteral("の削除に失敗しました"), remove);
 }
 
-bool TBaseMstForm::runInTransaction(const QString &failure, const std::function<bool()> &work) {
+bool TBaseMstForm::RunInTransaction(const QString &failure, const std::function<bool()> &work) {
     if (!DM) {
         showFailure(failure, QString());
         return false;
@@ -430,12 +432,37 @@ TAmountEdit::TAmountEdit(QWidget *parent) : QLineEdit(parent) {
     setText(FormatAmount(0));
 }
 
-double TAmountEdit::value() const {
-    QString digits = text();
+TAmountEdit::Parsed TAmountEdit::ParseAmount(const QString &text, double *yen) {
+    static const QRegularExpression whole(QStringLiteral("^-?[0-9]+$"));
+    QString digits = text.trimmed();
     digits.remove(QChar(u','));
-    bool ok = false;
-    const double yen = digits.toDouble(&ok);
-    return ok ? yen : 0.0;
+    double value = 0.0;
+    if (!digits.isEmpty()) {
+        if (!whole.match(digits).hasMatch())
+            return Parsed::NotANumber;
+        value = digits.toDouble();
+        try {
+            recfield::CurrencyFromYen(value);
+        } catch (const VornexError &) {
+            return Parsed::OutOfRange;
+        }
+    }
+    if (yen)
+        *yen = value;
+    return Parsed::Amount;
+}
+
+TAmountEdit::Parsed TAmountEdit::parsed() const {
+    return ParseAmount(text());
+}
+
+double TAmountEdit::value() const {
+    double yen = 0.0;
+    return ParseAmount(text(), &yen) == Parsed::Amount ? yen : 0.0;
+}
+
+void TAmountEdit::AcceptAnyText() {
+    setValidator(nullptr);
 }
 
 void TAmountEdit::setValue(double yen) {
@@ -455,14 +482,18 @@ QString TAmountEdit::FormatAmount(double yen) {
 }
 
 void TAmountEdit::focusInEvent(QFocusEvent *event) {
-    const double yen = value();
-    setText(yen == 0.0 ? QStringLiteral("0") : QString::number(std::llround(yen)));
+    double yen = 0.0;
+    if (ParseAmount(text(), &yen) == Parsed::Amount)
+        setText(yen == 0.0 ? QStringLiteral("0") : QString::number(std::llround(yen)));
     QLineEdit::focusInEvent(event);
     selectAll();
 }
 
 void TAmountEdit::focusOutEvent(QFocusEvent *event) {
-    setText(FormatAmount(value()));
+    // What is not an amount stays as typed, for the screen's check to name.
+    double yen = 0.0;
+    if (ParseAmount(text(), &yen) == Parsed::Amount)
+        setText(FormatAmount(yen));
     QLineEdit::focusOutEvent(event);
 }
 

@@ -191,13 +191,16 @@ protected:
     // ran.
     bool RunIfAvailable(QToolButton *button, void (TBaseMstForm::*action)());
 
-private:
-    QToolButton *makeButton(QWidget *group, const QString &text, void (TBaseMstForm::*action)());
-    void showFailure(const QString &message, const QString &detail);
     // Runs `work` in DM->FDTransaction1 under a TransactionGuard: committed and the screen
     // cleared when it answers true; otherwise, or when it raises or the commit fails, rolled
     // back and `failure` shown, then the error's clerk message (ClerkMessage) when there is one.
-    bool runInTransaction(const QString &failure, const std::function<bool()> &work);
+    // Answers whether it was committed. For a screen's own delete, which asks its own question
+    // and names its own failure.
+    bool RunInTransaction(const QString &failure, const std::function<bool()> &work);
+
+private:
+    QToolButton *makeButton(QWidget *group, const QString &text, void (TBaseMstForm::*action)());
+    void showFailure(const QString &message, const QString &detail);
 
     QList<QLabel *> statusPanels_;
     int shownVersion_ = 0;
@@ -206,15 +209,26 @@ private:
 
 // A money field: right-aligned, input method off, digits (and a leading minus) only; shows the
 // amount with separators "###,###,##0" when not being edited and the bare digits while it is.
+// A text that is not an amount is left as it stands.
 class TAmountEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TAmountEdit(QWidget *parent = nullptr);
-    // The whole yen typed; 0 for an empty field.
+    // The whole yen typed; 0 for an empty field or a text that is not an amount.
     double value() const;
     void setValue(double yen);
     // "###,###,##0": 1234567 -> "1,234,567", 0 -> "0", -1500 -> "-1,500".
     static QString FormatAmount(double yen);
+
+    // Whether the text is an amount the program can keep: empty (0), or whole yen with an
+    // optional leading minus and separators, within the currency range (about ±922 trillion
+    // yen, recfield::CurrencyFromYen).
+    enum class Parsed { Amount, NotANumber, OutOfRange };
+    Parsed parsed() const;
+    static Parsed ParseAmount(const QString &text, double *yen = nullptr);
+    // Lets any text be typed, for a screen that checks the box when saving and names what is
+    // wrong (a letter typed in the middle of an amount is then reported, not dropped).
+    void AcceptAnyText();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
