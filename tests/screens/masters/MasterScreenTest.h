@@ -102,19 +102,6 @@ inline QStringList shownTexts(const RecordingMessageSink &sink) {
     return texts;
 }
 
-// Makes the database refuse every new row of `table` from now on, as a rule of the database
-// might: the save's or delete's write then fails.
-inline void refuseNewRows(TDM &dm, const QString &table) {
-    db::Statement(dm.FDConnection1,
-                  QStringLiteral("CREATE EXCEPTION E_TEST_REFUSED 'refused by the test'"))
-        .execute();
-    db::Statement(dm.FDConnection1, QStringLiteral("CREATE TRIGGER ") + table +
-                                        QStringLiteral("_TEST_REFUSE FOR ") + table +
-                                        QStringLiteral(" ACTIVE BEFORE INSERT POSITION 0 AS "
-                                                       "BEGIN EXCEPTION E_TEST_REFUSED; END"))
-        .execute();
-}
-
 template <typename Form> class MasterScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
