@@ -128,11 +128,7 @@ void TDateRangeKensakuForm::SearchBtnClick() {
 }
 
 QString TDateRangeKensakuForm::ChooseCode(const QString &table, const QString &title) {
-    TBaseKensakuForm list(title, this);
-    list.TBLNM = table;
-    list.SearchBtnClick();
-    list.exec();
-    return list.res1;
+    return TBaseKensakuForm::ChooseFromList(this, table, title);
 }
 
 void TDateRangeKensakuForm::Lookup() {

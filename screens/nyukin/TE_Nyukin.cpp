@@ -351,12 +351,7 @@ void TE_NyukinForm::SearchBtnClick() {
 
 QString TE_NyukinForm::ChooseCode(const QString &table, const QString &title,
                                   const QString &keyword) {
-    TBaseKensakuForm list(title, this);
-    list.TBLNM = table;
-    list.KeyWordStr->setText(keyword);
-    list.SearchBtnClick();
-    list.exec();
-    return list.res1;
+    return TBaseKensakuForm::ChooseFromList(this, table, title, keyword);
 }
 
 void TE_NyukinForm::CustomerLookup() {
