@@ -55,6 +55,15 @@ protected:
         press(Qt::Key_F2);
         return shownTexts(*sink);
     }
+    // A new voucher of customer 0001 dated today, one cash line of 5,000 yen, saved through the
+    // screen: its number.
+    double saveCashVoucher() {
+        form.NSHiduke->setDate(today);
+        enterCustomer(QStringLiteral("0001"));
+        fillLine(1, QStringLiteral("現金"), QStringLiteral("5000"));
+        EXPECT_EQ(save(), QStringList{kAskSave});
+        return vouchersOf(today).value(0);
+    }
     // The numbers of the live vouchers dated `day`.
     static QList<double> vouchersOf(const QDate &day) {
         QList<double> numbers;
@@ -183,11 +192,8 @@ TEST_F(NyukinFormTest, LinesKeepTheirPlaces) {
 }
 
 TEST_F(NyukinFormTest, ACreditedVoucherResavedOrDeletedIsCreditedAnewByTheNextBilling) {
-    form.NSHiduke->setDate(today);
-    enterCustomer(QStringLiteral("0001"));
-    fillLine(1, QStringLiteral("現金"), QStringLiteral("5000"));
-    ASSERT_EQ(save(), QStringList{kAskSave});
-    const double number = vouchersOf(today).value(0);
+    const double number = saveCashVoucher();
+    ASSERT_NE(number, 0);
     runBilling(today);
     TSeikyusyoRec invoice;
     ASSERT_TRUE(invoice.RecSearch(QStringLiteral("0001"), monthEnd(today)));
@@ -396,11 +402,8 @@ TEST_F(NyukinFormTest, TheCustomerLookUpAndTheClosingDateItGives) {
 }
 
 TEST_F(NyukinFormTest, TheStatusBarPagesThroughTheVersionsOfAVoucher) {
-    form.NSHiduke->setDate(today);
-    enterCustomer(QStringLiteral("0001"));
-    fillLine(1, QStringLiteral("現金"), QStringLiteral("5000"));
-    ASSERT_EQ(save(), QStringList{kAskSave});
-    const double number = vouchersOf(today).value(0);
+    const double number = saveCashVoucher();
+    ASSERT_NE(number, 0);
     load(number);
     type(form.Amount[0], QStringLiteral("6000"));
     ASSERT_EQ(save(), QStringList{kAskSave});

@@ -4,23 +4,16 @@
 // the chosen voucher answered and the range remembered.
 
 #include "NyukinKensaku.h"
+#include "DateRangeSearchTest.h"
 #include "NyukinTestSupport.h"
 
 namespace vornex::test {
 namespace {
 
-class Search : public TNyukinKensakuForm {
-public:
-    QString customer; // the code chosen in the customers' list
-
-protected:
-    QString ChooseCode(const QString &, const QString &) override { return customer; }
-};
-
-class NyukinKensakuTest : public ::testing::Test {
+class NyukinKensakuTest : public DateRangeSearchTest<TNyukinKensakuForm> {
 protected:
     void SetUp() override {
-        showActive(form);
+        DateRangeSearchTest::SetUp();
         storeCustomer(QStringLiteral("0001"), QStringLiteral("東都物産株式会社"));
         storeCustomer(QStringLiteral("0002"), QStringLiteral("協和食品合同会社"));
         const QDate d2(2026, 3, 2), d5(2026, 3, 5);
@@ -33,23 +26,6 @@ protected:
         storeLine({13, 1, d5, QStringLiteral("9999"), 1, 400}); // not in the master
         storeLine({14, 1, {2026, 4, 1}, c2, 1, 800});
     }
-    // Enter in the range's start after setting the range.
-    void searchRange(const QDate &from, const QDate &to) {
-        form.NSHiduke->setDate(from);
-        form.NSHiduke2->setDate(to);
-        form.NSHiduke->setFocus();
-        press(Qt::Key_Return);
-    }
-    QStringList listed() const {
-        QStringList rows;
-        for (const QStringList &row : form.DataModel->rows())
-            rows << row.join(QLatin1Char('|'));
-        return rows;
-    }
-
-    TestDataModule t;
-    ScopedRecordingSink sink;
-    Search form;
 };
 
 TEST_F(NyukinKensakuTest, ListsTheVouchersOfTheRangeNewestFirstWithTheirTotals) {
@@ -69,7 +45,7 @@ TEST_F(NyukinKensakuTest, ACustomerFiltersOnlyOnceChosen) {
     press(Qt::Key_Return);
     EXPECT_EQ(listed().size(), 5) << "a code typed without the look-up does not filter";
 
-    form.customer = QStringLiteral("0001");
+    form.chosen = QStringLiteral("0001");
     QTest::mouseClick(form.TokuisakiKensakuBtn, Qt::LeftButton);
     EXPECT_EQ(form.TokuisakiNM->text(), QStringLiteral("東都物産株式会社"));
     EXPECT_EQ(listed(), (QStringList{"12|2026/03/05|東都物産株式会社|1,000",
@@ -88,17 +64,9 @@ TEST_F(NyukinKensakuTest, LeavingAChangedDateSearches) {
 
 TEST_F(NyukinKensakuTest, EnterInTheListChoosesAndTheRangeIsRemembered) {
     searchRange({2026, 3, 1}, {2026, 3, 31});
-    form.DataList->setFocus(); // on the first row
-    press(Qt::Key_Down);
-    press(Qt::Key_Return);
+    chooseSecondRow();
     EXPECT_EQ(form.res1, QStringLiteral("13"));
-    EXPECT_FALSE(form.isVisible());
-
-    Search again;
-    showActive(again);
-    EXPECT_EQ(again.NSHiduke->date(), QDate(2026, 3, 1));
-    EXPECT_EQ(again.NSHiduke2->date(), QDate(2026, 3, 31));
-    EXPECT_EQ(again.DataModel->rowCount(), 4) << "searched when shown";
+    expectRemembered({2026, 3, 1}, {2026, 3, 31}, 4);
 }
 
 } // namespace
