@@ -1,5 +1,6 @@
 #include "SampleInstall.h"
 
+#include "Common.h"
 #include "DataModule.h"
 #include "Errors.h"
 
@@ -38,6 +39,17 @@ void copyScripts(const QString &from, const QString &to) {
         throw VornexError(QStringLiteral("no schema scripts in ") + from);
 }
 
+// The report templates of the program folder (its "Report" folder), as the build lays them
+// beside the executable; none there copies nothing.
+void copyTemplates(const QString &from, const QString &to) {
+    const QDir dir(QDir(from).filePath(QStringLiteral("Report")));
+    QDir().mkpath(to);
+    for (const QString &name : dir.entryList({QStringLiteral("*.fr3")}, QDir::Files)) {
+        if (!QFile::copy(dir.filePath(name), QDir(to).filePath(name)))
+            throw VornexError(QStringLiteral("cannot copy ") + dir.filePath(name));
+    }
+}
+
 } // namespace
 
 QString SampleInstall::company() {
@@ -48,6 +60,7 @@ SampleInstall::SampleInstall(const QString &scriptsFrom, const demo::DemoPlan &p
     if (!dir_.isValid())
         throw VornexError(QStringLiteral("no temporary folder"));
     copyScripts(scriptsFrom, QDir(folder()).filePath(QStringLiteral("schema")));
+    copyTemplates(scriptsFrom, QDir(folder()).filePath(QStringLiteral("Report")));
 
     TDMOptions options;
     options.programDir = folder();
@@ -69,6 +82,21 @@ SampleInstall::SampleInstall(const QString &scriptsFrom, const demo::DemoPlan &p
 
 QString SampleInstall::databasePath() const {
     return QDir(folder()).filePath(QStringLiteral("vornex.fdb"));
+}
+
+OpenSample::OpenSample(const QString &scriptsFrom, const demo::DemoPlan &plan)
+    : install_(scriptsFrom, plan) {
+    setProgramDir(install_.folder());
+    TDMOptions options;
+    options.programDir = install_.folder();
+    options.executableName = QStringLiteral("vornex");
+    dm_ = std::make_unique<TDM>(std::move(options));
+    installed_ = std::make_unique<ScopedDM>(*dm_);
+}
+
+OpenSample::~OpenSample() {
+    installed_.reset();
+    dm_.reset();
 }
 
 } // namespace vornex::sample

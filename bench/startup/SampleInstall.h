@@ -1,20 +1,25 @@
 #pragma once
 
 // A program folder with sample data for the start-up benchmark and the screenshots: the schema
-// scripts, a database filled by the demo-data generator, the company settings, and "vornex.ini"
-// naming the database, as an installation that has been in use for a while.
+// scripts, the report templates, a database filled by the demo-data generator, the company
+// settings, and "vornex.ini" naming the database, as an installation that has been in use for a
+// while.
 
+#include "DataModule.h"
 #include "DemoData.h"
 
 #include <QString>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace vornex::sample {
 
 class SampleInstall {
 public:
     // Makes the folder in a temporary place. `scriptsFrom`: the program folder of the build (its
-    // schema scripts, directly or in its "schema" folder, are copied). Throws on failure
+    // schema scripts, directly or in its "schema" folder, and the templates of its "Report"
+    // folder are copied). Throws on failure
     // (VornexError, db::DbError).
     SampleInstall(const QString &scriptsFrom, const demo::DemoPlan &plan);
     SampleInstall(const SampleInstall &) = delete;
@@ -30,6 +35,25 @@ public:
 private:
     QTemporaryDir dir_;
     demo::DemoCounts counts_;
+};
+
+// A sample installation opened as the program opens its folder, for the benchmarks: the
+// program folder set to it and its data module installed as DM while the object lives.
+class OpenSample {
+public:
+    // Throws as SampleInstall does.
+    OpenSample(const QString &scriptsFrom, const demo::DemoPlan &plan);
+    ~OpenSample();
+    OpenSample(const OpenSample &) = delete;
+    OpenSample &operator=(const OpenSample &) = delete;
+
+    const SampleInstall &install() const { return install_; }
+    TDM &dm() { return *dm_; }
+
+private:
+    SampleInstall install_;
+    std::unique_ptr<TDM> dm_;
+    std::unique_ptr<ScopedDM> installed_;
 };
 
 } // namespace vornex::sample
