@@ -14,11 +14,15 @@
 #include "M_MusenSyaryou.h"
 #include "M_Tokuisaki.h"
 #include "M_Untensya.h"
+#include "DM_Nyukin.h"
+#include "NyukinKensaku.h"
+#include "NyukinNippou.h"
 #include "Queries.h"
 #include "SampleInstall.h"
 #include "ScopedYes.h"
 #include "Sprash.h"
 #include "SysUpdate.h"
+#include "TE_Nyukin.h"
 #include "UntenNippouKensaku.h"
 #include "ZipNoKensaku.h"
 #include "menu.h"
@@ -311,6 +315,71 @@ int main(int argc, char **argv) {
         search.show();
         save(&search, QStringLiteral("nippou-search"));
         search.hide();
+    }
+    {
+        // The payment entry: empty, a voucher of the sample with its lines, a failed check.
+        TE_NyukinForm nyukin;
+        nyukin.show();
+        save(&nyukin, QStringLiteral("nyukin-empty"));
+        const QDate today = QDate::currentDate();
+        const QDate first(today.year(), today.month(), 1);
+        const QDate last(today.year(), today.month(), today.daysInMonth());
+        const DataSet vouchers = query::SearchPayments(first, last, QString());
+        if (!vouchers.isEmpty()) {
+            const double number = vouchers.value(0, 0).toDouble();
+            bool any = false;
+            for (int line = 1; line <= 3; ++line)
+                any = nyukin.NyukinRec(line).RecRead(number, line, 0) || any;
+            if (any) {
+                nyukin.TBL2GUI();
+                // A bill on the last line, as a clerk would add one.
+                nyukin.TorihikiCmb[2]->setCurrentText(QStringLiteral("手形"));
+                nyukin.Amount[2]->setValue(250000);
+                nyukin.Ginkou[2]->setText(QStringLiteral("みずなみ銀行 丸の内支店"));
+                nyukin.Tegata[2]->setText(QStringLiteral("AB01234"));
+                nyukin.Makibi[2]->setText(QStringLiteral("20261130"));
+                nyukin.DeleteBtn->setEnabled(true);
+                save(&nyukin, QStringLiteral("nyukin-loaded"));
+            }
+        }
+        nyukin.ClearBtnClick();
+        nyukin.TokuisakiCD->setText(QStringLiteral("0001"));
+        nyukin.TorihikiCmb[1]->setCurrentText(QStringLiteral("振込"));
+        saveWithMessage(&nyukin, QStringLiteral("nyukin-check"), [&] { nyukin.SaveBtnClick(); });
+        nyukin.ClearBtnClick();
+        nyukin.hide();
+
+        // The payment search over this month's vouchers of the sample.
+        TNyukinKensakuForm search;
+        search.show();
+        save(&search, QStringLiteral("nyukin-search"));
+        search.hide();
+
+        // The payment daily report's screen, and the first page of each order's report over
+        // this month, as a picture and as the PDF.
+        TNyukinNippouForm report;
+        report.show();
+        report.YMHiduke->setDate(first);
+        report.YMHiduke2->setDate(last);
+        save(&report, QStringLiteral("nyukin-nippou"));
+        for (int order = 0; order < 2; ++order) {
+            const DataSet rows = query::PaymentDailyReport(first, last, query::PaymentOrder(order));
+            const QString name = QStringLiteral("nyukin-nippou-%1").arg(order);
+            sample::ScopedYes yes; // no printer set: the warning answered
+            report.PrintingSetup(QStringLiteral("入金日報"),
+                                 QStringLiteral("\\02NyukinNppou_%1.fr3").arg(order), rows, 2);
+            const reporting::PreparedReport &pages = report.frxRepo.prepared();
+            const QString png = QDir(outputDir).filePath(name + QStringLiteral(".png"));
+            if (!pages.pages.isEmpty() &&
+                reporting::renderPageImage(pages.pages.first(), 80).save(png)) {
+                std::printf("%s\n", qPrintable(png));
+            } else {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(png));
+                ++failures;
+            }
+            report.frxRepo.exportPdf(QDir(outputDir).filePath(name + QStringLiteral(".pdf")));
+        }
+        report.hide();
     }
     {
         const QString readme = QDir(folder).filePath(QStringLiteral("readme.htm"));
