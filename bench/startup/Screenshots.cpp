@@ -8,13 +8,13 @@
 #include "Common.h"
 #include "Credentials.h"
 #include "CtrlMst.h"
+#include "DM_Nyukin.h"
 #include "DataModule.h"
 #include "M_Busyo.h"
 #include "M_Hacyakuchi.h"
 #include "M_MusenSyaryou.h"
 #include "M_Tokuisaki.h"
 #include "M_Untensya.h"
-#include "DM_Nyukin.h"
 #include "NyukinKensaku.h"
 #include "NyukinNippou.h"
 #include "Queries.h"
@@ -136,6 +136,15 @@ void saveMaster(TMasterForm &form, const QString &name, const QString &renamed,
     form.ClearBtnClick();
     form.hide();
 }
+
+// The payment entry with the voucher its search would answer.
+class NyukinShot : public TE_NyukinForm {
+public:
+    QString voucher;
+
+protected:
+    QString ChooseVoucher() override { return voucher; }
+};
 
 // A splash picture as a customer might choose one: a dusk sky over a city's lights.
 void writeSamplePicture(const QString &path) {
@@ -280,12 +289,18 @@ int main(int argc, char **argv) {
                        tokuisaki.TokuisakiName->setText(QStringLiteral("東都物産株式会社"));
                        tokuisaki.TikuNo->setText(QStringLiteral("9999"));
                    });
-        tokuisaki.show();
-        tokuisaki.TokuisakiPostNo->setText(QStringLiteral("1000001"));
-        tokuisaki.Address2->setText(QStringLiteral("旧住所"));
-        tokuisaki.PostcodeLookup();
-        save(&tokuisaki, QStringLiteral("tokuisaki-postcode"));
-        tokuisaki.hide();
+        // A build without the postcode data has no table, and the look-up would say so in a
+        // message box that nobody closes.
+        if (QFile::exists(postcodes)) {
+            tokuisaki.show();
+            tokuisaki.TokuisakiPostNo->setText(QStringLiteral("1000001"));
+            tokuisaki.Address2->setText(QStringLiteral("旧住所"));
+            tokuisaki.PostcodeLookup();
+            save(&tokuisaki, QStringLiteral("tokuisaki-postcode"));
+            tokuisaki.hide();
+        } else {
+            std::fprintf(stderr, "no postcode table: tokuisaki-postcode left out\n");
+        }
     }
     {
         // The search list of the masters, over the sample's customers.
@@ -318,7 +333,7 @@ int main(int argc, char **argv) {
     }
     {
         // The payment entry: empty, a voucher of the sample with its lines, a failed check.
-        TE_NyukinForm nyukin;
+        NyukinShot nyukin;
         nyukin.show();
         save(&nyukin, QStringLiteral("nyukin-empty"));
         const QDate today = QDate::currentDate();
@@ -326,21 +341,16 @@ int main(int argc, char **argv) {
         const QDate last(today.year(), today.month(), today.daysInMonth());
         const DataSet vouchers = query::SearchPayments(first, last, QString());
         if (!vouchers.isEmpty()) {
-            const double number = vouchers.value(0, 0).toDouble();
-            bool any = false;
-            for (int line = 1; line <= 3; ++line)
-                any = nyukin.NyukinRec(line).RecRead(number, line, 0) || any;
-            if (any) {
-                nyukin.TBL2GUI();
-                // A bill on the last line, as a clerk would add one.
-                nyukin.TorihikiCmb[2]->setCurrentText(QStringLiteral("手形"));
-                nyukin.Amount[2]->setValue(250000);
-                nyukin.Ginkou[2]->setText(QStringLiteral("みずなみ銀行 丸の内支店"));
-                nyukin.Tegata[2]->setText(QStringLiteral("AB01234"));
-                nyukin.Makibi[2]->setText(QStringLiteral("20261130"));
-                nyukin.DeleteBtn->setEnabled(true);
-                save(&nyukin, QStringLiteral("nyukin-loaded"));
-            }
+            nyukin.voucher = QString::number(vouchers.value(0, 0).toDouble(), 'f', 0);
+            nyukin.SearchBtnClick();
+            // A bill on the last line, as a clerk would add one.
+            nyukin.TorihikiCmb[2]->setCurrentText(QStringLiteral("手形"));
+            nyukin.Amount[2]->setValue(250000);
+            nyukin.Ginkou[2]->setText(QStringLiteral("みずなみ銀行 丸の内支店"));
+            nyukin.Ginkou[2]->setCursorPosition(0);
+            nyukin.Tegata[2]->setText(QStringLiteral("AB01234"));
+            nyukin.Makibi[2]->setText(QStringLiteral("20261130"));
+            save(&nyukin, QStringLiteral("nyukin-loaded"));
         }
         nyukin.ClearBtnClick();
         nyukin.TokuisakiCD->setText(QStringLiteral("0001"));

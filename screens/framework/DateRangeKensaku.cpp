@@ -15,13 +15,8 @@ TDateRangeKensakuForm::TDateRangeKensakuForm(
     : TBaseKensakuForm(texts.caption, parent), texts_(std::move(texts)),
       makeRecord_(std::move(makeRecord)) {
     KeyWordStr->hide();
-    if (texts_.showChecksDisabled) {
-        KanaJyunChk->setEnabled(false);
-        Aimai->setEnabled(false);
-    } else {
-        KanaJyunChk->hide();
-        Aimai->hide();
-    }
+    KanaJyunChk->hide();
+    Aimai->hide();
     TopPanel->setFixedHeight(texts_.topHeight);
 
     auto *fields = new QWidget(TopPanel);
@@ -65,6 +60,18 @@ TDateRangeKensakuForm::TDateRangeKensakuForm(
     code->addWidget(LookupBtn);
     code->addWidget(NamePanel, 1);
     grid->addLayout(code, 1, 1);
+    if (texts_.showChecksDisabled) {
+        // On a row of their own under the fields: beside them they would squeeze the dates.
+        auto *checks = new QHBoxLayout;
+        for (QCheckBox *check : {KanaJyunChk, Aimai}) {
+            check->setParent(fields);
+            check->setEnabled(false);
+            check->show();
+            checks->addWidget(check);
+        }
+        checks->addStretch(1);
+        grid->addLayout(checks, 2, 1);
+    }
     auto *top = qobject_cast<QHBoxLayout *>(TopPanel->layout());
     top->insertWidget(0, fields, 1);
 

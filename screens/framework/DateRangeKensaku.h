@@ -38,7 +38,7 @@ struct DateRangeSearchTexts {
     int topHeight = 99;               // the height of the top bar in pixels
     int nameColumn = 1;               // the list column answered in res2
     bool searchOnLeavingDate = false; // leaving a date changed since the last search searches
-    bool showChecksDisabled = false;  // the base's check boxes shown disabled (else hidden)
+    bool showChecksDisabled = false;  // the base's check boxes shown disabled under the fields
 };
 
 class TDateRangeKensakuForm : public TBaseKensakuForm {

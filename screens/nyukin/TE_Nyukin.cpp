@@ -93,6 +93,11 @@ TE_NyukinForm::TE_NyukinForm(QWidget *parent)
     Panel0_5->hide();
     // Client area 622 x 399.
     setFixedSize(622, 399);
+    // The history panels as wide as their texts need: the frame's widths fill 770 pixels.
+    const int panelWidths[] = {70, 135, 110, 135, 110};
+    for (int i = 0; i < 5; ++i)
+        if (auto *panel = StatusBar->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i)))
+            panel->setMinimumWidth(panelWidths[i]);
 
     DenNo = ui_->DenNo;
     NSHiduke = ui_->NSHiduke;
@@ -200,8 +205,11 @@ void TE_NyukinForm::TBL2GUI() {
         SelectComboItem(*TorihikiCmb[i],
                         CodeToName(kinds.constData(), int(kinds.size()) - 1, rec.KUBUN()));
         Amount[i]->setValue(rec.AMOUNT());
+        // The beginning of a long bank name shows, not its end.
         Ginkou[i]->setText(rec.GINKOU());
+        Ginkou[i]->setCursorPosition(0);
         Tegata[i]->setText(rec.TEGNO());
+        Tegata[i]->setCursorPosition(0);
         Makibi[i]->setText(rec.MANKBI().isValid() ? DateToYmd(rec.MANKBI()) : QString());
     }
     UpdateTotal();
