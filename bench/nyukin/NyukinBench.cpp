@@ -12,6 +12,7 @@
 // The windows are real ones on the offscreen platform (QT_QPA_PLATFORM=offscreen unless set).
 // Options: --vehicles=N (default 10) sizes the fleet of the generated month.
 #include "CommitWatch.h"
+#include "Common.h"
 #include "DataModule.h"
 #include "NyukinNippou.h"
 #include "OffscreenWindows.h"
