@@ -13,10 +13,12 @@
 #include "M_MusenSyaryou.h"
 #include "M_Tokuisaki.h"
 #include "M_Untensya.h"
+#include "NyukinNippou.h"
 #include "Queries.h"
 #include "SingleInstance.h"
 #include "Sprash.h"
 #include "SysUpdate.h"
+#include "TE_Nyukin.h"
 #include "UntenNippou.h"
 
 #include "ui_menu.h"
@@ -68,11 +70,13 @@ const QList<MenuScreen> &MenuScreens() {
     static const QList<MenuScreen> screens = {
         {QStringLiteral("SpeedButton1"), QStringLiteral("TE_UntenNippouForm"), false,
          [](QWidget *menu) { return std::make_unique<TE_UntenNippouForm>(menu); }},
-        {QStringLiteral("SpeedButton2"), QStringLiteral("TE_NyukinForm"), false, {}},
+        {QStringLiteral("SpeedButton2"), QStringLiteral("TE_NyukinForm"), false,
+         [](QWidget *menu) { return std::make_unique<TE_NyukinForm>(menu); }},
         {QStringLiteral("SpeedButton3"), QStringLiteral("TE_KinmuhyoForm"), false, {}},
         {QStringLiteral("SpeedButton4"), QStringLiteral("TUntenNippouForm"), false,
          [](QWidget *menu) { return std::make_unique<TUntenNippouForm>(menu); }},
-        {QStringLiteral("SpeedButton5"), QStringLiteral("TNyukinNippouForm"), false, {}},
+        {QStringLiteral("SpeedButton5"), QStringLiteral("TNyukinNippouForm"), false,
+         [](QWidget *menu) { return std::make_unique<TNyukinNippouForm>(menu); }},
         {QStringLiteral("SpeedButton6"), QStringLiteral("TUntenUriJyuniForm"), false, {}},
         {QStringLiteral("SpeedButton7"), QStringLiteral("TSyaryoUriRepoForm"), false, {}},
         {QStringLiteral("SpeedButton8"), QStringLiteral("TTokuisakiMotochoForm"), false, {}},

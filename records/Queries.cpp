@@ -53,6 +53,19 @@ QString likeParameter(int n) {
     return QStringLiteral("CAST(:KEYWORD%1 AS VARCHAR(%2))").arg(n).arg(kSearchKeywordChars + 2);
 }
 
+// Opens a search whose parameter KEYWORD3 is the master code `code` typed by the clerk (empty:
+// no such filter): a code that cannot match any stored one (too long for the column, or with a
+// character the database cannot store) finds nothing instead of failing.
+DataSet openFiltered(db::Statement &statement, const QString &code) {
+    try {
+        return statement.open();
+    } catch (const db::DbError &e) {
+        if (code.isEmpty() || !recfield::CannotMatch(e, QStringLiteral("KEYWORD3")))
+            throw;
+        return DataSet();
+    }
+}
+
 bool isTableName(const QString &table) {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,30}$"));
     return identifier.match(table).hasMatch();
@@ -124,13 +137,7 @@ DataSet SearchDailyReports(const QDate &from, const QDate &to, const QString &dr
     statement.setParam(QStringLiteral("KEYWORD2"), DateParam(to));
     if (!driver.isEmpty())
         statement.setParam(QStringLiteral("KEYWORD3"), driver);
-    try {
-        return statement.open();
-    } catch (const db::DbError &e) {
-        if (driver.isEmpty() || !recfield::CannotMatch(e, QStringLiteral("KEYWORD3")))
-            throw;
-        return DataSet();
-    }
+    return openFiltered(statement, driver);
 }
 
 namespace {
@@ -293,6 +300,51 @@ void CorrectDailyReportTax2021() {
 void SetReportTaxFromCounts() {
     db::Statement(DM->FDConnection1, QStringLiteral("UPDATE T10 SET T10_ZEI = T10_ZEI_CNT*10;"))
         .execute();
+}
+
+// --- Payments
+
+DataSet SearchPayments(const QDate &from, const QDate &to, const QString &customer) {
+    // Every live line of a voucher counts in its total, so a voucher whose first line was left
+    // empty is listed too.
+    QString sql = QStringLiteral("SELECT T20_CODE, T20_DATE, M10_NAME, sum(T20_AMOUNT) as "
+                                 "T20_AMOUNT\n"
+                                 "FROM T20v left join M10v on (T20_M10_CODE=M10_CODE)\n"
+                                 "WHERE (T20_DATE BETWEEN :KEYWORD1 and :KEYWORD2)\n");
+    if (!customer.isEmpty())
+        sql += QStringLiteral("and (T20_M10_CODE=:KEYWORD3)\n");
+    sql += QStringLiteral("GROUP BY T20_DATE, T20_CODE, M10_NAME\n"
+                          "ORDER BY T20_DATE desc, T20_CODE, M10_NAME");
+    db::Statement statement(DM->FDConnection1, sql);
+    statement.setParam(QStringLiteral("KEYWORD1"), DateParam(from));
+    statement.setParam(QStringLiteral("KEYWORD2"), DateParam(to));
+    if (!customer.isEmpty())
+        statement.setParam(QStringLiteral("KEYWORD3"), customer);
+    return openFiltered(statement, customer);
+}
+
+int PaymentHistoryMax(double voucher) {
+    db::Statement statement(
+        DM->FDConnection1, QStringLiteral("SELECT max(T20_HISTORY) FROM T20 WHERE T20_CODE=:CODE"));
+    statement.setParam(QStringLiteral("CODE"), voucher);
+    const Value highest = statement.singleValue();
+    return highest.isNull() ? -1 : int(highest.toInt64());
+}
+
+DataSet PaymentDailyReport(const QDate &from, const QDate &to, PaymentOrder order) {
+    db::Statement statement(
+        DM->FDConnection1,
+        QStringLiteral("SELECT T20_CODE, T20_DATE, T20_M10_CODE\n"
+                       ", (select M10_NAME FROM M10V WHERE T20_M10_CODE=M10_CODE) as M10_NAME\n"
+                       ", T20_KUBUN, T20_AMOUNT, T20_GINKOU, T20_TEGNO, T20_MANKBI, T20_SDATE\n"
+                       "FROM T20V\n"
+                       "WHERE T20_DATE BETWEEN :From AND :To\n") +
+            (order == PaymentOrder::ByCustomer
+                 ? QStringLiteral("ORDER BY T20_M10_CODE, T20_CODE, T20_KUBUN")
+                 : QStringLiteral("ORDER BY T20_DATE, T20_CODE, T20_KUBUN")));
+    statement.setParam(QStringLiteral("From"), DateParam(from));
+    statement.setParam(QStringLiteral("To"), DateParam(to));
+    return statement.open();
 }
 
 } // namespace vornex::query

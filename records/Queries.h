@@ -78,4 +78,26 @@ void CorrectDailyReportTax2021();
 // statement's own changes are then undone by the database.
 void SetReportTaxFromCounts();
 
+// --- Payments
+
+// The live payment vouchers dated from `from` to `to` (both included), of customer `customer`
+// when it is not empty, the latest day first and within a day by voucher number: T20_CODE,
+// T20_DATE, M10_NAME (the customer's live name, empty when the customer is unknown), T20_AMOUNT
+// (the total of the voucher's live lines, whichever lines it has). A customer code longer than
+// any stored one matches nothing.
+DataSet SearchPayments(const QDate &from, const QDate &to, const QString &customer);
+
+// The highest version number stored of payment voucher `voucher` (0 the live one only); -1
+// when nothing of it is stored.
+int PaymentHistoryMax(double voucher);
+
+// The order of the payment daily report.
+enum class PaymentOrder { ByDate = 0, ByCustomer = 1 };
+
+// Every live payment line dated from `from` to `to` (both included): T20_CODE, T20_DATE,
+// T20_M10_CODE, M10_NAME (the customer's live name), T20_KUBUN, T20_AMOUNT, T20_GINKOU,
+// T20_TEGNO, T20_MANKBI, T20_SDATE; by date, voucher and kind, or by customer code, voucher and
+// kind.
+DataSet PaymentDailyReport(const QDate &from, const QDate &to, PaymentOrder order);
+
 } // namespace vornex::query

@@ -16,10 +16,12 @@
 // is removed before each save, untimed, so that the screen numbers the new one as the clerk's
 // empty code box does (LastKanriNo) and the duplicate checks find nothing.
 #include "BaseKensaku.h"
+#include "CommitWatch.h"
 #include "Common.h"
 #include "DataModule.h"
 #include "M_Busyo.h"
 #include "M_Tokuisaki.h"
+#include "OffscreenWindows.h"
 #include "Queries.h"
 #include "SampleInstall.h"
 #include "ScopedYes.h"
@@ -164,25 +166,12 @@ void searchList(benchmark::State &state, bool kana, bool paint) {
             benchmark::Counter(double(filled) / 1e6 / double(state.iterations()));
 }
 
-// A master screen that notes when its save has committed: the save clears the screen at once
-// after the commit.
-template <class Form> class CommitWatch final : public Form {
-public:
-    QElapsedTimer *timer = nullptr;
-    qint64 committedAt = -1;
-    void ClearBtnClick() override {
-        if (timer && committedAt < 0)
-            committedAt = timer->nsecsElapsed();
-        Form::ClearBtnClick();
-    }
-};
-
 // One new master row per iteration: `fill` types it into the cleared screen, the save is timed
 // to its commit, then the row is removed again (untimed).
 template <class Form>
 void saveNew(benchmark::State &state, const QString &table, const QString &from,
              const std::function<void(Form &)> &fill) {
-    CommitWatch<Form> form;
+    sample::CommitWatch<Form> form;
     form.show();
     QCoreApplication::processEvents();
     sample::ScopedYes yes;
@@ -240,21 +229,12 @@ void saveDepartment(benchmark::State &state) {
     });
 }
 
-// The offscreen platform cannot raise a window and says so each time a window is shown.
-QtMessageHandler platformHandler = nullptr;
-void quietRaise(QtMsgType type, const QMessageLogContext &context, const QString &text) {
-    if (platformHandler && !text.contains(QStringLiteral("does not support raise()")))
-        platformHandler(type, context, text);
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    sample::UseOffscreenUnlessSet();
     QApplication app(argc, argv);
-    platformHandler = qInstallMessageHandler(quietRaise);
-    QApplication::setFont(QFont(QStringLiteral("IPAexGothic"), 10));
+    sample::PrepareWindows();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -264,18 +244,16 @@ int main(int argc, char **argv) {
     demo::DemoPlan plan;
     plan.vehicles = 1;
     plan.firstMonth = QDate::currentDate();
-    std::unique_ptr<sample::SampleInstall> install;
     std::unique_ptr<sample::OpenSample> opened;
     try {
-        install = std::make_unique<sample::SampleInstall>(programDir(), plan);
-        opened = std::make_unique<sample::OpenSample>(*install);
+        opened = std::make_unique<sample::OpenSample>(programDir(), plan);
         QElapsedTimer timer;
         timer.start();
         const int added = addCustomers();
         std::fprintf(stderr, "%d customers added in %lld ms; %d live customers\n", added,
                      timer.elapsed(), liveRows(QStringLiteral("M10")));
-        newDepartment =
-            QStringLiteral("%1").arg(install->counts().departments + 1, 2, 10, QLatin1Char('0'));
+        newDepartment = QStringLiteral("%1").arg(opened->install().counts().departments + 1, 2, 10,
+                                                 QLatin1Char('0'));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vornex_masters_bench: %s\n", e.what());
         return 1;

@@ -141,11 +141,9 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
 
     std::fprintf(stderr, "generating the demo data of %d vehicles ...\n", plan.vehicles);
-    std::unique_ptr<sample::SampleInstall> install;
     std::unique_ptr<sample::OpenSample> opened;
     try {
-        install = std::make_unique<sample::SampleInstall>(programDir(), plan);
-        opened = std::make_unique<sample::OpenSample>(*install);
+        opened = std::make_unique<sample::OpenSample>(programDir(), plan);
         DM->ini->WriteString(QStringLiteral("Printer"), QStringLiteral("A4R"),
                              QStringLiteral("bench"));
         driver = busiestDriver();
@@ -153,8 +151,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "vornex_nippou_bench: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "%d daily reports, %d credit-sale lines\n", install->counts().reports,
-                 install->counts().lines);
+    std::fprintf(stderr, "%d daily reports, %d credit-sale lines\n", opened->install().counts().reports,
+                 opened->install().counts().lines);
 
     // Each iteration times itself: the window's set-up and the checks stay outside.
     const auto timed = [](const char *name, auto function, auto... arguments) {

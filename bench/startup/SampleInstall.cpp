@@ -39,7 +39,8 @@ void copyScripts(const QString &from, const QString &to) {
         throw VornexError(QStringLiteral("no schema scripts in ") + from);
 }
 
-// The report templates of the program folder `from`, into the sample's own report folder.
+// The report templates of the program folder (its "Report" folder), as the build lays them
+// beside the executable; none there copies nothing.
 void copyTemplates(const QString &from, const QString &to) {
     const QDir dir(QDir(from).filePath(QStringLiteral("Report")));
     QDir().mkpath(to);
@@ -84,10 +85,11 @@ QString SampleInstall::databasePath() const {
     return QDir(folder()).filePath(QStringLiteral("vornex.fdb"));
 }
 
-OpenSample::OpenSample(const SampleInstall &install) : previousProgramDir_(programDir()) {
-    setProgramDir(install.folder());
+OpenSample::OpenSample(const QString &scriptsFrom, const demo::DemoPlan &plan)
+    : install_(scriptsFrom, plan), previousProgramDir_(programDir()) {
+    setProgramDir(install_.folder());
     TDMOptions options;
-    options.programDir = install.folder();
+    options.programDir = install_.folder();
     options.executableName = QStringLiteral("vornex");
     dm_ = std::make_unique<TDM>(std::move(options));
     installed_ = std::make_unique<ScopedDM>(*dm_);

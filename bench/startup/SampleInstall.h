@@ -5,17 +5,13 @@
 // settings, and "vornex.ini" naming the database, as an installation that has been in use for a
 // while.
 
+#include "DataModule.h"
 #include "DemoData.h"
 
 #include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
-
-namespace vornex {
-class ScopedDM;
-class TDM;
-} // namespace vornex
 
 namespace vornex::sample {
 
@@ -41,19 +37,22 @@ private:
     demo::DemoCounts counts_;
 };
 
-// A sample installation opened as the program opens its folder, for benchmarks: the program
-// folder set to it and a data module connected to its database, installed as DM; both undone
-// when destroyed. Throws as the data module does.
+// A sample installation opened as the program opens its folder, for the benchmarks: the
+// program folder set to it and its data module installed as DM while the object lives (the
+// program folder is set back afterwards).
 class OpenSample {
 public:
-    explicit OpenSample(const SampleInstall &install);
+    // Throws as SampleInstall does.
+    OpenSample(const QString &scriptsFrom, const demo::DemoPlan &plan);
     ~OpenSample();
     OpenSample(const OpenSample &) = delete;
     OpenSample &operator=(const OpenSample &) = delete;
 
+    const SampleInstall &install() const { return install_; }
     TDM &dm() { return *dm_; }
 
 private:
+    SampleInstall install_;
     QString previousProgramDir_;
     std::unique_ptr<TDM> dm_;
     std::unique_ptr<ScopedDM> installed_;

@@ -8,6 +8,7 @@
 #include "Common.h"
 #include "Credentials.h"
 #include "CtrlMst.h"
+#include "DM_Nyukin.h"
 #include "DataModule.h"
 #include "E_UntenNippou.h"
 #include "M_Busyo.h"
@@ -15,6 +16,8 @@
 #include "M_MusenSyaryou.h"
 #include "M_Tokuisaki.h"
 #include "M_Untensya.h"
+#include "NyukinKensaku.h"
+#include "NyukinNippou.h"
 #include "Queries.h"
 #include "ReportPainter.h"
 #include "ReportPreview.h"
@@ -22,6 +25,7 @@
 #include "ScopedYes.h"
 #include "Sprash.h"
 #include "SysUpdate.h"
+#include "TE_Nyukin.h"
 #include "UntenNippou.h"
 #include "UntenNippouKensaku.h"
 #include "ZipNoKensaku.h"
@@ -250,6 +254,15 @@ protected:
     }
 };
 
+// The payment entry with the voucher its search would answer.
+class NyukinShot : public TE_NyukinForm {
+public:
+    QString voucher;
+
+protected:
+    QString ChooseVoucher() override { return voucher; }
+};
+
 // A splash picture as a customer might choose one: a dusk sky over a city's lights.
 void writeSamplePicture(const QString &path) {
     QImage image(560, 340, QImage::Format_RGB32);
@@ -393,12 +406,18 @@ int main(int argc, char **argv) {
                        tokuisaki.TokuisakiName->setText(QStringLiteral("東都物産株式会社"));
                        tokuisaki.TikuNo->setText(QStringLiteral("9999"));
                    });
-        tokuisaki.show();
-        tokuisaki.TokuisakiPostNo->setText(QStringLiteral("1000001"));
-        tokuisaki.Address2->setText(QStringLiteral("旧住所"));
-        tokuisaki.PostcodeLookup();
-        save(&tokuisaki, QStringLiteral("tokuisaki-postcode"));
-        tokuisaki.hide();
+        // A build without the postcode data has no table, and the look-up would say so in a
+        // message box that nobody closes.
+        if (QFile::exists(postcodes)) {
+            tokuisaki.show();
+            tokuisaki.TokuisakiPostNo->setText(QStringLiteral("1000001"));
+            tokuisaki.Address2->setText(QStringLiteral("旧住所"));
+            tokuisaki.PostcodeLookup();
+            save(&tokuisaki, QStringLiteral("tokuisaki-postcode"));
+            tokuisaki.hide();
+        } else {
+            std::fprintf(stderr, "no postcode table: tokuisaki-postcode left out\n");
+        }
     }
     {
         // The search list of the masters, over the sample's customers.
@@ -448,6 +467,66 @@ int main(int argc, char **argv) {
             listing.LetSql();
         }
         listing.hide();
+    }
+    {
+        // The payment entry: empty, a voucher of the sample with its lines, a failed check.
+        NyukinShot nyukin;
+        nyukin.show();
+        save(&nyukin, QStringLiteral("nyukin-empty"));
+        const QDate today = QDate::currentDate();
+        const QDate first(today.year(), today.month(), 1);
+        const QDate last(today.year(), today.month(), today.daysInMonth());
+        const DataSet vouchers = query::SearchPayments(first, last, QString());
+        if (!vouchers.isEmpty()) {
+            nyukin.voucher = QString::number(vouchers.value(0, 0).toDouble(), 'f', 0);
+            nyukin.SearchBtnClick();
+            // A bill on the last line, as a clerk would add one.
+            nyukin.TorihikiCmb[2]->setCurrentText(QStringLiteral("手形"));
+            nyukin.Amount[2]->setValue(250000);
+            nyukin.Ginkou[2]->setText(QStringLiteral("みずなみ銀行 丸の内支店"));
+            nyukin.Ginkou[2]->setCursorPosition(0);
+            nyukin.Tegata[2]->setText(QStringLiteral("AB01234"));
+            nyukin.Makibi[2]->setText(QStringLiteral("20261130"));
+            save(&nyukin, QStringLiteral("nyukin-loaded"));
+        }
+        nyukin.ClearBtnClick();
+        nyukin.TokuisakiCD->setText(QStringLiteral("0001"));
+        nyukin.TorihikiCmb[1]->setCurrentText(QStringLiteral("振込"));
+        saveWithMessage(&nyukin, QStringLiteral("nyukin-check"), [&] { nyukin.SaveBtnClick(); });
+        nyukin.ClearBtnClick();
+        nyukin.hide();
+
+        // The payment search over this month's vouchers of the sample.
+        TNyukinKensakuForm search;
+        search.show();
+        save(&search, QStringLiteral("nyukin-search"));
+        search.hide();
+
+        // The payment daily report's screen, and the first page of each order's report over
+        // this month, as a picture and as the PDF.
+        TNyukinNippouForm report;
+        report.show();
+        report.YMHiduke->setDate(first);
+        report.YMHiduke2->setDate(last);
+        save(&report, QStringLiteral("nyukin-nippou"));
+        for (int order = 0; order < 2; ++order) {
+            const DataSet rows = query::PaymentDailyReport(first, last, query::PaymentOrder(order));
+            const QString name = QStringLiteral("nyukin-nippou-%1").arg(order);
+            sample::ScopedYes yes; // no printer set: the warning answered
+            report.PrintingSetup(QStringLiteral("入金日報"),
+                                 QStringLiteral("\\02NyukinNppou_%1.fr3").arg(order), rows, 2);
+            const reporting::PreparedReport &pages = report.frxRepo.prepared();
+            const QString png = QDir(outputDir).filePath(name + QStringLiteral(".png"));
+            if (!pages.pages.isEmpty() &&
+                reporting::renderPageImage(pages.pages.first(), 80).save(png)) {
+                std::printf("%s\n", qPrintable(png));
+            } else {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(png));
+                ++failures;
+            }
+            report.frxRepo.exportPdf(QDir(outputDir).filePath(name + QStringLiteral(".pdf")));
+        }
+        report.hide();
     }
     {
         const QString readme = QDir(folder).filePath(QStringLiteral("readme.htm"));

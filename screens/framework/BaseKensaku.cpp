@@ -246,6 +246,16 @@ void TBaseKensakuForm::SearchBtnClick() {
     FillList(rows, objects);
 }
 
+QString TBaseKensakuForm::ChooseFromList(QWidget *parent, const QString &table,
+                                         const QString &title, const QString &keyword) {
+    TBaseKensakuForm list(title, parent);
+    list.TBLNM = table;
+    list.KeyWordStr->setText(keyword);
+    list.SearchBtnClick();
+    list.exec();
+    return list.res1;
+}
+
 std::optional<DataSet> TBaseKensakuForm::RunSearch(const std::function<DataSet()> &search) {
     try {
         return search();

@@ -126,6 +126,11 @@ public:
     // Empties res1 and res2 and closes.
     virtual void ESCBtnClick();
 
+    // The caller's steps in one: a search list titled `title` over `table` with `keyword`,
+    // searched at once, shown modally over `parent`; the code chosen, empty when none.
+    static QString ChooseFromList(QWidget *parent, const QString &table, const QString &title,
+                                  const QString &keyword = QString());
+
     // The SELECT of a search and its three parameters, as SearchBtnClick runs them
     // (query::BuildMasterSearch).
     using SearchQuery = query::MasterSearch;

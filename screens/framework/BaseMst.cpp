@@ -1,7 +1,9 @@
 #include "BaseMst.h"
 
 #include "Common.h"
+#include "DM_Tokuisaki.h"
 #include "DataModule.h"
+#include "Errors.h"
 #include "JapaneseText.h"
 #include "RecordError.h"
 #include "TblRec.h"
@@ -311,16 +313,16 @@ bool TBaseMstForm::RunSave(const std::function<bool(const QString &note)> &write
         return false;
     GUI2TBL();
     const QString note = ChangeNote();
-    return runInTransaction(note + QStringLiteral("に失敗しました"), [&] { return write(note); });
+    return RunInTransaction(note + QStringLiteral("に失敗しました"), [&] { return write(note); });
 }
 
 bool TBaseMstForm::RunDelete(const QString &masterName, const std::function<bool()> &remove) {
     if (!AskYesNo(QStringLiteral("削除してもよろしいですか？")))
         return false;
-    return runInTransaction(masterName + QStringLiteral("の削除に失敗しました"), remove);
+    return RunInTransaction(masterName + QStringLiteral("の削除に失敗しました"), remove);
 }
 
-bool TBaseMstForm::runInTransaction(const QString &failure, const std::function<bool()> &work) {
+bool TBaseMstForm::RunInTransaction(const QString &failure, const std::function<bool()> &work) {
     if (!DM) {
         showFailure(failure, QString());
         return false;
@@ -442,23 +444,54 @@ TNumberEdit::TNumberEdit(QWidget *parent) : QLineEdit(parent) {
 
 void TNumberEdit::setDecimals(int decimals) {
     decimals_ = std::max(0, decimals);
-    // Separators are accepted as typed (a pasted "1,200"); they are dropped when read.
-    const QString places =
-        decimals_ > 0 ? QStringLiteral("(\\.[0-9]{0,%1})?").arg(decimals_) : QString();
-    setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("-?[0-9,]{0,15}") + places), this));
+    if (!anyText_) {
+        // Separators are accepted as typed (a pasted "1,200"); they are dropped when read.
+        const QString places =
+            decimals_ > 0 ? QStringLiteral("(\\.[0-9]{0,%1})?").arg(decimals_) : QString();
+        setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("-?[0-9,]{0,15}") + places), this));
+    }
     setValue(value());
 }
 
-double TNumberEdit::value() const {
-    QString digits = text();
+TNumberEdit::Parsed TNumberEdit::ParseNumber(const QString &text, int decimals, double *number) {
+    QString digits = text.trimmed();
     digits.remove(QChar(u','));
-    bool ok = false;
-    const double number = digits.toDouble(&ok);
-    if (!ok)
+    double value = 0.0;
+    if (!digits.isEmpty()) {
+        const QString places =
+            decimals > 0 ? QStringLiteral("(\\.[0-9]{0,%1})?").arg(decimals) : QString();
+        if (!QRegularExpression(QStringLiteral("^-?[0-9]+") + places + QLatin1Char('$'))
+                 .match(digits)
+                 .hasMatch())
+            return Parsed::NotANumber;
+        value = digits.toDouble();
+        try {
+            recfield::CurrencyFromYen(value);
+        } catch (const VornexError &) {
+            return Parsed::OutOfRange;
+        }
+    }
+    if (number)
+        *number = value;
+    return Parsed::Amount;
+}
+
+TNumberEdit::Parsed TNumberEdit::parsed() const {
+    return ParseNumber(text(), decimals_);
+}
+
+double TNumberEdit::value() const {
+    double number = 0.0;
+    if (ParseNumber(text(), decimals_, &number) != Parsed::Amount)
         return 0.0;
     const double scale = std::pow(10.0, decimals_);
     return std::round(number * scale) / scale;
+}
+
+void TNumberEdit::AcceptAnyText() {
+    anyText_ = true;
+    setValidator(nullptr);
 }
 
 void TNumberEdit::setValue(double number) {
@@ -498,13 +531,16 @@ QString TNumberEdit::FormatNumber(double number, int decimals) {
 }
 
 void TNumberEdit::focusInEvent(QFocusEvent *event) {
-    setText(bare(value()));
+    // What is not a number stays as typed, for the screen's check to name.
+    if (parsed() == Parsed::Amount)
+        setText(bare(value()));
     QLineEdit::focusInEvent(event);
     selectAll();
 }
 
 void TNumberEdit::focusOutEvent(QFocusEvent *event) {
-    setText(FormatNumber(value(), decimals_));
+    if (parsed() == Parsed::Amount)
+        setText(FormatNumber(value(), decimals_));
     QLineEdit::focusOutEvent(event);
 }
 

@@ -193,14 +193,16 @@ protected:
                                const std::function<void()> &action);
     // A new button group in the toolbar, after the print group.
     QWidget *MakeToolGroup(const QString &name);
-    // Runs `work` in DM->FDTransaction1 under a TransactionGuard: committed and the screen
-    // cleared when it answers true; otherwise, or when it raises or the commit fails, rolled
-    // back and `failure` shown, then the error's clerk message (ClerkMessage) when there is one.
-    bool runInTransaction(const QString &failure, const std::function<bool()> &work);
-
     // Runs a toolbar button's action if the button is enabled and visible; answers whether it
     // ran.
     bool RunIfAvailable(QToolButton *button, void (TBaseMstForm::*action)());
+
+    // Runs `work` in DM->FDTransaction1 under a TransactionGuard: committed and the screen
+    // cleared when it answers true; otherwise, or when it raises or the commit fails, rolled
+    // back and `failure` shown, then the error's clerk message (ClerkMessage) when there is one.
+    // Answers whether it was committed. For a screen's own delete, which asks its own question
+    // and names its own failure.
+    bool RunInTransaction(const QString &failure, const std::function<bool()> &work);
 
 private:
     QToolButton *makeButton(QWidget *group, const QString &text, void (TBaseMstForm::*action)());
@@ -213,7 +215,8 @@ private:
 
 // A number field: right-aligned, input method off, digits, one leading minus and up to
 // `decimals` places only; shows the number with separators ("#,##0.0" for one place) when not
-// being edited and the bare number while it is.
+// being edited and the bare number while it is. A text that is not a number is left as it
+// stands, for the screen's check to name.
 class TNumberEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(int decimals READ decimals WRITE setDecimals)
@@ -221,12 +224,23 @@ public:
     explicit TNumberEdit(QWidget *parent = nullptr);
     int decimals() const { return decimals_; }
     void setDecimals(int decimals);
-    // The number typed, rounded to `decimals` places; 0 for an empty field.
+    // The number typed, rounded to `decimals` places; 0 for an empty field or a text that is
+    // not a number.
     double value() const;
     void setValue(double number);
     // Separators every three digits and exactly `decimals` places: (1234.56, 1) -> "1,234.6",
     // (-1500, 0) -> "-1,500".
     static QString FormatNumber(double number, int decimals);
+
+    // Whether the text is a number the program can keep: empty (0), or digits with an optional
+    // leading minus, separators and up to `decimals` places, within the currency range (about
+    // ±922 trillion, recfield::CurrencyFromYen).
+    enum class Parsed { Amount, NotANumber, OutOfRange };
+    Parsed parsed() const;
+    static Parsed ParseNumber(const QString &text, int decimals, double *number = nullptr);
+    // Lets any text be typed, for a screen that checks the box when saving and names what is
+    // wrong (a letter typed in the middle of an amount is then reported, not dropped).
+    void AcceptAnyText();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -235,6 +249,7 @@ protected:
 private:
     QString bare(double number) const;
     int decimals_ = 0;
+    bool anyText_ = false;
 };
 
 // A money field: a number field of whole yen, shown "###,###,##0" when not being edited.
@@ -244,6 +259,10 @@ public:
     explicit TAmountEdit(QWidget *parent = nullptr);
     // "###,###,##0": 1234567 -> "1,234,567", 0 -> "0", -1500 -> "-1,500".
     static QString FormatAmount(double yen) { return FormatNumber(yen, 0); }
+    // Whole yen: ParseNumber with no places.
+    static Parsed ParseAmount(const QString &text, double *yen = nullptr) {
+        return ParseNumber(text, 0, yen);
+    }
 };
 
 } // namespace vornex

@@ -98,12 +98,7 @@ bool TMasterForm::ShowVersion(int version) {
 
 QString TMasterForm::ChooseCode(const QString &table, const QString &title,
                                 const QString &keyword) {
-    TBaseKensakuForm list(title, this);
-    list.TBLNM = table;
-    list.KeyWordStr->setText(keyword);
-    list.SearchBtnClick();
-    list.exec();
-    return list.res1;
+    return TBaseKensakuForm::ChooseFromList(this, table, title, keyword);
 }
 
 void TMasterForm::SearchBtnClick() {

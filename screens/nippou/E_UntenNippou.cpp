@@ -550,12 +550,7 @@ void TE_UntenNippouForm::ShowDetailTotalColour() {
 
 QString TE_UntenNippouForm::ChooseCode(const QString &table, const QString &title,
                                        const QString &keyword) {
-    TBaseKensakuForm list(title, this);
-    list.TBLNM = table;
-    list.KeyWordStr->setText(keyword);
-    list.SearchBtnClick();
-    list.exec();
-    return list.res1;
+    return TBaseKensakuForm::ChooseFromList(this, table, title, keyword);
 }
 
 bool TE_UntenNippouForm::RunLookup(const Lookup &lookup) {
@@ -979,7 +974,7 @@ void TE_UntenNippouForm::ShowFieldOf(const QString &column) {
 void TE_UntenNippouForm::DeleteBtnClick() {
     if (!AskYesNo(QStringLiteral("データを削除してもよろしいですか？")))
         return;
-    runInTransaction(QStringLiteral("削除に失敗しました"), [this] {
+    RunInTransaction(QStringLiteral("削除に失敗しました"), [this] {
         const double number = HederRec().CODES();
         HederRec().Rec_del(number);
         TNippouDetailRec lines;

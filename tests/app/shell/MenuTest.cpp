@@ -206,14 +206,16 @@ TEST_F(MenuTest, ScreensAreCreatedOnceInTheirOrderAndDestroyedWithTheMenu) {
         EXPECT_TRUE(screen.isNull());
 }
 
-// The buttons of the masters open their screens themselves, modally; the menu stays on screen
-// for the departments only.
-TEST_F(MenuTest, TheMasterButtonsOpenTheirMasters) {
+// The buttons of the masters and of the payment screens open their screens themselves,
+// modally; the menu stays on screen for the departments only.
+TEST_F(MenuTest, TheScreenButtonsOpenTheirScreens) {
     const struct {
         QPushButton *TMenuForm::*button;
         const char *caption;
         bool menuStays;
     } cases[] = {
+        {&TMenuForm::SpeedButton2, "入金入力", false},
+        {&TMenuForm::SpeedButton5, "入金日報指示", false},
         {&TMenuForm::SpeedButton12, "得意先マスタ", false},
         {&TMenuForm::SpeedButton13, "部署マスタ", true},
         {&TMenuForm::SpeedButton14, "運転者マスタ", false},
@@ -227,7 +229,7 @@ TEST_F(MenuTest, TheMasterButtonsOpenTheirMasters) {
         QString opened;
         bool menuVisible = false;
         QTimer::singleShot(0, [&] {
-            if (auto *screen = qobject_cast<TMasterForm *>(QApplication::activeModalWidget())) {
+            if (auto *screen = qobject_cast<TBaseForm *>(QApplication::activeModalWidget())) {
                 opened = screen->windowTitle();
                 menuVisible = menu->isVisible();
                 screen->done(QDialog::Accepted);

@@ -5,8 +5,7 @@
 #include "UntenNippouKensaku.h"
 #include "DM_Nippou.h"
 #include "DM_Untensya.h"
-#include "DataModuleFixture.h"
-#include "RecordingMessageSink.h"
+#include "DateRangeSearchTest.h"
 
 #include <QApplication>
 #include <QTest>
@@ -16,18 +15,10 @@
 namespace vornex::test {
 namespace {
 
-class Search : public TUntenNippouKensakuForm {
-public:
-    QString driver; // the code chosen in the drivers' list
-
-protected:
-    QString ChooseDriver() override { return driver; }
-};
-
-class UntenNippouKensakuTest : public ::testing::Test {
+class UntenNippouKensakuTest : public DateRangeSearchTest<TUntenNippouKensakuForm> {
 protected:
     void SetUp() override {
-        show(form);
+        DateRangeSearchTest::SetUp();
         storeDriver(QStringLiteral("0002"), QStringLiteral("佐藤"));
         storeDriver(QStringLiteral("0001"), QStringLiteral("旧山田"));
         storeDriver(QStringLiteral("0001"), QStringLiteral("山田")); // a second version
@@ -36,12 +27,6 @@ protected:
         storeReport(12, {2026, 3, 2}, QStringLiteral("0001"), 1234567);
         storeReport(13, {2026, 3, 5}, QStringLiteral("0002"), 5000);
         storeReport(14, {2026, 4, 1}, QStringLiteral("0001"), 7000);
-    }
-    // Shown and active, as a window the clerk works in: it searches as it is shown.
-    static void show(Search &window) {
-        window.show();
-        window.activateWindow();
-        QApplication::setActiveWindow(&window);
     }
     static void storeDriver(const QString &code, const QString &name) {
         TUntensyaRec rec;
@@ -59,23 +44,6 @@ protected:
         rec.setGOUKEI(fares);
         ASSERT_TRUE(rec.RecWrite());
     }
-    // Enter in `box` after setting the range.
-    void searchRange(const QDate &from, const QDate &to) {
-        form.NSHiduke->setDate(from);
-        form.NSHiduke2->setDate(to);
-        form.NSHiduke->setFocus();
-        QTest::keyClick(form.NSHiduke, Qt::Key_Return);
-    }
-    QStringList listed() const {
-        QStringList rows;
-        for (const QStringList &row : form.DataModel->rows())
-            rows << row.join(QLatin1Char('|'));
-        return rows;
-    }
-
-    TestDataModule t;
-    ScopedRecordingSink sink;
-    Search form;
 };
 
 TEST_F(UntenNippouKensakuTest, ListsTheRangeLatestDayFirstThenByDriverAndNumber) {
@@ -104,7 +72,7 @@ TEST_F(UntenNippouKensakuTest, ADriverFiltersOnceChosenAndThenByTheCodeTyped) {
     QTest::keyClick(form.UntensyuCD, Qt::Key_Return);
     EXPECT_EQ(listed().size(), 5) << "a code typed without the look-up does not filter";
 
-    form.driver = QStringLiteral("0001");
+    form.chosen = QStringLiteral("0001");
     QTest::mouseClick(form.UntensyuKensakuBtn, Qt::LeftButton);
     EXPECT_EQ(form.UntensyuNM->text(), QStringLiteral("山田"));
     EXPECT_EQ(listed(),
@@ -125,17 +93,9 @@ TEST_F(UntenNippouKensakuTest, ADriverFiltersOnceChosenAndThenByTheCodeTyped) {
 
 TEST_F(UntenNippouKensakuTest, EnterInTheListChoosesAndTheRangeIsRemembered) {
     searchRange({2026, 3, 1}, {2026, 3, 31});
-    form.DataList->setFocus(); // on the first row
-    QTest::keyClick(form.DataList, Qt::Key_Down);
-    QTest::keyClick(form.DataList, Qt::Key_Return);
+    chooseSecondRow();
     EXPECT_EQ(form.res1, QStringLiteral("11"));
-    EXPECT_FALSE(form.isVisible());
-
-    Search again;
-    show(again);
-    EXPECT_EQ(again.NSHiduke->date(), QDate(2026, 3, 1));
-    EXPECT_EQ(again.NSHiduke2->date(), QDate(2026, 3, 31));
-    EXPECT_EQ(again.DataModel->rowCount(), 4) << "searched when shown";
+    expectRemembered({2026, 3, 1}, {2026, 3, 31}, 4);
 }
 
 } // namespace
