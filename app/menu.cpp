@@ -15,6 +15,7 @@
 #include "M_Untensya.h"
 #include "NyukinNippou.h"
 #include "Queries.h"
+#include "SeikyuReport.h"
 #include "SingleInstance.h"
 #include "Sprash.h"
 #include "SysUpdate.h"
@@ -82,7 +83,8 @@ const QList<MenuScreen> &MenuScreens() {
         {QStringLiteral("SpeedButton8"), QStringLiteral("TTokuisakiMotochoForm"), false, {}},
         {QStringLiteral("SpeedButton9"), QStringLiteral("TMisyukinGoukeiForm"), false, {}},
         {QStringLiteral("SpeedButton10"), QStringLiteral("TKinmuhyoForm"), false, {}},
-        {QStringLiteral("SpeedButton11"), QStringLiteral("TSeikyuReportForm"), true, {}},
+        {QStringLiteral("SpeedButton11"), QStringLiteral("TSeikyuReportForm"), true,
+         [](QWidget *menu) { return std::make_unique<TSeikyuReportForm>(menu); }},
         {QStringLiteral("SpeedButton12"), QStringLiteral("TM_TokuisakiForm"), false,
          [](QWidget *menu) { return std::make_unique<TM_TokuisakiForm>(menu); }},
         {QStringLiteral("SpeedButton13"), QStringLiteral("TM_BusyoForm"), true,

@@ -20,7 +20,6 @@
 #include "Kurikoshi.h"
 #include "MessageSink.h"
 #include "Queries.h"
-#include "Report.h"
 #include "SeikyuKeisan.h"
 #include "ZipNoKensaku.h"
 
@@ -496,12 +495,8 @@ int invoices(BatchSession &session, const ParsedCommand &args) {
     QList<double> codes;
     for (int r = 0; r < list.rowCount(); ++r)
         codes << list.value(r, 0).toDouble();
-    // The report folder of the settings, else the one beside the program, as the print finds it.
-    const QString name = QStringLiteral("\\08Seikyusyo.fr3");
-    QString layout = reporting::templatePath(dm.GetRepoPath(), name);
-    if (!QFileInfo::exists(layout))
-        layout = reporting::templatePath(QStringLiteral("Report"), name);
-    const QStringList files = invoice::WriteInvoiceFiles(codes, month, folder, layout);
+    const QStringList files =
+        invoice::WriteInvoiceFiles(codes, month, folder, invoice::InvoiceTemplate());
     for (const QString &file : files)
         out(file);
     out(QStringLiteral("請求書を出力しました (invoices written) %1: %2")

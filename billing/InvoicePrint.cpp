@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace vornex::invoice {
 
@@ -83,6 +84,16 @@ QString InvoiceFileName(const QString &customer, const QString &name, const QDat
             c = QLatin1Char('_');
     return customer.trimmed() + QLatin1Char('_') + safe + QLatin1Char('_') +
            month.toString(QStringLiteral("yyyy-MM")) + QStringLiteral(".pdf");
+}
+
+QString InvoiceTemplate() {
+    const QString name = QStringLiteral("\\08Seikyusyo.fr3");
+    if (DM) {
+        const QString configured = reporting::templatePath(DM->GetRepoPath(), name);
+        if (QFileInfo::exists(configured))
+            return configured;
+    }
+    return reporting::templatePath(QStringLiteral("Report"), name);
 }
 
 QStringList WriteInvoiceFiles(const QList<double> &invoices, const QDate &month,

@@ -50,6 +50,10 @@ std::optional<Value> InvoiceVariable(const QString &name, const QString &title, 
 // name are dropped.
 QString InvoiceFileName(const QString &customer, const QString &name, const QDate &month);
 
+// The invoice template "\08Seikyusyo.fr3" as the print finds it: in the report folder of the
+// settings (DM->GetRepoPath()), else in "Report" beside the program.
+QString InvoiceTemplate();
+
 // Issues `invoices` and writes each as its own PDF into `folder` (made when missing) with the
 // template `templateFile`, the company's and the invoice variables answered; a file of the same
 // name is replaced. Answers the files written, in order. Throws VornexError naming the folder or

@@ -37,7 +37,15 @@ void TListModel::setHeaders(const QStringList &headers) {
 void TListModel::setRows(QList<QStringList> rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    colors_.clear();
     endResetModel();
+}
+
+void TListModel::setRowColors(QList<QColor> colors) {
+    colors_ = std::move(colors);
+    if (!rows_.isEmpty())
+        emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, columnCount() - 1),
+                         {Qt::ForegroundRole});
 }
 
 QString TListModel::text(int row, int column) const {
@@ -97,6 +105,9 @@ QVariant TListModel::data(const QModelIndex &index, int role) const {
         return text(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(columnAlignment(index.column()));
+    if (role == Qt::ForegroundRole && index.row() < colors_.size() &&
+        colors_.at(index.row()).isValid())
+        return colors_.at(index.row());
     return {};
 }
 

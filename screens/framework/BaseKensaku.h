@@ -18,6 +18,7 @@
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
+#include <QColor>
 #include <QLineEdit>
 #include <QList>
 #include <QPushButton>
@@ -54,8 +55,12 @@ public:
 
     void setHeaders(const QStringList &headers);
     const QStringList &headers() const { return headers_; }
-    // Replaces every row at once (one model reset, so 10,000 rows cost one layout).
+    // Replaces every row at once (one model reset, so 10,000 rows cost one layout). The rows'
+    // text colours go back to the default.
     void setRows(QList<QStringList> rows);
+    // The text colour of each row, in row order (an invalid colour or a missing entry: the
+    // view's own); set after setRows.
+    void setRowColors(QList<QColor> colors);
     const QList<QStringList> &rows() const { return rows_; }
     QString text(int row, int column) const;
     // Right-aligns a column's cells (amounts).
@@ -80,6 +85,7 @@ public:
 private:
     QStringList headers_;
     QList<QStringList> rows_;
+    QList<QColor> colors_;
     QList<Qt::Alignment> alignments_;
 };
 

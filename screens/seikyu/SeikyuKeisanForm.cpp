@@ -20,7 +20,7 @@ TSeikyuKeisanForm::TSeikyuKeisanForm(QWidget *parent) : TBaseForm(QString(), par
     ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
     ProgressBar2->setGeometry(8, 37, 468, 26);
     ProgressBar2->setTextVisible(false);
-    ProgressBar2->setRange(0, 0);
+    ProgressBar2->setRange(0, 1);
     PercentLabel2 = new QLabel(ProgressBar2);
     PercentLabel2->setObjectName(QStringLiteral("PercentLabel2"));
     PercentLabel2->setGeometry(0, 0, 468, 26);
@@ -48,13 +48,13 @@ void TSeikyuKeisanForm::showProgress(const SeikyuKeisanProgress &progress) {
         ProgressInc();
     const bool newStep = PercentLabel2->text() != progress.stepTitle ||
                          ProgressBar2->maximum() != std::max(progress.stepMax, 1);
-    const int before = ProgressBar2->value() * 100 / ProgressBar2->maximum();
+    const int before = ProgressBar2->value() * 100 / std::max(ProgressBar2->maximum(), 1);
     PercentLabel2->setText(progress.stepTitle);
     ProgressBar2->setRange(0, std::max(progress.stepMax, 1));
     ProgressBar2->setValue(std::clamp(progress.stepPosition, 0, ProgressBar2->maximum()));
     // Repainted when the bar moves by a whole percent: a step of thousands of rows must not
     // spend its time drawing.
-    if (newStep || ProgressBar2->value() * 100 / ProgressBar2->maximum() != before) {
+    if (newStep || ProgressBar2->value() * 100 / std::max(ProgressBar2->maximum(), 1) != before) {
         ProgressBar2->repaint();
         PercentLabel2->repaint();
     }

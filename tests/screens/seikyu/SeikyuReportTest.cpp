@@ -1,0 +1,292 @@
+// The invoice list driven as a clerk drives it at the month's end, on real embedded databases:
+// the billing run on opening and on a change of month, the list and its print targets, the
+// invoices printed (their PDF read back with pdftotext and checked against sums of the stored
+// lines and payments), the carry-forward of a printed balance, the invoices written as files,
+// and a month without invoices.
+
+#include "SeikyuReport.h"
+
+#include "BillingSupport.h"
+#include "DM_Seikyusyo.h"
+#include "InvoicePrint.h"
+#include "RecordingMessageSink.h"
+#include "SeikyuKeisan.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vornex::test {
+namespace {
+
+// The list with its preview written to a PDF instead of shown, its billing runs noted and its
+// folder answered by the test.
+class InvoiceList : public TSeikyuReportForm {
+public:
+    QString pdf; // where each previewed report is written
+    int previews = 0;
+    QStringList runs; // "full|yyyy-MM-dd" or "carry|yyyy-MM-dd"
+    QString folder;   // the folder of the invoice files
+
+protected:
+    void RunBilling(bool full, const QDate &date) override {
+        runs << (full ? QStringLiteral("full|") : QStringLiteral("carry|")) +
+                    date.toString(Qt::ISODate);
+        TSeikyuReportForm::RunBilling(full, date);
+    }
+    void PreviewReport() override {
+        ++previews;
+        frxRepo.exportPdf(pdf);
+    }
+    QString ChooseFolder() override { return folder; }
+};
+
+// The text of a PDF, page by page.
+QStringList pdfPages(const QString &file) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QChar(u'\f'));
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+qlonglong yen(const QString &text) {
+    QString digits = text;
+    digits.remove(QChar(u','));
+    return digits.toLongLong();
+}
+
+class SeikyuReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QDir folder(t.folder().path());
+        folder.mkpath(QStringLiteral("Report"));
+        for (const char *name : {"08Seikyusyo.fr3", "08Seikyu1ran.fr3"})
+            ASSERT_TRUE(
+                QFile::copy(sourceDir() + QStringLiteral("/Report/") + QLatin1String(name),
+                            folder.filePath(QStringLiteral("Report/") + QLatin1String(name))));
+        // Printers for both print modes, so the preview has nothing to warn about.
+        for (const char *mode : {"A4R", "Sei"})
+            t->ini->WriteString(QStringLiteral("Printer"), QLatin1String(mode),
+                                QStringLiteral("Office"));
+        form.pdf = out.filePath(QStringLiteral("print.pdf"));
+    }
+    // Opens the list on `month` as the clerk finds it: remembered from the last time.
+    void open(const QDate &month) {
+        TBaseForm::SaveHiduke(month);
+        form.show();
+        activate();
+    }
+    // The list as the active window again (the billing run's progress window took it), the
+    // focus in the list, as after a click on it.
+    void activate() {
+        form.activateWindow();
+        QApplication::setActiveWindow(&form);
+        form.DataList1->setFocus();
+    }
+    QStringList listed() const {
+        QStringList rows;
+        for (const QStringList &row : form.DataModel1->rows())
+            rows << row.join(QLatin1Char('|'));
+        return rows;
+    }
+    QStringList shown() const {
+        QStringList texts;
+        for (const auto &s : sink->shown)
+            texts << s.text;
+        return texts;
+    }
+    // The balance of `customer` at closing date `closing`, summed independently of the
+    // invoices: the opening balance, plus fares and tolls billed on or before it, less the
+    // payments received on or before it and credited on or before it.
+    static qlonglong balanceBySums(const QString &customer, const QDate &closing) {
+        const DataSet rows =
+            Query(QStringLiteral(
+                      "SELECT (SELECT COALESCE(MAX(M10_KURI), 0) FROM M10V WHERE M10_CODE = :c) "
+                      "+ (SELECT COALESCE(SUM(T11_AMOUNT + T11_KOUSOKU), 0) FROM T11V "
+                      "   WHERE T11_M10_CODE = :c AND T11_SDATE <= :d) "
+                      "- (SELECT COALESCE(SUM(T20_AMOUNT), 0) FROM T20V "
+                      "   WHERE T20_M10_CODE = :c AND T20_SDATE <= :d AND T20_DATE <= :d) "
+                      "FROM RDB$DATABASE"),
+                  {{QStringLiteral("c"), customer}, {QStringLiteral("d"), Midnight(closing)}});
+        return qlonglong(std::llround(rows.value(0, 0).toDouble()));
+    }
+
+    BillingDataModule t;
+    ScopedRecordingSink sink;
+    QTemporaryDir out;
+    InvoiceList form;
+};
+
+// A month of three customers closing on the 31st, the 20th and the 31st with a balance brought
+// in: every print target printed, each invoice's amount and tax read back from the PDF.
+TEST_F(SeikyuReportTest, TheMonthsInvoicesPrintWhatTheLinesAndPaymentsSumTo) {
+    AddCustomer(QStringLiteral("0001"), 31);
+    AddCustomer(QStringLiteral("0002"), 20);
+    AddCustomer(QStringLiteral("0003"), 31, 12000);
+    const QDate april30(2026, 4, 30), may20(2026, 5, 20), may31(2026, 5, 31);
+    WriteReport(1,
+                {{QStringLiteral("0001"), april30, 4400}, {QStringLiteral("0003"), april30, 1000}});
+    ASSERT_TRUE(TSeikyuKeisan().SeikyuuDataKeisann(april30));
+    WriteReport(2, {{QStringLiteral("0001"), may31, 12345, 700},
+                    {QStringLiteral("0002"), may20, 5500},
+                    {QStringLiteral("0003"), may31, 3300}});
+    WriteReport(3, {{QStringLiteral("0001"), may31, 999}});
+    WritePayment(1, {QStringLiteral("0001"), QDate(2026, 5, 10), may31, 4400});
+    WritePayment(2, {QStringLiteral("0003"), QDate(2026, 5, 12), may31, 5000});
+
+    open(QDate(2026, 5, 1));
+    EXPECT_EQ(form.runs, QStringList{QStringLiteral("full|2026-05-31")});
+    ASSERT_EQ(listed().size(), 3);
+    EXPECT_EQ(listed().at(0).section(QLatin1Char('|'), 1),
+              QStringLiteral("20日締|得意先0002|0|0|0|5,500|5,500|1|再"));
+    EXPECT_EQ(form.SumModel->rows().value(0).value(7), QStringLiteral("30,844"));
+
+    form.SpeedButton1Click();
+    QTest::keyClick(form.DataList1, Qt::Key_F8);
+    ASSERT_EQ(form.previews, 1) << shown().join(QLatin1Char('|')).toStdString();
+    const QStringList pages = pdfPages(form.pdf);
+    ASSERT_EQ(pages.size(), 3);
+    static const QRegularExpression code(QStringLiteral("請求番号\\s+(\\d+)"));
+    static const QRegularExpression billed(QStringLiteral("￥([\\d,]+)"));
+    static const QRegularExpression taxLine(
+        QStringLiteral("(\\d+)%対象\\s+([\\d,]+)\\s+([\\d,]+)"));
+    for (const QString &page : pages) {
+        const QString number = code.match(page).captured(1);
+        TSeikyusyoRec invoice;
+        ASSERT_TRUE(invoice.RecRead(number.toDouble(), 0)) << number.toStdString();
+        SCOPED_TRACE(invoice.M10_CODE().toStdString());
+        EXPECT_EQ(yen(billed.match(page).captured(1)),
+                  balanceBySums(invoice.M10_CODE(), invoice.DATES()));
+        const QRegularExpressionMatch tax = taxLine.match(page);
+        ASSERT_TRUE(tax.hasMatch()) << page.toStdString();
+        EXPECT_EQ(tax.captured(1), QStringLiteral("10"));
+        const qlonglong uri = yen(tax.captured(2));
+        EXPECT_EQ(uri, qlonglong(invoice.URI()));
+        // Rounded half away from zero by the default fraction setting.
+        EXPECT_EQ(yen(tax.captured(3)), (uri * 10 * 2 + 110) / (110 * 2));
+    }
+    EXPECT_TRUE(listed().filter(QStringLiteral("|再")).isEmpty())
+        << "printed invoices are no longer print targets";
+}
+
+TEST_F(SeikyuReportTest, APrintedBalanceIsCarriedIntoTheNextInvoiceAndNoneForZero) {
+    AddCustomer(QStringLiteral("0001"), 31);
+    AddCustomer(QStringLiteral("0002"), 31);
+    const QDate may31(2026, 5, 31);
+    WriteReport(1, {{QStringLiteral("0001"), may31, 8000}, {QStringLiteral("0002"), may31, 3000}});
+    WritePayment(1, {QStringLiteral("0002"), QDate(2026, 5, 15), may31, 3000});
+    open(QDate(2026, 5, 1));
+    ASSERT_EQ(listed().size(), 2);
+    EXPECT_EQ(listed().filter(QStringLiteral("|再")).size(), 2);
+
+    form.DataList1->selectAll();
+    activate();
+    QTest::keyClick(form.DataList1, Qt::Key_F8);
+    ASSERT_EQ(form.previews, 1);
+    EXPECT_TRUE(listed().filter(QStringLiteral("|再")).isEmpty());
+
+    TSeikyusyoRec next;
+    ASSERT_TRUE(next.RecSearch(QStringLiteral("0001"), QDate(2026, 6, 30)));
+    EXPECT_EQ(next.KURI(), 8000);
+    EXPECT_FALSE(next.RecSearch(QStringLiteral("0002"), QDate(2026, 6, 30)))
+        << "a balance of 0 opens no next invoice";
+}
+
+TEST_F(SeikyuReportTest, AMonthWithoutInvoicesHasNothingToPrint) {
+    open(QDate(2026, 5, 1));
+    EXPECT_TRUE(listed().isEmpty());
+    for (int key : {Qt::Key_F8, Qt::Key_F9}) {
+        sink->shown.clear();
+        activate();
+        QTest::keyClick(form.DataList1, Qt::Key(key));
+        EXPECT_EQ(shown(), QStringList{QStringLiteral("印刷するデータがありません")});
+    }
+    EXPECT_EQ(form.previews, 0);
+    EXPECT_TRUE(LiveInvoices().isEmpty());
+}
+
+// Leaving the picker on a past month runs the carry-over step alone: a report deleted since the
+// last full run leaves its invoice flagged and nothing pending. Printing that invoice keeps the
+// flag, so the next full run still recomputes it.
+TEST_F(SeikyuReportTest, APastMonthIsNotRecalculatedAndPrintingKeepsTheInvoiceFlagged) {
+    AddCustomer(QStringLiteral("0001"), 31);
+    const QDate may31(2026, 5, 31);
+    WriteReport(1, {{QStringLiteral("0001"), may31, 5000}});
+    WriteReport(2, {{QStringLiteral("0001"), may31, 1500}});
+    open(QDate(2026, 6, 1));
+    form.YMHiduke->setDate(may31);
+    form.YMHidukeExit();
+    EXPECT_EQ(form.runs,
+              (QStringList{QStringLiteral("full|2026-06-30"), QStringLiteral("carry|2026-05-31")}));
+    ASSERT_EQ(listed().size(), 1);
+    EXPECT_TRUE(listed().first().contains(QStringLiteral("|6,500|6,500|")));
+
+    DeleteReport(2);
+    form.YMHidukeExit();
+    EXPECT_TRUE(listed().first().contains(QStringLiteral("|6,500|6,500|")))
+        << "a past month shows what was last computed";
+    activate();
+    form.DataList1->selectAll();
+    activate();
+    QTest::keyClick(form.DataList1, Qt::Key_F8);
+    ASSERT_EQ(form.previews, 1);
+
+    ASSERT_TRUE(TSeikyuKeisan().SeikyuuDataKeisann(QDate(2026, 6, 30)));
+    TSeikyusyoRec invoice;
+    ASSERT_TRUE(invoice.RecSearch(QStringLiteral("0001"), may31));
+    EXPECT_EQ(invoice.URI(), 5000) << "the printed invoice was recomputed, not left stale";
+}
+
+TEST_F(SeikyuReportTest, TheSelectedInvoicesAreWrittenAsFilesOneEach) {
+    AddCustomer(QStringLiteral("0001"), 31);
+    AddCustomer(QStringLiteral("0002"), 31);
+    Exec(QStringLiteral("UPDATE M10 SET M10_NAME = '山田/商事' WHERE M10_CODE = '0002'"));
+    const QDate may31(2026, 5, 31);
+    WriteReport(1, {{QStringLiteral("0001"), may31, 1000}, {QStringLiteral("0002"), may31, 2000}});
+    open(QDate(2026, 5, 1));
+    form.folder = out.filePath(QStringLiteral("invoices"));
+    form.DataList1->selectAll();
+    sink->shown.clear();
+    QTest::mouseClick(form.PdfBtn, Qt::LeftButton);
+    const QStringList files =
+        QDir(form.folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(files, (QStringList{QStringLiteral("0001_得意先0001_2026-05.pdf"),
+                                  QStringLiteral("0002_山田_商事_2026-05.pdf")}));
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_TRUE(shown().first().startsWith(QStringLiteral("2件の請求書を出力しました")));
+    const QStringList page = pdfPages(QDir(form.folder).filePath(files.value(1)));
+    ASSERT_EQ(page.size(), 1);
+    EXPECT_TRUE(page.first().contains(QStringLiteral("￥2,000")));
+    EXPECT_TRUE(listed().filter(QStringLiteral("|再")).isEmpty()) << "written invoices are issued";
+}
+
+struct TaxCase {
+    const char *tenka;
+    double amount;
+    double tax;
+};
+
+TEST(InvoiceTax, IsComputedOnceForTheAmountByTheFractionSetting) {
+    TestDataModule t;
+    const TaxCase cases[] = {
+        {"0", 1000, 90},    {"4", 1000, 91},    {"9", 1000, 91}, {"0", 11000, 1000},
+        {"4", 11000, 1000}, {"9", 11000, 1000}, {"4", 1045, 95}, {"0", 0, 0},
+    };
+    for (const TaxCase &c : cases) {
+        DM->SetCtlStr(QStringLiteral("tenka"), QString::fromLatin1(c.tenka));
+        EXPECT_EQ(invoice::IncludedTax(c.amount, 10), c.tax)
+            << "tenka " << c.tenka << " amount " << c.amount;
+    }
+}
+
+} // namespace
+} // namespace vornex::test
