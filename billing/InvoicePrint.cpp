@@ -11,6 +11,7 @@
 #include "ReportTemplate.h"
 #include "ReportVariables.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,7 +94,13 @@ QString InvoiceTemplate() {
         if (QFileInfo::exists(configured))
             return configured;
     }
-    return reporting::templatePath(QStringLiteral("Report"), name);
+    const QString beside = reporting::templatePath(QStringLiteral("Report"), name);
+    if (QFileInfo::exists(beside))
+        return beside;
+    // A command run on a database of its own works in a folder of its own: the templates are
+    // still those installed with the executable.
+    return reporting::templatePath(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Report")), name);
 }
 
 QStringList WriteInvoiceFiles(const QList<double> &invoices, const QDate &month,

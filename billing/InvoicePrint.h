@@ -51,7 +51,8 @@ std::optional<Value> InvoiceVariable(const QString &name, const QString &title, 
 QString InvoiceFileName(const QString &customer, const QString &name, const QDate &month);
 
 // The invoice template "\08Seikyusyo.fr3" as the print finds it: in the report folder of the
-// settings (DM->GetRepoPath()), else in "Report" beside the program.
+// settings (DM->GetRepoPath()), else in "Report" of the program folder, else in "Report"
+// beside the executable.
 QString InvoiceTemplate();
 
 // Issues `invoices` and writes each as its own PDF into `folder` (made when missing) with the

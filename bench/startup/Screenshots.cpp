@@ -23,6 +23,9 @@
 #include "ReportPreview.h"
 #include "SampleInstall.h"
 #include "ScopedYes.h"
+#include "SeikyuKeisan.h"
+#include "SeikyuKeisanForm.h"
+#include "SeikyuReport.h"
 #include "Sprash.h"
 #include "SysUpdate.h"
 #include "TE_Nyukin.h"
@@ -230,27 +233,46 @@ void saveDailyReportEntry() {
 
 // The daily report listing whose preview is saved as pictures instead of being shown: the
 // preview window (`name`-preview) and the first page as the PDF has it (`name`-page1).
+// The first page of a prepared report as a picture (`name`.png).
+void savePage1(reporting::Report &report, const QString &name) {
+    const reporting::PreparedReport &prepared = report.prepared();
+    const QString page = QDir(outputDir).filePath(name + QStringLiteral(".png"));
+    if (!prepared.pages.isEmpty() &&
+        reporting::renderPageImage(prepared.pages.first(), 80).save(page)) {
+        std::printf("%s\n", qPrintable(page));
+    } else {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(page));
+        ++failures;
+    }
+}
+
+// The preview of a prepared report (`name`-preview) and its first page (`name`-page1).
+void savePreview(reporting::Report &report, QWidget *over, const QString &name) {
+    reporting::ReportPreview preview(report, over);
+    preview.resize(900, 1000);
+    preview.show();
+    QCoreApplication::processEvents();
+    preview.fitWidth();
+    save(&preview, name + QStringLiteral("-preview"));
+    savePage1(report, name + QStringLiteral("-page1"));
+}
+
 class ListingShot final : public TUntenNippouForm {
 public:
     QString name;
 
 protected:
+    void PreviewReport() override { savePreview(frxRepo, this, name); }
+};
+
+// The invoice list whose previews are saved as pictures: `names` in the order of the prints.
+class SeikyuShot final : public TSeikyuReportForm {
+public:
+    QStringList names;
+
+protected:
     void PreviewReport() override {
-        const reporting::PreparedReport &prepared = frxRepo.prepared();
-        reporting::ReportPreview preview(frxRepo, this);
-        preview.resize(900, 1000);
-        preview.show();
-        QCoreApplication::processEvents();
-        preview.fitWidth();
-        save(&preview, name + QStringLiteral("-preview"));
-        const QString page = QDir(outputDir).filePath(name + QStringLiteral("-page1.png"));
-        if (!prepared.pages.isEmpty() &&
-            reporting::renderPageImage(prepared.pages.first(), 80).save(page)) {
-            std::printf("%s\n", qPrintable(page));
-        } else {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(page));
-            ++failures;
-        }
+        savePreview(frxRepo, this, names.isEmpty() ? QStringLiteral("seikyu") : names.takeFirst());
     }
 };
 
@@ -515,18 +537,35 @@ int main(int argc, char **argv) {
             sample::ScopedYes yes; // no printer set: the warning answered
             report.PrintingSetup(QStringLiteral("入金日報"),
                                  QStringLiteral("\\02NyukinNppou_%1.fr3").arg(order), rows, 2);
-            const reporting::PreparedReport &pages = report.frxRepo.prepared();
-            const QString png = QDir(outputDir).filePath(name + QStringLiteral(".png"));
-            if (!pages.pages.isEmpty() &&
-                reporting::renderPageImage(pages.pages.first(), 80).save(png)) {
-                std::printf("%s\n", qPrintable(png));
-            } else {
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(png));
-                ++failures;
-            }
+            savePage1(report.frxRepo, name);
             report.frxRepo.exportPdf(QDir(outputDir).filePath(name + QStringLiteral(".pdf")));
         }
         report.hide();
+    }
+    {
+        // The billing run's progress window in the middle of a run, the invoice list of this
+        // month after its billing run, and the list's and the invoices' prints.
+        TSeikyuKeisanForm progress;
+        progress.show();
+        progress.ProgressStart(progress.Panel1, 5);
+        progress.ProgressInc();
+        progress.ProgressInc();
+        progress.PercentLabel2->setText(TSeikyuKeisan::kTitleNyukin);
+        progress.ProgressBar2->setRange(0, 120);
+        progress.ProgressBar2->setValue(45);
+        save(&progress, QStringLiteral("seikyu-progress"));
+        progress.ProgressEnd();
+        progress.hide();
+
+        SeikyuShot invoices;
+        invoices.show();
+        save(&invoices, QStringLiteral("seikyu-list"));
+        invoices.names = {QStringLiteral("seikyu-1ran"), QStringLiteral("seikyu-invoice")};
+        sample::ScopedYes yes; // the sample names no printer
+        invoices.Print1ranBtnClick();
+        invoices.SpeedButton1Click();
+        invoices.PrintBtnClick();
+        invoices.hide();
     }
     {
         const QString readme = QDir(folder).filePath(QStringLiteral("readme.htm"));
