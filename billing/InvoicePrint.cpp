@@ -33,6 +33,10 @@ double IncludedTax(double amount, int rate) {
 }
 
 DataSet InvoiceRows(const QList<double> &invoices, bool issue, const std::function<void()> &step) {
+    // One transaction for the whole print: the reads and the issuing updates of thousands of
+    // invoices then wait for the disk once, not once per statement; the invoices are issued
+    // together or, when a read fails, not at all.
+    db::TransactionGuard transaction(DM->FDTransaction1);
     DataSet all;
     TSeikyusyoRec record;
     const int rate = TaxRate();
@@ -62,6 +66,7 @@ DataSet InvoiceRows(const QList<double> &invoices, bool issue, const std::functi
         if (step)
             step();
     }
+    transaction.commit();
     return all;
 }
 

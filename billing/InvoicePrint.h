@@ -6,8 +6,7 @@
 // customer's next invoice (NextSeikyu) and marks it printed (RePrintOff), as the invoice list
 // does before its preview opens.
 //
-// GUI-free: the invoice list and the batch command share it. Runs on the data module (DM); the
-// issuing updates run without a transaction of the caller, each committed as it runs.
+// GUI-free: the invoice list and the batch command share it. Runs on the data module (DM).
 
 #include "DataSet.h"
 #include "Value.h"
@@ -36,8 +35,10 @@ double IncludedTax(double amount, int rate);
 // query::InvoicePrintRows, with two columns added: TAXRATE (TaxRate()) and TAX (the tax
 // included in the invoice's sales T40_URI). With `issue`, each invoice that has rows is carried
 // forward and marked printed as its rows are read; an invoice without rows (not live) gives
-// none and is neither. `step` is called once per invoice (a progress display). Database errors
-// of the reads reach the caller; those of the issuing updates are logged by the invoice record.
+// none and is neither. `step` is called once per invoice (a progress display). Runs in one
+// transaction on DM->FDTransaction1 (which must not be active), committed at the end: a
+// database error of the reads reaches the caller with nothing issued; those of the issuing
+// updates are logged by the invoice record and do not stop the print.
 DataSet InvoiceRows(const QList<double> &invoices, bool issue,
                     const std::function<void()> &step = {});
 

@@ -320,7 +320,12 @@ void TBaseForm::ProgressInc() {
         ProgressBar1->setValue(position);
     const int max = ProgressBar1->maximum();
     const int percent = max > 0 ? int(qint64(position) * 100 / max) : 0;
-    PercentLabel->setText(QString::number(percent) + QStringLiteral(" %"));
+    const QString shown = QString::number(percent) + QStringLiteral(" %");
+    // Drawn when the whole percent moves: a list of thousands of rows must not spend its time
+    // painting the same figure.
+    if (shown == PercentLabel->text())
+        return;
+    PercentLabel->setText(shown);
     PercentLabel->repaint();
     ProgressBar1->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
