@@ -19,8 +19,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vornex::test {
 namespace {
@@ -33,6 +36,7 @@ public:
     int previews = 0;
     QStringList runs; // "full|yyyy-MM-dd" or "carry|yyyy-MM-dd"
     QString folder;   // the folder of the invoice files
+    int job = 0;      // with a CUPS queue: the job of the last print
 
 protected:
     void RunBilling(bool full, const QDate &date) override {
@@ -42,6 +46,10 @@ protected:
     }
     void PreviewReport() override {
         ++previews;
+        // Printed on the printer of the print mode as the preview's print button prints, when
+        // that printer is a real queue; the same pages are written as a PDF for their text.
+        if (frxRepo.printerName() == qEnvironmentVariable("VORNEX_CUPS_QUEUE"))
+            job = frxRepo.print();
         frxRepo.exportPdf(pdf);
     }
     QString ChooseFolder() override { return folder; }
@@ -65,7 +73,7 @@ qlonglong yen(const QString &text) {
 }
 
 class SeikyuReportTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         const QDir folder(t.folder().path());
         folder.mkpath(QStringLiteral("Report"));
@@ -126,9 +134,50 @@ protected:
     InvoiceList form;
 };
 
+// The same month printed through a real CUPS queue (tests/reporting/run-cups-test.sh starts a
+// private cupsd with a cups-pdf queue and names it): the invoices' printer is that queue. The
+// job must come out of the queue as a PDF of every page; its text is not readable after the
+// queue's PostScript round trip, so the amounts are read from the same pages as written.
+class CupsInvoices : public SeikyuReportTest {
+public:
+    void SetUp() override {
+        queue = qEnvironmentVariable("VORNEX_CUPS_QUEUE");
+        output = qEnvironmentVariable("VORNEX_CUPS_OUTPUT");
+        if (queue.isEmpty() || output.isEmpty()) {
+            if (qEnvironmentVariableIsSet("VORNEX_REQUIRE_CUPS"))
+                FAIL() << "VORNEX_CUPS_QUEUE and VORNEX_CUPS_OUTPUT must name the test queue";
+            GTEST_SKIP() << "no CUPS test queue (run tests/reporting/run-cups-test.sh)";
+        }
+        SeikyuReportTest::SetUp();
+        t->ini->WriteString(QStringLiteral("Printer"), QStringLiteral("Sei"), queue);
+    }
+    // The number of pages of the PDF cups-pdf wrote for the last job, once it is there (0 after
+    // a minute without it).
+    int jobPages() const {
+        for (int i = 0; i < 600; ++i) {
+            const QStringList files = QDir(output).entryList(
+                QStringList{QStringLiteral("job_%1-*.pdf").arg(form.job)}, QDir::Files);
+            if (!files.isEmpty()) {
+                // cups-pdf writes the file in place: read it once it holds its pages.
+                QThread::msleep(300);
+                const int pages = int(pdfPages(QDir(output).filePath(files.front())).size());
+                if (pages > 0)
+                    return pages;
+            }
+            QThread::msleep(100);
+        }
+        return 0;
+    }
+    QString queue;
+    QString output;
+};
+
 // A month of three customers closing on the 31st, the 20th and the 31st with a balance brought
-// in: every print target printed, each invoice's amount and tax read back from the PDF.
-TEST_F(SeikyuReportTest, TheMonthsInvoicesPrintWhatTheLinesAndPaymentsSumTo) {
+// in, the invoice list opened on it and every print target printed; answers the printed PDF.
+// Each invoice's amount and tax are read back from it and checked against sums of the stored
+// lines and payments.
+void printMonthAndCheck(SeikyuReportTest &test, const std::function<QString()> &printed) {
+    InvoiceList &form = test.form;
     AddCustomer(QStringLiteral("0001"), 31);
     AddCustomer(QStringLiteral("0002"), 20);
     AddCustomer(QStringLiteral("0003"), 31, 12000);
@@ -143,17 +192,17 @@ TEST_F(SeikyuReportTest, TheMonthsInvoicesPrintWhatTheLinesAndPaymentsSumTo) {
     WritePayment(1, {QStringLiteral("0001"), QDate(2026, 5, 10), may31, 4400});
     WritePayment(2, {QStringLiteral("0003"), QDate(2026, 5, 12), may31, 5000});
 
-    open(QDate(2026, 5, 1));
+    test.open(QDate(2026, 5, 1));
     EXPECT_EQ(form.runs, QStringList{QStringLiteral("full|2026-05-31")});
-    ASSERT_EQ(listed().size(), 3);
-    EXPECT_EQ(listed().at(0).section(QLatin1Char('|'), 1),
+    ASSERT_EQ(test.listed().size(), 3);
+    EXPECT_EQ(test.listed().at(0).section(QLatin1Char('|'), 1),
               QStringLiteral("20日締|得意先0002|0|0|0|5,500|5,500|1|再"));
     EXPECT_EQ(form.SumModel->rows().value(0).value(7), QStringLiteral("30,844"));
 
     form.SpeedButton1Click();
     QTest::keyClick(form.DataList1, Qt::Key_F8);
-    ASSERT_EQ(form.previews, 1) << shown().join(QLatin1Char('|')).toStdString();
-    const QStringList pages = pdfPages(form.pdf);
+    ASSERT_EQ(form.previews, 1) << test.shown().join(QLatin1Char('|')).toStdString();
+    const QStringList pages = pdfPages(printed());
     ASSERT_EQ(pages.size(), 3);
     static const QRegularExpression code(QStringLiteral("請求番号\\s+(\\d+)"));
     static const QRegularExpression billed(QStringLiteral("￥([\\d,]+)"));
@@ -165,7 +214,7 @@ TEST_F(SeikyuReportTest, TheMonthsInvoicesPrintWhatTheLinesAndPaymentsSumTo) {
         ASSERT_TRUE(invoice.RecRead(number.toDouble(), 0)) << number.toStdString();
         SCOPED_TRACE(invoice.M10_CODE().toStdString());
         EXPECT_EQ(yen(billed.match(page).captured(1)),
-                  balanceBySums(invoice.M10_CODE(), invoice.DATES()));
+                  SeikyuReportTest::balanceBySums(invoice.M10_CODE(), invoice.DATES()));
         const QRegularExpressionMatch tax = taxLine.match(page);
         ASSERT_TRUE(tax.hasMatch()) << page.toStdString();
         EXPECT_EQ(tax.captured(1), QStringLiteral("10"));
@@ -174,8 +223,12 @@ TEST_F(SeikyuReportTest, TheMonthsInvoicesPrintWhatTheLinesAndPaymentsSumTo) {
         // Rounded half away from zero by the default fraction setting.
         EXPECT_EQ(yen(tax.captured(3)), (uri * 10 * 2 + 110) / (110 * 2));
     }
-    EXPECT_TRUE(listed().filter(QStringLiteral("|再")).isEmpty())
+    EXPECT_TRUE(test.listed().filter(QStringLiteral("|再")).isEmpty())
         << "printed invoices are no longer print targets";
+}
+
+TEST_F(SeikyuReportTest, TheMonthsInvoicesPrintWhatTheLinesAndPaymentsSumTo) {
+    printMonthAndCheck(*this, [this] { return form.pdf; });
 }
 
 TEST_F(SeikyuReportTest, APrintedBalanceIsCarriedIntoTheNextInvoiceAndNoneForZero) {
@@ -267,6 +320,14 @@ TEST_F(SeikyuReportTest, TheSelectedInvoicesAreWrittenAsFilesOneEach) {
     ASSERT_EQ(page.size(), 1);
     EXPECT_TRUE(page.first().contains(QStringLiteral("￥2,000")));
     EXPECT_TRUE(listed().filter(QStringLiteral("|再")).isEmpty()) << "written invoices are issued";
+}
+
+TEST_F(CupsInvoices, TheMonthsInvoicesPrintedOnARealQueueHoldWhatTheLinesAndPaymentsSumTo) {
+    printMonthAndCheck(*this, [this] {
+        EXPECT_GT(form.job, 0);
+        EXPECT_EQ(jobPages(), 3) << "every invoice came out of the queue";
+        return form.pdf;
+    });
 }
 
 struct TaxCase {
