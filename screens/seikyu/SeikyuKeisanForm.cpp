@@ -48,7 +48,7 @@ void TSeikyuKeisanForm::showProgress(const SeikyuKeisanProgress &progress) {
         ProgressInc();
     const bool newStep = PercentLabel2->text() != progress.stepTitle ||
                          ProgressBar2->maximum() != std::max(progress.stepMax, 1);
-    const int before = ProgressBar2->value() * 100 / ProgressBar2->maximum();
+    const int before = ProgressBar2->value() * 100 / std::max(ProgressBar2->maximum(), 1);
     PercentLabel2->setText(progress.stepTitle);
     ProgressBar2->setRange(0, std::max(progress.stepMax, 1));
     ProgressBar2->setValue(std::clamp(progress.stepPosition, 0, ProgressBar2->maximum()));
