@@ -13,10 +13,12 @@
 #include "M_MusenSyaryou.h"
 #include "M_Tokuisaki.h"
 #include "M_Untensya.h"
+#include "MisyukinGoukei.h"
 #include "Queries.h"
 #include "SingleInstance.h"
 #include "Sprash.h"
 #include "SysUpdate.h"
+#include "TokuisakiMotocho.h"
 #include "UntenNippou.h"
 
 #include "ui_menu.h"
@@ -75,8 +77,10 @@ const QList<MenuScreen> &MenuScreens() {
         {QStringLiteral("SpeedButton5"), QStringLiteral("TNyukinNippouForm"), false, {}},
         {QStringLiteral("SpeedButton6"), QStringLiteral("TUntenUriJyuniForm"), false, {}},
         {QStringLiteral("SpeedButton7"), QStringLiteral("TSyaryoUriRepoForm"), false, {}},
-        {QStringLiteral("SpeedButton8"), QStringLiteral("TTokuisakiMotochoForm"), false, {}},
-        {QStringLiteral("SpeedButton9"), QStringLiteral("TMisyukinGoukeiForm"), false, {}},
+        {QStringLiteral("SpeedButton8"), QStringLiteral("TTokuisakiMotochoForm"), false,
+         [](QWidget *menu) { return std::make_unique<TTokuisakiMotochoForm>(menu); }},
+        {QStringLiteral("SpeedButton9"), QStringLiteral("TMisyukinGoukeiForm"), false,
+         [](QWidget *menu) { return std::make_unique<TMisyukinGoukeiForm>(menu); }},
         {QStringLiteral("SpeedButton10"), QStringLiteral("TKinmuhyoForm"), false, {}},
         {QStringLiteral("SpeedButton11"), QStringLiteral("TSeikyuReportForm"), true, {}},
         {QStringLiteral("SpeedButton12"), QStringLiteral("TM_TokuisakiForm"), false,
