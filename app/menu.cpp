@@ -13,6 +13,7 @@
 #include "M_MusenSyaryou.h"
 #include "M_Tokuisaki.h"
 #include "M_Untensya.h"
+#include "MisyukinGoukei.h"
 #include "NyukinNippou.h"
 #include "Queries.h"
 #include "SeikyuReport.h"
@@ -20,6 +21,7 @@
 #include "Sprash.h"
 #include "SysUpdate.h"
 #include "TE_Nyukin.h"
+#include "TokuisakiMotocho.h"
 #include "UntenNippou.h"
 
 #include "ui_menu.h"
@@ -80,8 +82,10 @@ const QList<MenuScreen> &MenuScreens() {
          [](QWidget *menu) { return std::make_unique<TNyukinNippouForm>(menu); }},
         {QStringLiteral("SpeedButton6"), QStringLiteral("TUntenUriJyuniForm"), false, {}},
         {QStringLiteral("SpeedButton7"), QStringLiteral("TSyaryoUriRepoForm"), false, {}},
-        {QStringLiteral("SpeedButton8"), QStringLiteral("TTokuisakiMotochoForm"), false, {}},
-        {QStringLiteral("SpeedButton9"), QStringLiteral("TMisyukinGoukeiForm"), false, {}},
+        {QStringLiteral("SpeedButton8"), QStringLiteral("TTokuisakiMotochoForm"), false,
+         [](QWidget *menu) { return std::make_unique<TTokuisakiMotochoForm>(menu); }},
+        {QStringLiteral("SpeedButton9"), QStringLiteral("TMisyukinGoukeiForm"), false,
+         [](QWidget *menu) { return std::make_unique<TMisyukinGoukeiForm>(menu); }},
         {QStringLiteral("SpeedButton10"), QStringLiteral("TKinmuhyoForm"), false, {}},
         {QStringLiteral("SpeedButton11"), QStringLiteral("TSeikyuReportForm"), true,
          [](QWidget *menu) { return std::make_unique<TSeikyuReportForm>(menu); }},

@@ -284,6 +284,184 @@ DataSet InvoicePrintRows(double invoice) {
     return statement.open();
 }
 
+// --- Outstanding balances and customer ledger
+
+DataSet OutstandingBalances(const QDate &from, const QDate &to) {
+    db::Statement statement(
+        DM->FDConnection1,
+        QStringLiteral("SELECT EXTRACT(DAY FROM T40_DATE) as SIMEBI\n"
+                       ", T40_M10_CODE\n"
+                       ", M10_NAME\n"
+                       ", M10_CHIKU\n"
+                       ", M40_NAME\n"
+                       ", T40_KURI\n"
+                       ", T40_NYUU\n"
+                       ", T40_KURI-T40_NYUU as Kurikosi\n"
+                       ", T40_URI\n"
+                       ", (select count(*) from T11v where T11_T40_CODE=T40_CODE) as DenpyoCount\n"
+                       ", T40_KURI-T40_NYUU+T40_URI as Seikyu\n"
+                       "FROM T40v\n"
+                       "left join M10v on T40_M10_CODE=M10_CODE\n"
+                       "left join M40v on M10_CHIKU=M40_CODE\n"
+                       "where T40_DATE between :From and :To\n"
+                       "order by T40_DATE, T40_M10_CODE\n"));
+    statement.setParam(QStringLiteral("From"), DateParam(from));
+    statement.setParam(QStringLiteral("To"), DateParam(to));
+    return statement.open();
+}
+
+namespace {
+
+// The customer-code bounds as texts of any length: the clerk's codes are bounds, not codes.
+const QString kCodeRange = QStringLiteral("BETWEEN CAST(:CodeFrom AS VARCHAR(32)) "
+                                          "AND CAST(:CodeTo AS VARCHAR(32))");
+
+void setCodeRange(db::Statement &statement, const QString &codeFrom, const QString &codeTo) {
+    statement.setParam(QStringLiteral("CodeFrom"), codeFrom);
+    statement.setParam(QStringLiteral("CodeTo"), codeTo);
+}
+
+// What a line adds to the balance: its fare and its toll.
+const QString kLineAmount =
+    QStringLiteral("(COALESCE(d.T11_AMOUNT, 0) + COALESCE(d.T11_KOUSOKU, 0))");
+// A line's date as T11T20V gives it: its daily report's, else its billing date.
+const QString kLineDate = QStringLiteral("COALESCE(h.T10_DATE, d.T11_SDATE)");
+
+} // namespace
+
+DataSet CustomerLedgerOpenings(const QDate &day, const QString &codeFrom, const QString &codeTo) {
+    db::Statement carried(
+        DM->FDConnection1,
+        QStringLiteral("SELECT M10_CODE as DM10_CODE, M10_NAME\n"
+                       ", COALESCE((SELECT FIRST 1 T40_KURI-T40_NYUU+T40_URI FROM T40V\n"
+                       "   WHERE T40_M10_CODE=M10_CODE AND T40_DATE<:Day\n"
+                       "   ORDER BY T40_DATE desc), M10_KURI, 0) as KURIKOSI\n"
+                       "FROM M10V\n"
+                       "WHERE M10_CODE ") +
+            kCodeRange + QStringLiteral("\nORDER BY M10_CODE"));
+    carried.setParam(QStringLiteral("Day"), DateParam(day));
+    setCodeRange(carried, codeFrom, codeTo);
+    DataSet openings = carried.open();
+
+    // The rows on the wrong side of `day` for the invoices: dated before it but on no invoice
+    // closing before it, and dated on or after it but on an invoice closing before it. A line or
+    // payment's invoice is the one its T40_CODE names; the billing run keeps every invoice's
+    // sums equal to the rows naming it, so this holds whatever closing dates were typed.
+    db::Statement corrections(
+        DM->FDConnection1,
+        QStringLiteral("SELECT CODE, SUM(AMOUNT) as AMOUNT FROM (\n"
+                       // lines waiting for billing
+                       "SELECT d.T11_M10_CODE as CODE, %1 as AMOUNT\n"
+                       "  FROM T11 d LEFT JOIN T10 h ON h.T10_CODE=d.T11_CODE AND h.T10_HISTORY=0\n"
+                       " WHERE d.T11_HISTORY=0 AND d.T11_T40_CODE=0 AND %2<:Day\n"
+                       "UNION ALL\n"
+                       // lines billed on a later closing date
+                       "SELECT d.T11_M10_CODE, %1\n"
+                       "  FROM T40 i JOIN T11 d ON d.T11_T40_CODE=i.T40_CODE AND d.T11_HISTORY=0\n"
+                       "  LEFT JOIN T10 h ON h.T10_CODE=d.T11_CODE AND h.T10_HISTORY=0\n"
+                       " WHERE i.T40_HISTORY=0 AND i.T40_DATE>=:Day AND %2<:Day\n"
+                       "UNION ALL\n"
+                       // lines of the period billed on an earlier closing date
+                       "SELECT d.T11_M10_CODE, -%1\n"
+                       "  FROM T10 h JOIN T11 d ON d.T11_CODE=h.T10_CODE AND d.T11_HISTORY=0\n"
+                       "  JOIN T40 i ON i.T40_CODE=d.T11_T40_CODE AND i.T40_HISTORY=0\n"
+                       " WHERE h.T10_HISTORY=0 AND h.T10_DATE>=:Day AND i.T40_DATE<:Day\n"
+                       "UNION ALL\n"
+                       // payments waiting for billing
+                       "SELECT p.T20_M10_CODE, -COALESCE(p.T20_AMOUNT, 0)\n"
+                       "  FROM T20 p\n"
+                       " WHERE p.T20_HISTORY=0 AND p.T20_T40_CODE=0 AND p.T20_DATE<:Day\n"
+                       "UNION ALL\n"
+                       // payments credited on a later closing date
+                       "SELECT p.T20_M10_CODE, -COALESCE(p.T20_AMOUNT, 0)\n"
+                       "  FROM T40 i JOIN T20 p ON p.T20_T40_CODE=i.T40_CODE AND p.T20_HISTORY=0\n"
+                       " WHERE i.T40_HISTORY=0 AND i.T40_DATE>=:Day AND p.T20_DATE<:Day\n"
+                       "UNION ALL\n"
+                       // payments of the period credited on an earlier closing date
+                       "SELECT p.T20_M10_CODE, COALESCE(p.T20_AMOUNT, 0)\n"
+                       "  FROM T20 p JOIN T40 i ON i.T40_CODE=p.T20_T40_CODE AND i.T40_HISTORY=0\n"
+                       " WHERE p.T20_HISTORY=0 AND p.T20_DATE>=:Day AND i.T40_DATE<:Day\n"
+                       ") WHERE CODE ")
+                .arg(kLineAmount, kLineDate) +
+            kCodeRange + QStringLiteral("\nGROUP BY CODE"));
+    corrections.setParam(QStringLiteral("Day"), DateParam(day));
+    setCodeRange(corrections, codeFrom, codeTo);
+    const DataSet corrected = corrections.open();
+    QHash<QString, double> byCode;
+    for (int r = 0; r < corrected.rowCount(); ++r)
+        byCode.insert(corrected.value(r, 0).toString(), corrected.value(r, 1).toDouble());
+
+    const int balance = openings.columnIndex(u"KURIKOSI");
+    for (int r = 0; r < openings.rowCount(); ++r) {
+        const double correction = byCode.value(openings.value(r, 0).toString());
+        if (correction != 0)
+            openings.setValue(r, balance,
+                              Value(openings.value(r, balance).toDouble() + correction));
+    }
+    return openings;
+}
+
+DataSet CustomerLedger(const QDate &from, const QDate &to, const QString &codeFrom,
+                       const QString &codeTo) {
+    db::Statement statement(
+        DM->FDConnection1,
+        QStringLiteral("SELECT M10_NAME, DM10_CODE, DDATE, DCODE, DNKBN, DTIKETTO, DFNAME, DTNAME, "
+                       "DBIKOU, DAMOUNT, DKOUSOKU\n"
+                       "FROM T11T20V left join M10v on DM10_CODE=M10_code\n"
+                       "WHERE DDATE BETWEEN :From1 and :To1\n"
+                       "AND DM10_CODE ") +
+            kCodeRange + QStringLiteral("\nORDER BY DM10_CODE, DDATE, DNKBN"));
+    statement.setParam(QStringLiteral("From1"), DateParam(from));
+    statement.setParam(QStringLiteral("To1"), DateParam(to));
+    setCodeRange(statement, codeFrom, codeTo);
+    const DataSet lines = statement.open();
+    const DataSet openings = CustomerLedgerOpenings(from, codeFrom, codeTo);
+
+    DataSet ledger(lines.columns());
+    const int kind = ledger.columnIndex(u"DNKBN");
+    const int amount = ledger.columnIndex(u"DAMOUNT");
+    const int toll = ledger.columnIndex(u"DKOUSOKU");
+    const int balance = ledger.addColumn(QStringLiteral("ZANDAKA"), Value::Type::Double);
+    const auto broughtForward = [&](const QString &code, const QString &name, double amountDue) {
+        ledger.appendRow({Value(name), Value(code), DateParam(from), Value(0.0), Value(qint64(-1)),
+                          Value(QString()), Value(QString()), Value(QString()), Value(QString()),
+                          Value(0.0), Value(0.0), Value(amountDue)});
+    };
+
+    // Both are in customer-code order: walk them side by side.
+    int o = 0;
+    double running = 0;
+    QString current;
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        const QString code = lines.value(r, 1).toString();
+        if (r == 0 || code != current) {
+            // Customers with a balance but nothing in the month come first.
+            for (; o < openings.rowCount() && openings.value(o, 0).toString() < code; ++o) {
+                if (openings.value(o, 2).toDouble() != 0)
+                    broughtForward(openings.value(o, 0).toString(), openings.value(o, 1).toString(),
+                                   openings.value(o, 2).toDouble());
+            }
+            running = 0;
+            if (o < openings.rowCount() && openings.value(o, 0).toString() == code)
+                running = openings.value(o++, 2).toDouble();
+            broughtForward(code, lines.value(r, 0).toString(), running);
+            current = code;
+        }
+        QList<Value> row = lines.row(r);
+        const qint64 k = row.at(kind).toInt64();
+        const double moved = row.at(amount).toDouble() + (k == 0 ? row.at(toll).toDouble() : 0);
+        running += k == 0 ? moved : -moved;
+        row.append(Value(running));
+        ledger.appendRow(std::move(row));
+    }
+    for (; o < openings.rowCount(); ++o) {
+        if (openings.value(o, 2).toDouble() != 0)
+            broughtForward(openings.value(o, 0).toString(), openings.value(o, 1).toString(),
+                           openings.value(o, 2).toDouble());
+    }
+    return ledger;
+}
+
 void CorrectDailyReportTax2021() {
     db::Statement statement(DM->FDConnection1,
                             QStringLiteral("update T10 set T10_ZEI=(T10_ZEI_CNT*10) \n"

@@ -68,6 +68,42 @@ DataSet InvoiceList(const QDate &from, const QDate &to);
 // RNKBN, ordered by RKBN and RDATE. No row when `invoice` is not a live invoice.
 DataSet InvoicePrintRows(double invoice);
 
+// --- Outstanding balances and customer ledger
+
+// The invoices closing from `from` to `to` (both included), ordered by closing date and
+// customer code, one row each: SIMEBI (the closing date's day), T40_M10_CODE, M10_NAME,
+// M10_CHIKU, M40_NAME (the place named by the customer's district code, empty when none),
+// T40_KURI, T40_NYUU, KURIKOSI (KURI - NYUU), T40_URI, DENPYOCOUNT (the live credit-sale lines
+// on the invoice), SEIKYU (KURI - NYUU + URI, the amount billed).
+DataSet OutstandingBalances(const QDate &from, const QDate &to);
+
+// The customer ledger of the customers whose code lies between `codeFrom` and `codeTo`
+// (compared as text; an empty `codeFrom` starts at the lowest code) for the days `from` to `to`
+// (a month): every live credit-sale line and payment of the view T11T20V dated in it, each
+// customer's rows led by a brought-forward row, and after every row the balance it leaves.
+// Columns: M10_NAME, DM10_CODE, DDATE, DCODE, DNKBN, DTIKETTO, DFNAME, DTNAME, DBIKOU, DAMOUNT,
+// DKOUSOKU as the view gives them, and ZANDAKA.
+// - the brought-forward row: DNKBN -1, DDATE `from`, DCODE 0, empty texts, DAMOUNT and DKOUSOKU
+//   0, ZANDAKA the balance at the start of `from` (CustomerLedgerOpenings; 0 for a customer
+//   without a live customer row);
+// - ZANDAKA of a line adds its fare and toll, of a payment (DNKBN > 0) takes off its amount, so
+//   the last row of a customer holds what the customer owes at the end of `to`;
+// - a customer with no line or payment in the days and nothing brought forward has no rows.
+// Ordered by DM10_CODE, DDATE, DNKBN (a line before a payment of the same day).
+DataSet CustomerLedger(const QDate &from, const QDate &to, const QString &codeFrom,
+                       const QString &codeTo);
+
+// The balance each live customer whose code lies between `codeFrom` and `codeTo` owes at the
+// start of day `day` (the first of a ledger's month), as the invoices tell it: DM10_CODE,
+// M10_NAME, KURIKOSI. It is the amount billed by the customer's latest live invoice closing
+// before `day` (the opening balance M10_KURI when there is none), plus the fares and tolls less
+// the payments dated before `day` that are on no invoice closing before it (pending, or billed
+// on a later closing date, as the rides after a 20th closing are), less the fares and tolls and
+// plus the payments dated on or after `day` that an invoice closing before it already holds.
+// Lines are dated by their daily report, payments by the day received, as in T11T20V. A
+// customer whose code is in no live customer row has no row.
+DataSet CustomerLedgerOpenings(const QDate &day, const QString &codeFrom, const QString &codeTo);
+
 // Puts right the tax of the daily reports of 1 September to 27 October 2021, which were saved
 // with a wrong tax (T10_ZEI = T10_ZEI_CNT x 10); a corrected row no longer matches. A database
 // error is written to Error.SQL and not raised.

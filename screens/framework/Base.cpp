@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "DataModule.h"
+#include "DbError.h"
 #include "JapaneseText.h"
 #include "ReportPreview.h"
 #include "ReportVariables.h"
@@ -384,6 +385,29 @@ void TBaseForm::answerCompanyVariable(const QString &VarName, std::optional<Valu
 }
 
 // --- Dates --------------------------------------------------------------------------------------
+
+std::optional<DataSet> TBaseForm::RunSearch(const std::function<DataSet()> &search) {
+    try {
+        return search();
+    } catch (const db::DbError &error) {
+        DM->SqlLogOutput(error, QString());
+        ShowError(QStringLiteral("検索に失敗しました\r\n") + QString::fromUtf8(error.what()));
+        return std::nullopt;
+    }
+}
+
+QLabel *MakeLabelPanel(const QString &text, const QString &name, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(true);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Raised);
+    QPalette sky = label->palette();
+    sky.setColor(QPalette::Window, QColor(0xA6, 0xCA, 0xF0));
+    label->setPalette(sky);
+    return label;
+}
 
 void TBaseForm::ChangeDateFormat(QDateEdit *YMPicker) {
     if (YMPicker)

@@ -46,6 +46,7 @@
 #include <QStatusBar>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QAbstractItemView;
@@ -55,6 +56,10 @@ class QVBoxLayout;
 class QWheelEvent;
 
 namespace vornex {
+
+// A caption panel named `name` on sky blue, raised, its text centred: how the screens label the
+// boxes beside it ("範囲", "集計期間").
+QLabel *MakeLabelPanel(const QString &text, const QString &name, QWidget *parent);
 
 class TBaseForm : public QDialog {
     Q_OBJECT
@@ -153,6 +158,10 @@ protected:
     // click reaches a button as press, release, press, double-click, release; the guard
     // swallows the double-click and the release after it, so the second click never happens.
     void GuardDoubleClick(QAbstractButton *button);
+
+    // Runs `search`, a read of a list or a report's rows. A database error writes the SQL error
+    // report, shows "検索に失敗しました\r\n" + the error and answers nothing.
+    std::optional<DataSet> RunSearch(const std::function<DataSet()> &search);
 
     // Show step: log "[show]" + caption, showflg true, window raised (not activated).
     virtual void FormShow();

@@ -267,16 +267,6 @@ QString TBaseKensakuForm::ChooseFromList(QWidget *parent, const QString &table,
     return list.res1;
 }
 
-std::optional<DataSet> TBaseKensakuForm::RunSearch(const std::function<DataSet()> &search) {
-    try {
-        return search();
-    } catch (const db::DbError &error) {
-        DM->SqlLogOutput(error, QString());
-        ShowError(QStringLiteral("検索に失敗しました\r\n") + QString::fromUtf8(error.what()));
-        return std::nullopt;
-    }
-}
-
 void TBaseKensakuForm::FillList(const QList<QStringList> &rows, const QList<TResObj> &objects,
                                 bool chooseOne) {
     DataList->setUpdatesEnabled(false);

@@ -146,9 +146,6 @@ public:
 protected:
     // The default columns "コード", "名称", "カナ".
     void SetDefaultColumns();
-    // Runs `search`. A database error writes the SQL error report, shows "検索に失敗しました\r\n"
-    // + the error and answers nothing (the list keeps its rows).
-    std::optional<DataSet> RunSearch(const std::function<DataSet()> &search);
     // Replaces the columns: headers and widths in pixels.
     void SetColumns(const QStringList &headers, const QList<int> &widths);
     // Fills the list (row objects parallel to the rows), resets the sort and applies the

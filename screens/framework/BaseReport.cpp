@@ -96,6 +96,23 @@ void TBaseReportForm::syncSumGrid() {
     }
 }
 
+void TBaseReportForm::FillRows(int count, const std::function<QStringList(int)> &makeRow) {
+    constexpr int kSteps = 100;
+    ProgressStart(SumGrid, kSteps);
+    DataList1->setUpdatesEnabled(false);
+    QList<QStringList> rows;
+    rows.reserve(count);
+    int shown = 0;
+    for (int i = 0; i < count; ++i) {
+        rows.append(makeRow(i));
+        for (const int done = int(qint64(i + 1) * kSteps / count); shown < done; ++shown)
+            ProgressInc();
+    }
+    DataModel1->setRows(std::move(rows));
+    ProgressEnd();
+    DataList1->setUpdatesEnabled(true);
+}
+
 QString TBaseReportForm::WidthSection() const {
     return QStringLiteral("sel") + windowTitle();
 }

@@ -20,6 +20,8 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <functional>
+
 namespace vornex {
 
 class TBaseReportForm : public TBaseForm {
@@ -58,6 +60,10 @@ protected:
                     const QList<Qt::Alignment> &alignments = {});
     // The totals row; a text per column.
     void SetSums(const QStringList &sums);
+    // Fills DataList1 with `count` rows, row i made by makeRow(i), under the progress display
+    // over SumGrid (advanced a hundredth at a time, so that 50,000 rows do not spend their time
+    // drawing the bar) with the list's drawing suspended.
+    void FillRows(int count, const std::function<QStringList(int)> &makeRow);
     // A right click on a heading: erases WidthSection and restores the built-in widths.
     virtual void HeaderRightClick();
 

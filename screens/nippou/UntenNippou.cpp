@@ -18,20 +18,6 @@ namespace {
 
 const QString kAll = QStringLiteral("全て");
 
-// A caption on sky blue, as the entry screens label their fields.
-QLabel *labelPanel(const QString &text, const char *name, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(Qt::AlignCenter);
-    label->setAutoFillBackground(true);
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Raised);
-    QPalette sky = label->palette();
-    sky.setColor(QPalette::Window, QColor(0xA6, 0xCA, 0xF0));
-    label->setPalette(sky);
-    return label;
-}
-
 } // namespace
 
 TUntenNippouForm::TUntenNippouForm(QWidget *parent)
@@ -44,7 +30,7 @@ TUntenNippouForm::TUntenNippouForm(QWidget *parent)
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(10);
 
-    Panel16 = labelPanel(QStringLiteral("集計期間"), "Panel16", ClientPanel);
+    Panel16 = MakeLabelPanel(QStringLiteral("集計期間"), QStringLiteral("Panel16"), ClientPanel);
     auto dateEdit = [this](const char *name) {
         auto *edit = new QDateEdit(QDate::currentDate(), ClientPanel);
         edit->setObjectName(QString::fromLatin1(name));
@@ -58,7 +44,7 @@ TUntenNippouForm::TUntenNippouForm(QWidget *parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     YMHiduke2 = dateEdit("YMHiduke2");
 
-    Panel5 = labelPanel(QStringLiteral("運転者コード"), "Panel5", ClientPanel);
+    Panel5 = MakeLabelPanel(QStringLiteral("運転者コード"), QStringLiteral("Panel5"), ClientPanel);
     UntensyuCD = new QLineEdit(ClientPanel);
     UntensyuCD->setObjectName(QStringLiteral("UntensyuCD"));
     UntensyuCD->setMaxLength(32);
@@ -223,14 +209,11 @@ void TUntenNippouForm::LetSql() {
     const auto enable = qScopeGuard([this] { PrintBtn->setEnabled(true); });
     const QDate from = YMHiduke->date();
     const QDate to = YMHiduke2->date();
-    DataSet rows;
-    try {
-        rows = query::DailyReportListing(from, to, UntensyuCD->text());
-    } catch (const db::DbError &error) {
-        DM->SqlLogOutput(error, QString());
-        ShowError(QStringLiteral("検索に失敗しました\r\n") + QString::fromUtf8(error.what()));
+    const std::optional<DataSet> found =
+        RunSearch([&] { return query::DailyReportListing(from, to, UntensyuCD->text()); });
+    if (!found)
         return;
-    }
+    const DataSet &rows = *found;
     // Every report has its header row, so no row means no report.
     if (rows.isEmpty()) {
         ShowInfo(QStringLiteral("印刷するデータがありません"));

@@ -137,6 +137,7 @@ struct Payment {
     QDate received;
     QDate sdate;
     double amount = 0;
+    int kind = 1; // 現金
 };
 
 // Writes payment voucher `number` (one line) as the entry screen saves it: the voucher's rows
@@ -153,7 +154,7 @@ inline void WritePayment(double number, const Payment &payment) {
     rec.setLINES(0);
     rec.setDATES(payment.received);
     rec.setM10_CODE(payment.customer);
-    rec.setKUBUN(1);
+    rec.setKUBUN(payment.kind);
     rec.setAMOUNT(payment.amount);
     rec.setSDATE(payment.sdate);
     rec.setT40_CODE(invoice);

@@ -6,6 +6,7 @@
 #include "ReportTemplate.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,22 @@ inline QString pdfText(const QString &pdf, bool layout = false) {
         args << QStringLiteral("-layout");
     args << pdf << QStringLiteral("-");
     return QString::fromUtf8(run(QStringLiteral("pdftotext"), args));
+}
+
+// The lines of a PDF's text as laid out, each with its runs of blanks made one, empty lines left
+// out. The fonts draw "～" and "〜" alike, and the PDF's text names the glyph by the lower code
+// point: it reads "～" here.
+inline QStringList pdfLines(const QString &pdf) {
+    QStringList lines;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    for (QString line : pdfText(pdf, true).split(QLatin1Char('\n'))) {
+        line = line.replace(blanks, QStringLiteral(" ")).trimmed();
+        line.replace(QChar(0x301C), QChar(0xFF5E));
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines;
 }
 
 } // namespace vornex::reporting::test

@@ -165,22 +165,7 @@ protected:
     }
     void pressF8() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8); }
 
-    // The lines of the printed PDF with their runs of blanks made one.
-    QStringList printedLines() const {
-        QStringList lines;
-        const QString text = reporting::test::pdfText(form.pdf, true);
-        static const QRegularExpression blanks(QStringLiteral("\\s+"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
-        for (QString line : text.split(QLatin1Char('\n'))) {
-            line = line.replace(blanks, QStringLiteral(" ")).trimmed();
-            // The fonts draw "～" and "〜" alike, and the PDF's text names the glyph by the
-            // lower code point.
-            line.replace(QChar(0x301C), QChar(0xFF5E));
-            if (!line.isEmpty())
-                lines << line;
-        }
-        return lines;
-    }
+    QStringList printedLines() const { return reporting::test::pdfLines(form.pdf); }
     // The index of the first of `lines` that `pattern` matches, -1 when none does.
     static qsizetype find(const QStringList &lines, const QString &pattern) {
         const QRegularExpression re(pattern);
