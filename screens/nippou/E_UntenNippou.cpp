@@ -898,24 +898,39 @@ void TE_UntenNippouForm::SaveBtnClick() {
     writingLine_ = -1;
 }
 
+namespace {
+
+// A line's columns as the database names them: the column of the screen and its heading.
+struct LineField {
+    int column;
+    const char16_t *caption;
+};
+
+const QHash<QString, LineField> &lineFields() {
+    static const QHash<QString, LineField> fields = {
+        {QStringLiteral("T11_M10_CODE"), {TMeisaiData::ColCustomer, u"得意先"}},
+        {QStringLiteral("T11_AMOUNT"), {TMeisaiData::ColFare, u"料金"}},
+        {QStringLiteral("T11_M40_FCD"), {TMeisaiData::ColDeparture, u"発地"}},
+        {QStringLiteral("T11_M40_FNAME"), {TMeisaiData::ColDepartureName, u"発地"}},
+        {QStringLiteral("T11_M40_TCD"), {TMeisaiData::ColArrival, u"着地"}},
+        {QStringLiteral("T11_M40_TNAME"), {TMeisaiData::ColArrivalName, u"着地"}},
+        {QStringLiteral("T11_SDATE"), {TMeisaiData::ColBillingDate, u"請求日"}},
+        {QStringLiteral("T11_TIKETTO"), {TMeisaiData::ColTicket, u"チケット№"}},
+        {QStringLiteral("T11_KOUSOKU"), {TMeisaiData::ColToll, u"高速料金"}},
+        {QStringLiteral("T11_BIKOU"), {TMeisaiData::ColRemark, u"備考"}},
+    };
+    return fields;
+}
+
+} // namespace
+
 QString TE_UntenNippouForm::FieldCaption(const QString &column) const {
     // Header and work record fields by their label; a line's by its number and heading.
-    static const QHash<QString, QString> lineCaptions = {
-        {QStringLiteral("T11_M10_CODE"), QStringLiteral("得意先")},
-        {QStringLiteral("T11_AMOUNT"), QStringLiteral("料金")},
-        {QStringLiteral("T11_M40_FCD"), QStringLiteral("発地")},
-        {QStringLiteral("T11_M40_FNAME"), QStringLiteral("発地")},
-        {QStringLiteral("T11_M40_TCD"), QStringLiteral("着地")},
-        {QStringLiteral("T11_M40_TNAME"), QStringLiteral("着地")},
-        {QStringLiteral("T11_SDATE"), QStringLiteral("請求日")},
-        {QStringLiteral("T11_TIKETTO"), QStringLiteral("チケット№")},
-        {QStringLiteral("T11_KOUSOKU"), QStringLiteral("高速料金")},
-        {QStringLiteral("T11_BIKOU"), QStringLiteral("備考")},
-    };
     failedColumn_ = column;
-    if (column.startsWith(QStringLiteral("T11_")) && writingLine_ >= 0)
+    const auto line = lineFields().constFind(column);
+    if (line != lineFields().cend() && writingLine_ >= 0)
         return QStringLiteral("明細%1行目の").arg(writingLine_ + 1) +
-               lineCaptions.value(column, column);
+               QString::fromUtf16(line->caption);
     QWidget *box = headerBoxOf(column);
     if (!box)
         return QString();
@@ -950,23 +965,10 @@ QWidget *TE_UntenNippouForm::headerBoxOf(const QString &column) const {
 }
 
 void TE_UntenNippouForm::ShowFieldOf(const QString &column) {
-    static const QHash<QString, int> lineColumns = {
-        {QStringLiteral("T11_M10_CODE"), TMeisaiData::ColCustomer},
-        {QStringLiteral("T11_AMOUNT"), TMeisaiData::ColFare},
-        {QStringLiteral("T11_M40_FCD"), TMeisaiData::ColDeparture},
-        {QStringLiteral("T11_M40_FNAME"), TMeisaiData::ColDepartureName},
-        {QStringLiteral("T11_M40_TCD"), TMeisaiData::ColArrival},
-        {QStringLiteral("T11_M40_TNAME"), TMeisaiData::ColArrivalName},
-        {QStringLiteral("T11_SDATE"), TMeisaiData::ColBillingDate},
-        {QStringLiteral("T11_TIKETTO"), TMeisaiData::ColTicket},
-        {QStringLiteral("T11_KOUSOKU"), TMeisaiData::ColToll},
-        {QStringLiteral("T11_BIKOU"), TMeisaiData::ColRemark},
-    };
-    QWidget *box = nullptr;
-    if (column.startsWith(QStringLiteral("T11_")) && writingLine_ >= 0)
-        box = ddat.at(writingLine_)->Control(lineColumns.value(column));
-    else
-        box = headerBoxOf(column);
+    const auto line = lineFields().constFind(column);
+    QWidget *box = line != lineFields().cend() && writingLine_ >= 0
+                       ? ddat.at(writingLine_)->Control(line->column)
+                       : headerBoxOf(column);
     if (box)
         box->setFocus();
 }

@@ -200,6 +200,17 @@ QList<double> TSeikyuReportForm::selectedInvoices() const {
     return codes;
 }
 
+QList<double> TSeikyuReportForm::invoicesToIssue() const {
+    if (listed_.isEmpty()) {
+        ShowInfo(QStringLiteral("印刷するデータがありません"));
+        return {};
+    }
+    const QList<double> codes = selectedInvoices();
+    if (codes.isEmpty())
+        ShowInfo(QStringLiteral("印刷する請求書を選択してください"));
+    return codes;
+}
+
 void TSeikyuReportForm::setPrintButtons(bool enabled) {
     for (QPushButton *button : {PrintBtn, Print1ranBtn, PdfBtn})
         button->setEnabled(enabled);
@@ -232,15 +243,9 @@ void TSeikyuReportForm::Print1ranBtnClick() {
 
 void TSeikyuReportForm::PrintBtnClick() {
     withButtonsOff([this] {
-        if (listed_.isEmpty()) {
-            ShowInfo(QStringLiteral("印刷するデータがありません"));
+        const QList<double> codes = invoicesToIssue();
+        if (codes.isEmpty())
             return;
-        }
-        const QList<double> codes = selectedInvoices();
-        if (codes.isEmpty()) {
-            ShowInfo(QStringLiteral("印刷する請求書を選択してください"));
-            return;
-        }
         ProgressStart(SumGrid, int(codes.size()));
         DataSet rows;
         try {
@@ -267,15 +272,9 @@ QString TSeikyuReportForm::ChooseFolder() {
 
 void TSeikyuReportForm::PdfBtnClick() {
     withButtonsOff([this] {
-        if (listed_.isEmpty()) {
-            ShowInfo(QStringLiteral("印刷するデータがありません"));
+        const QList<double> codes = invoicesToIssue();
+        if (codes.isEmpty())
             return;
-        }
-        const QList<double> codes = selectedInvoices();
-        if (codes.isEmpty()) {
-            ShowInfo(QStringLiteral("印刷する請求書を選択してください"));
-            return;
-        }
         const QString folder = ChooseFolder();
         if (folder.isEmpty())
             return;

@@ -78,6 +78,9 @@ private:
     void setColumns();
     // The invoice numbers of the selected rows, in list order.
     QList<double> selectedInvoices() const;
+    // The selected invoices for a print or the files; none, with the message
+    // "印刷するデータがありません" (an empty list) or "印刷する請求書を選択してください".
+    QList<double> invoicesToIssue() const;
     // The print buttons ("印刷(F8)", "一覧(F9)", "PDF出力") on or off.
     void setPrintButtons(bool enabled);
     // Leaves the print buttons off while `work` runs, the focus then on the picker.
