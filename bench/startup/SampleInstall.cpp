@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include <memory>
 
 namespace vornex::sample {
@@ -98,5 +102,28 @@ OpenSample::~OpenSample() {
     dm_.reset();
     setProgramDir(previousProgramDir_);
 }
+
+BenchSample::BenchSample(demo::DemoPlan plan, int argc, char **argv, const char *program) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--vehicles=", 11) == 0)
+            plan.vehicles = std::atoi(argv[i] + 11);
+    }
+    std::fprintf(stderr, "generating the demo data of %d vehicles ...\n", plan.vehicles);
+    try {
+        install_ = std::make_unique<SampleInstall>(programDir(), plan);
+        opened_ = std::make_unique<OpenSample>(*install_);
+        DM->ini->WriteString(QStringLiteral("Printer"), QStringLiteral("A4R"),
+                             QStringLiteral("bench"));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        opened_.reset();
+        return;
+    }
+    const demo::DemoCounts made = install_->counts();
+    std::fprintf(stderr, "%d customers, %d daily reports, %d credit-sale lines, %d payments\n",
+                 made.customers, made.reports, made.lines, made.payments);
+}
+
+BenchSample::~BenchSample() = default;
 
 } // namespace vornex::sample

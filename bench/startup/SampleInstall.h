@@ -59,4 +59,23 @@ private:
     std::unique_ptr<ScopedDM> installed_;
 };
 
+// The sample of a screen benchmark: the demo data of `plan`, its vehicles overridden by an
+// argument --vehicles=N, installed and opened, with the A4 printer named so that a print prepares
+// its report itself. Tells on stderr what it makes; on failure it tells the error and ok() is
+// false.
+class BenchSample {
+public:
+    BenchSample(demo::DemoPlan plan, int argc, char **argv, const char *program);
+    ~BenchSample();
+    BenchSample(const BenchSample &) = delete;
+    BenchSample &operator=(const BenchSample &) = delete;
+
+    bool ok() const { return opened_ != nullptr; }
+    demo::DemoCounts counts() const { return install_->counts(); }
+
+private:
+    std::unique_ptr<SampleInstall> install_;
+    std::unique_ptr<OpenSample> opened_;
+};
+
 } // namespace vornex::sample

@@ -15,6 +15,7 @@
 #include "M_MusenSyaryou.h"
 #include "M_Tokuisaki.h"
 #include "M_Untensya.h"
+#include "MisyukinGoukei.h"
 #include "Queries.h"
 #include "ReportPainter.h"
 #include "ReportPreview.h"
@@ -22,6 +23,7 @@
 #include "ScopedYes.h"
 #include "Sprash.h"
 #include "SysUpdate.h"
+#include "TokuisakiMotocho.h"
 #include "UntenNippou.h"
 #include "UntenNippouKensaku.h"
 #include "ZipNoKensaku.h"
@@ -226,29 +228,35 @@ void saveDailyReportEntry() {
 
 // The daily report listing whose preview is saved as pictures instead of being shown: the
 // preview window (`name`-preview) and the first page as the PDF has it (`name`-page1).
-class ListingShot final : public TUntenNippouForm {
+// The preview of a prepared report over `parent` as "<name>-preview" and its first page as
+// printed as "<name>-page1.png".
+void saveReportShots(reporting::Report &report, QWidget *parent, const QString &name) {
+    const reporting::PreparedReport &prepared = report.prepared();
+    reporting::ReportPreview preview(report, parent);
+    preview.resize(900, 1000);
+    preview.show();
+    QCoreApplication::processEvents();
+    preview.fitWidth();
+    save(&preview, name + QStringLiteral("-preview"));
+    const QString page = QDir(outputDir).filePath(name + QStringLiteral("-page1.png"));
+    if (!prepared.pages.isEmpty() &&
+        reporting::renderPageImage(prepared.pages.first(), 80).save(page)) {
+        std::printf("%s\n", qPrintable(page));
+    } else {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(page));
+        ++failures;
+    }
+}
+
+// A print screen whose preview is pictured instead of shown.
+template <class Form> class ReportShot final : public Form {
 public:
     QString name;
 
 protected:
-    void PreviewReport() override {
-        const reporting::PreparedReport &prepared = frxRepo.prepared();
-        reporting::ReportPreview preview(frxRepo, this);
-        preview.resize(900, 1000);
-        preview.show();
-        QCoreApplication::processEvents();
-        preview.fitWidth();
-        save(&preview, name + QStringLiteral("-preview"));
-        const QString page = QDir(outputDir).filePath(name + QStringLiteral("-page1.png"));
-        if (!prepared.pages.isEmpty() &&
-            reporting::renderPageImage(prepared.pages.first(), 80).save(page)) {
-            std::printf("%s\n", qPrintable(page));
-        } else {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(page));
-            ++failures;
-        }
-    }
+    void PreviewReport() override { saveReportShots(this->frxRepo, this, name); }
 };
+using ListingShot = ReportShot<TUntenNippouForm>;
 
 // A splash picture as a customer might choose one: a dusk sky over a city's lights.
 void writeSamplePicture(const QString &path) {
@@ -448,6 +456,34 @@ int main(int argc, char **argv) {
             listing.LetSql();
         }
         listing.hide();
+    }
+    {
+        // The outstanding summary of this month (billed as it opens), then its print.
+        ReportShot<TMisyukinGoukeiForm> summary;
+        summary.name = QStringLiteral("misyukin-goukei");
+        summary.show();
+        save(&summary, summary.name);
+        {
+            sample::ScopedYes yes; // the sample names no printer
+            summary.PrintBtnClick();
+        }
+        summary.hide();
+    }
+    {
+        // The customer ledger of this month for every customer, then the print of the first
+        // customer's (a double-click on its row).
+        ReportShot<TTokuisakiMotochoForm> ledger;
+        ledger.name = QStringLiteral("tokuisaki-motocho");
+        ledger.show();
+        save(&ledger, ledger.name);
+        {
+            sample::ScopedYes yes;
+            ledger.PrintBtnClick();
+            ledger.name = QStringLiteral("tokuisaki-motocho-one");
+            ledger.DataList1->selectRow(0);
+            ledger.DataList1DblClick();
+        }
+        ledger.hide();
     }
     {
         const QString readme = QDir(folder).filePath(QStringLiteral("readme.htm"));
