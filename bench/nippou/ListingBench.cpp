@@ -130,11 +130,7 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("IPAexGothic"), 10));
-    demo::DemoPlan plan;
-    plan.vehicles = 100;
-    plan.firstMonth = kFrom;
-    const sample::BenchSample sample(plan, argc, argv, "vornex_nippou_bench");
+    const sample::BenchSample sample(kFrom, argc, argv, "vornex_nippou_bench");
     benchmark::Initialize(&argc, argv);
     if (!sample.ok())
         return 1;

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -103,7 +105,11 @@ OpenSample::~OpenSample() {
     setProgramDir(previousProgramDir_);
 }
 
-BenchSample::BenchSample(demo::DemoPlan plan, int argc, char **argv, const char *program) {
+BenchSample::BenchSample(const QDate &firstMonth, int argc, char **argv, const char *program) {
+    QGuiApplication::setFont(QFont(QStringLiteral("IPAexGothic"), 10));
+    demo::DemoPlan plan;
+    plan.vehicles = 100;
+    plan.firstMonth = firstMonth;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--vehicles=", 11) == 0)
             plan.vehicles = std::atoi(argv[i] + 11);

@@ -1,5 +1,6 @@
 #include "BaseReport.h"
 
+#include "Common.h"
 #include "DataModule.h"
 
 #include <QCalendarWidget>
@@ -65,6 +66,19 @@ TBaseReportForm::~TBaseReportForm() {
     for (const QMetaObject::Connection &connection : leaveConnections_)
         disconnect(connection);
     SaveColumnWidths();
+}
+
+void TBaseReportForm::PrintList(const DataSet &rows, QWidget *focusAfter,
+                                const std::function<void()> &print) {
+    PrintBtn->setEnabled(false);
+    DataList1->setFocus();
+    if (rows.isEmpty())
+        ShowInfo(QStringLiteral("印刷するデータがありません"));
+    else
+        print();
+    if (focusAfter)
+        focusAfter->setFocus();
+    PrintBtn->setEnabled(true);
 }
 
 void TBaseReportForm::AnswerMonthVariables(const QString &VarName, std::optional<Value> &value,

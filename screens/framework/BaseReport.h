@@ -65,6 +65,10 @@ protected:
     // over SumGrid (advanced a hundredth at a time, so that 50,000 rows do not spend their time
     // drawing the bar) with the list's drawing suspended.
     void FillRows(int count, const std::function<QStringList(int)> &makeRow);
+    // The print of a whole list: the print button off and the focus on the list meanwhile;
+    // "印刷するデータがありません" when `rows` is empty, else `print`; afterwards the focus on
+    // `focusAfter` and the print button on again.
+    void PrintList(const DataSet &rows, QWidget *focusAfter, const std::function<void()> &print);
     // The report variables of a monthly list: "Title" = `title`, "val1" = `month` as
     // "2024年05月"; other names leave `value` untouched.
     static void AnswerMonthVariables(const QString &VarName, std::optional<Value> &value,

@@ -146,19 +146,11 @@ void TMisyukinGoukeiForm::LetList() {
 }
 
 void TMisyukinGoukeiForm::PrintBtnClick() {
-    PrintBtn->setEnabled(false);
-    const auto enable = qScopeGuard([this] {
-        YMHiduke->setFocus();
-        PrintBtn->setEnabled(true);
+    PrintList(ClientDataSet1, YMHiduke, [this] {
+        PrintingSetup(kCaption + YMHiduke->date().toString(QStringLiteral("(yyyy年MM月分)")),
+                      QStringLiteral("\\06MisyuGoukei.fr3"), ClientDataSet1, 2);
+        PreviewReport();
     });
-    DataList1->setFocus();
-    if (ClientDataSet1.isEmpty()) {
-        ShowInfo(QStringLiteral("印刷するデータがありません"));
-        return;
-    }
-    PrintingSetup(kCaption + YMHiduke->date().toString(QStringLiteral("(yyyy年MM月分)")),
-                  QStringLiteral("\\06MisyuGoukei.fr3"), ClientDataSet1, 2);
-    PreviewReport();
 }
 
 void TMisyukinGoukeiForm::frxRepoGetValue(const QString &VarName, std::optional<Value> &value,

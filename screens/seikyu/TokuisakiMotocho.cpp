@@ -201,17 +201,9 @@ void TTokuisakiMotochoForm::print(const QString &codes, const DataSet &rows) {
 }
 
 void TTokuisakiMotochoForm::PrintBtnClick() {
-    PrintBtn->setEnabled(false);
-    const auto enable = qScopeGuard([this] {
-        YMHiduke->setFocus();
-        PrintBtn->setEnabled(true);
+    PrintList(ClientDataSet1, YMHiduke, [this] {
+        print(Edit5->text() + QStringLiteral("～") + Edit7->text(), ClientDataSet1);
     });
-    DataList1->setFocus();
-    if (ClientDataSet1.isEmpty()) {
-        ShowInfo(QStringLiteral("印刷するデータがありません"));
-        return;
-    }
-    print(Edit5->text() + QStringLiteral("～") + Edit7->text(), ClientDataSet1);
 }
 
 void TTokuisakiMotochoForm::DataList1DblClick() {
