@@ -72,10 +72,8 @@ DataSet InvoiceRows(const QList<double> &invoices, bool issue, const std::functi
 
 std::optional<Value> InvoiceVariable(const QString &name, const QString &title,
                                      const QDate &month) {
-    if (name == QLatin1String("Title"))
-        return Value(title);
-    if (name == QLatin1String("val1"))
-        return Value(month.toString(QStringLiteral("yyyy年MM月")));
+    if (std::optional<Value> own = MonthVariable(name, title, month))
+        return own;
     if (name == QLatin1String("val2"))
         return Value(QStringLiteral("内消費税額(%1%)").arg(TaxRate()));
     if (name == QLatin1String("val3"))

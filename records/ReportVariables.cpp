@@ -63,4 +63,12 @@ std::optional<Value> CompanyVariable(const QString &name) {
     return Value(text);
 }
 
+std::optional<Value> MonthVariable(const QString &name, const QString &title, const QDate &month) {
+    if (name == QLatin1String("Title"))
+        return Value(title);
+    if (name == QLatin1String("val1"))
+        return Value(month.toString(QStringLiteral("yyyy年MM月")));
+    return std::nullopt;
+}
+
 } // namespace vornex

@@ -7,6 +7,7 @@
 
 #include "Value.h"
 
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -18,5 +19,9 @@ namespace vornex {
 // module is installed. A setting left empty gives an empty text without its prefix
 // ("〒", "TEL.", "FAX.").
 std::optional<Value> CompanyVariable(const QString &name);
+
+// The variables of a monthly list: "Title" = `title`, "val1" = `month` as "2024年05月";
+// nothing for any other name.
+std::optional<Value> MonthVariable(const QString &name, const QString &title, const QDate &month);
 
 } // namespace vornex

@@ -130,29 +130,16 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("IPAexGothic"), 10));
-    demo::DemoPlan plan;
-    plan.vehicles = 100;
-    plan.firstMonth = kFrom;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--vehicles=", 11) == 0)
-            plan.vehicles = std::atoi(argv[i] + 11);
-    }
+    const sample::BenchSample sample(kFrom, argc, argv, "vornex_nippou_bench");
     benchmark::Initialize(&argc, argv);
-
-    std::fprintf(stderr, "generating the demo data of %d vehicles ...\n", plan.vehicles);
-    std::unique_ptr<sample::OpenSample> opened;
+    if (!sample.ok())
+        return 1;
     try {
-        opened = std::make_unique<sample::OpenSample>(programDir(), plan);
-        DM->ini->WriteString(QStringLiteral("Printer"), QStringLiteral("A4R"),
-                             QStringLiteral("bench"));
         driver = busiestDriver();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vornex_nippou_bench: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "%d daily reports, %d credit-sale lines\n", opened->install().counts().reports,
-                 opened->install().counts().lines);
 
     // Each iteration times itself: the window's set-up and the checks stay outside.
     const auto timed = [](const char *name, auto function, auto... arguments) {
@@ -167,6 +154,5 @@ int main(int argc, char **argv) {
     timed("Listing/prepared/all_drivers", listingPrint, false, true);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    opened.reset();
     return 0;
 }

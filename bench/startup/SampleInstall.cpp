@@ -6,6 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <memory>
 
@@ -100,5 +106,31 @@ OpenSample::~OpenSample() {
     dm_.reset();
     setProgramDir(previousProgramDir_);
 }
+
+BenchSample::BenchSample(const QDate &firstMonth, int argc, char **argv, const char *program) {
+    QGuiApplication::setFont(QFont(QStringLiteral("IPAexGothic"), 10));
+    demo::DemoPlan plan;
+    plan.vehicles = 100;
+    plan.firstMonth = firstMonth;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--vehicles=", 11) == 0)
+            plan.vehicles = std::atoi(argv[i] + 11);
+    }
+    std::fprintf(stderr, "generating the demo data of %d vehicles ...\n", plan.vehicles);
+    try {
+        opened_ = std::make_unique<OpenSample>(programDir(), plan);
+        DM->ini->WriteString(QStringLiteral("Printer"), QStringLiteral("A4R"),
+                             QStringLiteral("bench"));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        opened_.reset();
+        return;
+    }
+    const demo::DemoCounts made = counts();
+    std::fprintf(stderr, "%d customers, %d daily reports, %d credit-sale lines, %d payments\n",
+                 made.customers, made.reports, made.lines, made.payments);
+}
+
+BenchSample::~BenchSample() = default;
 
 } // namespace vornex::sample

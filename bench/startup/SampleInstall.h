@@ -58,4 +58,22 @@ private:
     std::unique_ptr<ScopedDM> installed_;
 };
 
+// The sample of a screen benchmark: the demo data of a fleet of 100 vehicles (another with an
+// argument --vehicles=N) from `firstMonth`, installed and opened, with the A4 printer named so
+// that a print prepares its report itself, and the program's font for the windows. Tells on
+// stderr what it makes; on failure it tells the error and ok() is false. Needs the QApplication.
+class BenchSample {
+public:
+    BenchSample(const QDate &firstMonth, int argc, char **argv, const char *program);
+    ~BenchSample();
+    BenchSample(const BenchSample &) = delete;
+    BenchSample &operator=(const BenchSample &) = delete;
+
+    bool ok() const { return opened_ != nullptr; }
+    demo::DemoCounts counts() const { return opened_->install().counts(); }
+
+private:
+    std::unique_ptr<OpenSample> opened_;
+};
+
 } // namespace vornex::sample

@@ -16,6 +16,7 @@
 #include "M_MusenSyaryou.h"
 #include "M_Tokuisaki.h"
 #include "M_Untensya.h"
+#include "MisyukinGoukei.h"
 #include "NyukinKensaku.h"
 #include "NyukinNippou.h"
 #include "Queries.h"
@@ -29,6 +30,7 @@
 #include "Sprash.h"
 #include "SysUpdate.h"
 #include "TE_Nyukin.h"
+#include "TokuisakiMotocho.h"
 #include "UntenNippou.h"
 #include "UntenNippouKensaku.h"
 #include "ZipNoKensaku.h"
@@ -257,13 +259,15 @@ void savePreview(reporting::Report &report, QWidget *over, const QString &name) 
     savePage1(report, name + QStringLiteral("-page1"));
 }
 
-class ListingShot final : public TUntenNippouForm {
+// A print screen whose preview is pictured instead of shown.
+template <class Form> class ReportShot final : public Form {
 public:
     QString name;
 
 protected:
-    void PreviewReport() override { savePreview(frxRepo, this, name); }
+    void PreviewReport() override { savePreview(this->frxRepo, this, name); }
 };
+using ListingShot = ReportShot<TUntenNippouForm>;
 
 // The invoice list whose previews are saved as pictures: `names` in the order of the prints.
 class SeikyuShot final : public TSeikyuReportForm {
@@ -566,6 +570,34 @@ int main(int argc, char **argv) {
         invoices.SpeedButton1Click();
         invoices.PrintBtnClick();
         invoices.hide();
+    }
+    {
+        // The outstanding summary of this month (billed as it opens), then its print.
+        ReportShot<TMisyukinGoukeiForm> summary;
+        summary.name = QStringLiteral("misyukin-goukei");
+        summary.show();
+        save(&summary, summary.name);
+        {
+            sample::ScopedYes yes; // the sample names no printer
+            summary.PrintBtnClick();
+        }
+        summary.hide();
+    }
+    {
+        // The customer ledger of this month for every customer, then the print of the first
+        // customer's (a double-click on its row).
+        ReportShot<TTokuisakiMotochoForm> ledger;
+        ledger.name = QStringLiteral("tokuisaki-motocho");
+        ledger.show();
+        save(&ledger, ledger.name);
+        {
+            sample::ScopedYes yes;
+            ledger.PrintBtnClick();
+            ledger.name = QStringLiteral("tokuisaki-motocho-one");
+            ledger.DataList1->selectRow(0);
+            ledger.DataList1DblClick();
+        }
+        ledger.hide();
     }
     {
         const QString readme = QDir(folder).filePath(QStringLiteral("readme.htm"));

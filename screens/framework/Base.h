@@ -116,6 +116,9 @@ public:
                        const DataSet &CDS, int PrintMode);
     // Shows the preview of frxRepo modally over this window.
     void ShowPreview();
+    // Shows the prepared report of a print: the preview (ShowPreview). Tests and benchmarks
+    // override it to read the report instead.
+    virtual void PreviewReport() { ShowPreview(); }
 
     // The value of a report variable. The base step answers the company variables ("Company",
     // "PostNo", "Address", "TelNo", "FaxNo", "PosAdd", "PosAddTel", "TelNoFaxNo",

@@ -1,10 +1,14 @@
 #include "BaseReport.h"
 
+#include "Common.h"
 #include "DataModule.h"
+#include "ReportVariables.h"
 
+#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -60,7 +64,62 @@ TBaseReportForm::TBaseReportForm(const QString &caption, QWidget *parent)
 }
 
 TBaseReportForm::~TBaseReportForm() {
+    for (const QMetaObject::Connection &connection : leaveConnections_)
+        disconnect(connection);
     SaveColumnWidths();
+}
+
+void TBaseReportForm::PrintList(const DataSet &rows, QWidget *focusAfter,
+                                const std::function<void()> &print) {
+    PrintBtn->setEnabled(false);
+    DataList1->setFocus();
+    if (rows.isEmpty())
+        ShowInfo(QStringLiteral("印刷するデータがありません"));
+    else
+        print();
+    if (focusAfter)
+        focusAfter->setFocus();
+    PrintBtn->setEnabled(true);
+}
+
+void TBaseReportForm::AnswerMonthVariables(const QString &VarName, std::optional<Value> &value,
+                                           const QString &title, const QDate &month) {
+    if (std::optional<Value> own = MonthVariable(VarName, title, month))
+        value = std::move(own);
+}
+
+void TBaseReportForm::AddToTopBar(std::initializer_list<QWidget *> widgets, int gap) {
+    auto *top = static_cast<QHBoxLayout *>(TopPanel->layout());
+    if (topBarNext_ == 0)
+        topBarNext_ = top->indexOf(PrintBtn) + 1;
+    top->insertSpacing(topBarNext_++, gap);
+    for (QWidget *widget : widgets)
+        top->insertWidget(topBarNext_++, widget);
+}
+
+QDateEdit *TBaseReportForm::MakeMonthPicker(const QString &name) {
+    auto *picker = new QDateEdit(QDate::currentDate(), TopPanel);
+    picker->setObjectName(name);
+    picker->setCalendarPopup(true);
+    ChangeDateFormat(picker);
+    picker->setMinimumWidth(130);
+    return picker;
+}
+
+void TBaseReportForm::OnLeave(QWidget *box, const std::function<void()> &leave) {
+    const auto whileShown = [this, leave] {
+        if (isVisible())
+            leave();
+    };
+    if (auto *picker = qobject_cast<QDateEdit *>(box)) {
+        leaveConnections_ << connect(picker, &QDateEdit::editingFinished, this, whileShown)
+                          << connect(picker->calendarWidget(), &QCalendarWidget::clicked, this,
+                                     whileShown);
+    } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(box)) {
+        leaveConnections_ << connect(spin, &QAbstractSpinBox::editingFinished, this, whileShown);
+    } else if (auto *edit = qobject_cast<QLineEdit *>(box)) {
+        leaveConnections_ << connect(edit, &QLineEdit::editingFinished, this, whileShown);
+    }
 }
 
 void TBaseReportForm::SetColumns(const QStringList &headers, const QList<int> &widths,

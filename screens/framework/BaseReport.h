@@ -14,6 +14,7 @@
 #include "Base.h"
 #include "BaseKensaku.h"
 
+#include <QDateEdit>
 #include <QList>
 #include <QPushButton>
 #include <QString>
@@ -64,6 +65,23 @@ protected:
     // over SumGrid (advanced a hundredth at a time, so that 50,000 rows do not spend their time
     // drawing the bar) with the list's drawing suspended.
     void FillRows(int count, const std::function<QStringList(int)> &makeRow);
+    // The print of a whole list: the print button off and the focus on the list meanwhile;
+    // "印刷するデータがありません" when `rows` is empty, else `print`; afterwards the focus on
+    // `focusAfter` and the print button on again.
+    void PrintList(const DataSet &rows, QWidget *focusAfter, const std::function<void()> &print);
+    // The report variables of a monthly list: "Title" = `title`, "val1" = `month` as
+    // "2024年05月"; other names leave `value` untouched.
+    static void AnswerMonthVariables(const QString &VarName, std::optional<Value> &value,
+                                     const QString &title, const QDate &month);
+    // Puts `widgets` into the top bar, after the print button and what was put there before,
+    // `gap` pixels after it.
+    void AddToTopBar(std::initializer_list<QWidget *> widgets, int gap = 16);
+    // A year-and-month picker ("yyyy年MM月", with a calendar) named `name` for the top bar.
+    QDateEdit *MakeMonthPicker(const QString &name);
+    // Runs `leave` whenever the box is left (focus lost, or Enter) and, for a date picker, when
+    // a day is picked in its calendar: the screen's "exit" of a box. Never once this window is
+    // being destroyed (its boxes lose the focus then).
+    void OnLeave(QWidget *box, const std::function<void()> &leave);
     // A right click on a heading: erases WidthSection and restores the built-in widths.
     virtual void HeaderRightClick();
 
@@ -77,6 +95,8 @@ private:
     void syncSumGrid();
 
     QList<int> builtInWidths_;
+    int topBarNext_ = 0;
+    QList<QMetaObject::Connection> leaveConnections_;
 };
 
 } // namespace vornex

@@ -226,10 +226,6 @@ void TUntenNippouForm::LetSql() {
     PreviewReport();
 }
 
-void TUntenNippouForm::PreviewReport() {
-    ShowPreview();
-}
-
 void TUntenNippouForm::PrintFor(const QDate &day, const QString &driver) {
     YMHiduke->setDate(day);
     YMHiduke2->setDate(day);

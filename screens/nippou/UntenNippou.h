@@ -75,8 +75,6 @@ protected:
     // The code chosen in the drivers' search list opened with `keyword`, empty when none; tests
     // answer it themselves.
     virtual QString ChooseDriver(const QString &keyword);
-    // Shows the prepared report (frxRepo) in the preview, modally; tests read it instead.
-    virtual void PreviewReport();
 
 private:
     void YMHidukeChange();

@@ -5,9 +5,7 @@
 #include "Queries.h"
 #include "SeikyuKeisanForm.h"
 
-#include <QCalendarWidget>
 #include <QDateTime>
-#include <QHBoxLayout>
 #include <QScopeGuard>
 
 namespace vornex {
@@ -28,11 +26,7 @@ TMisyukinGoukeiForm::TMisyukinGoukeiForm(QWidget *parent) : TBaseReportForm(kCap
     StatusBar1->hide();
 
     Panel16 = MakeLabelPanel(QStringLiteral("範囲"), QStringLiteral("Panel16"), TopPanel);
-    YMHiduke = new QDateEdit(QDate::currentDate(), TopPanel);
-    YMHiduke->setObjectName(QStringLiteral("YMHiduke"));
-    YMHiduke->setCalendarPopup(true);
-    ChangeDateFormat(YMHiduke);
-    YMHiduke->setMinimumWidth(130);
+    YMHiduke = MakeMonthPicker(QStringLiteral("YMHiduke"));
     Panel1 = MakeLabelPanel(QStringLiteral("締日"), QStringLiteral("Panel1"), TopPanel);
     SpinEdit1 = new QSpinBox(TopPanel);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
@@ -44,32 +38,19 @@ TMisyukinGoukeiForm::TMisyukinGoukeiForm(QWidget *parent) : TBaseReportForm(kCap
     Label1->setMinimumWidth(80);
     for (QLabel *panel : {Panel16, Panel1})
         panel->setFixedSize(70, YMHiduke->sizeHint().height());
-    auto *top = static_cast<QHBoxLayout *>(TopPanel->layout());
-    int at = top->indexOf(PrintBtn) + 1;
-    top->insertSpacing(at++, 16);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{Panel16, YMHiduke, Panel1, SpinEdit1, Label1})
-        top->insertWidget(at++, w);
+    AddToTopBar({Panel16, YMHiduke, Panel1, SpinEdit1, Label1});
     setLabel();
 
     setTabOrder(YMHiduke, SpinEdit1);
     setTabOrder(SpinEdit1, DataList1);
     setColumns();
 
-    connect(YMHiduke, &QDateEdit::editingFinished, this, &TMisyukinGoukeiForm::YMHidukeExit);
-    connect(YMHiduke->calendarWidget(), &QCalendarWidget::clicked, this,
-            &TMisyukinGoukeiForm::YMHidukeExit);
-    connect(SpinEdit1, &QSpinBox::editingFinished, this, &TMisyukinGoukeiForm::YMHidukeExit);
+    OnLeave(YMHiduke, [this] { YMHidukeExit(); });
+    OnLeave(SpinEdit1, [this] { YMHidukeExit(); });
     GuardDoubleClick(PrintBtn);
 }
 
-TMisyukinGoukeiForm::~TMisyukinGoukeiForm() {
-    // The boxes lose the focus while the base destroys them: their "left" must not reach this
-    // screen any more.
-    for (QObject *sender : {static_cast<QObject *>(YMHiduke), static_cast<QObject *>(SpinEdit1),
-                            static_cast<QObject *>(YMHiduke->calendarWidget())})
-        sender->disconnect(this);
-}
+TMisyukinGoukeiForm::~TMisyukinGoukeiForm() = default;
 
 void TMisyukinGoukeiForm::setColumns() {
     SetColumns({QStringLiteral("締日"), QStringLiteral("地区名"), QStringLiteral("請求先"),
@@ -106,8 +87,6 @@ void TMisyukinGoukeiForm::FormShow() {
 }
 
 void TMisyukinGoukeiForm::YMHidukeExit() {
-    if (!isVisible())
-        return;
     YMHiduke->setDate(monthEnd());
     setLabel();
     // The month's invoices can still change only while its last day lies ahead; a closed month
@@ -167,32 +146,17 @@ void TMisyukinGoukeiForm::LetList() {
 }
 
 void TMisyukinGoukeiForm::PrintBtnClick() {
-    PrintBtn->setEnabled(false);
-    const auto enable = qScopeGuard([this] {
-        YMHiduke->setFocus();
-        PrintBtn->setEnabled(true);
+    PrintList(ClientDataSet1, YMHiduke, [this] {
+        PrintingSetup(kCaption + YMHiduke->date().toString(QStringLiteral("(yyyy年MM月分)")),
+                      QStringLiteral("\\06MisyuGoukei.fr3"), ClientDataSet1, 2);
+        PreviewReport();
     });
-    DataList1->setFocus();
-    if (ClientDataSet1.isEmpty()) {
-        ShowInfo(QStringLiteral("印刷するデータがありません"));
-        return;
-    }
-    PrintingSetup(kCaption + YMHiduke->date().toString(QStringLiteral("(yyyy年MM月分)")),
-                  QStringLiteral("\\06MisyuGoukei.fr3"), ClientDataSet1, 2);
-    PreviewReport();
-}
-
-void TMisyukinGoukeiForm::PreviewReport() {
-    ShowPreview();
 }
 
 void TMisyukinGoukeiForm::frxRepoGetValue(const QString &VarName, std::optional<Value> &value,
                                           const reporting::VariableRequest &request) {
     TBaseReportForm::frxRepoGetValue(VarName, value, request);
-    if (VarName == QLatin1String("Title"))
-        value = Value(kCaption);
-    else if (VarName == QLatin1String("val1"))
-        value = Value(YMHiduke->date().toString(QStringLiteral("yyyy年MM月")));
+    AnswerMonthVariables(VarName, value, kCaption, YMHiduke->date());
 }
 
 } // namespace vornex

@@ -54,9 +54,6 @@ protected:
     // The base's width reset, then this screen's columns again.
     void HeaderRightClick() override;
 
-    // Shows the prepared report (frxRepo) in the preview, modally; tests read it instead.
-    virtual void PreviewReport();
-
 private:
     // The full billing calculation for `Hiduke` through the progress window.
     void RunBilling(const QDate &Hiduke);

@@ -8,10 +8,8 @@
 #include "Queries.h"
 #include "SeikyuKeisanForm.h"
 
-#include <QCalendarWidget>
 #include <QDateTime>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 
@@ -29,16 +27,9 @@ TSeikyuReportForm::TSeikyuReportForm(QWidget *parent)
     : TBaseReportForm(QStringLiteral("請求書一覧"), parent) {
     setObjectName(QStringLiteral("TSeikyuReportForm"));
     StatusBar1->hide();
-    auto *top = qobject_cast<QHBoxLayout *>(TopPanel->layout());
-    Panel4 = new QLabel(QStringLiteral("請求月"), TopPanel);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    Panel4->setStyleSheet(
-        QStringLiteral("background-color: #87ceeb; border: 1px solid #5f9fb8; padding: 0 8px;"));
-    YMHiduke = new QDateEdit(TopPanel);
-    YMHiduke->setObjectName(QStringLiteral("YMHiduke"));
-    YMHiduke->setCalendarPopup(true);
-    ChangeDateFormat(YMHiduke);
-    YMHiduke->setMinimumWidth(130);
+    Panel4 = MakeLabelPanel(QStringLiteral("請求月"), QStringLiteral("Panel4"), TopPanel);
+    YMHiduke = MakeMonthPicker(QStringLiteral("YMHiduke"));
+    Panel4->setFixedSize(70, YMHiduke->sizeHint().height());
     Print1ranBtn = new QPushButton(QStringLiteral("一覧(F9)"), TopPanel);
     Print1ranBtn->setObjectName(QStringLiteral("Print1ranBtn"));
     SpeedButton1 = new QPushButton(QStringLiteral("印刷対象のみ選択"), TopPanel);
@@ -50,14 +41,10 @@ TSeikyuReportForm::TSeikyuReportForm(QWidget *parent)
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::NoFocus);
     }
-    Panel4->setFixedHeight(PrintBtn->sizeHint().height());
-    top->insertWidget(0, Panel4);
-    top->insertWidget(1, YMHiduke);
-    top->insertSpacing(2, 12);
-    // After the inherited print button: the list, the selection of print targets, the files.
-    top->insertWidget(top->indexOf(PrintBtn) + 1, Print1ranBtn);
-    top->insertWidget(top->indexOf(Print1ranBtn) + 1, SpeedButton1);
-    top->insertWidget(top->indexOf(SpeedButton1) + 1, PdfBtn);
+    // After the inherited print button: the month, the list, the selection of print targets,
+    // the files.
+    AddToTopBar({Panel4, YMHiduke});
+    AddToTopBar({Print1ranBtn, SpeedButton1, PdfBtn}, 12);
 
     DataList1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     setColumns();
@@ -66,21 +53,10 @@ TSeikyuReportForm::TSeikyuReportForm(QWidget *parent)
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(PdfBtn, &QPushButton::clicked, this, [this] { PdfBtnClick(); });
     connect(DataList1, &QAbstractItemView::doubleClicked, this, [this] { PrintBtnClick(); });
-    connect(YMHiduke, &QDateEdit::editingFinished, this, [this] {
-        if (isVisible())
-            YMHidukeExit();
-    });
-    connect(YMHiduke->calendarWidget(), &QCalendarWidget::clicked, this, [this] {
-        if (isVisible())
-            YMHidukeExit();
-    });
+    OnLeave(YMHiduke, [this] { YMHidukeExit(); });
 }
 
-TSeikyuReportForm::~TSeikyuReportForm() {
-    // The picker loses the focus while the window goes: no billing run then.
-    disconnect(YMHiduke, nullptr, this, nullptr);
-    disconnect(YMHiduke->calendarWidget(), nullptr, this, nullptr);
-}
+TSeikyuReportForm::~TSeikyuReportForm() = default;
 
 void TSeikyuReportForm::setColumns() {
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
@@ -222,10 +198,6 @@ void TSeikyuReportForm::withButtonsOff(const std::function<void()> &work) {
     work();
     YMHiduke->setFocus();
     setPrintButtons(true);
-}
-
-void TSeikyuReportForm::PreviewReport() {
-    ShowPreview();
 }
 
 void TSeikyuReportForm::Print1ranBtnClick() {

@@ -69,8 +69,6 @@ protected:
 
     // The billing calculation through its progress window; tests may count the runs.
     virtual void RunBilling(bool full, const QDate &date);
-    // Shows the prepared report (frxRepo) in the preview; tests read it instead.
-    virtual void PreviewReport();
     // The folder the invoice files go into; empty when the clerk cancels.
     virtual QString ChooseFolder();
 

@@ -5,8 +5,6 @@
 #include "Formats.h"
 #include "Queries.h"
 
-#include <QCalendarWidget>
-#include <QHBoxLayout>
 #include <QScopeGuard>
 
 namespace vornex {
@@ -37,11 +35,7 @@ TTokuisakiMotochoForm::TTokuisakiMotochoForm(QWidget *parent) : TBaseReportForm(
     SumGrid->hide();
 
     Panel16 = MakeLabelPanel(QStringLiteral("範囲"), QStringLiteral("Panel16"), TopPanel);
-    YMHiduke = new QDateEdit(QDate::currentDate(), TopPanel);
-    YMHiduke->setObjectName(QStringLiteral("YMHiduke"));
-    YMHiduke->setCalendarPopup(true);
-    ChangeDateFormat(YMHiduke);
-    YMHiduke->setMinimumWidth(130);
+    YMHiduke = MakeMonthPicker(QStringLiteral("YMHiduke"));
     Panel1 = MakeLabelPanel(QStringLiteral("範囲"), QStringLiteral("Panel1"), TopPanel);
     Edit5 = codeBox(QStringLiteral("0001"), QStringLiteral("Edit5"), TopPanel);
     Label1 = new QLabel(QStringLiteral("～"), TopPanel);
@@ -53,49 +47,33 @@ TTokuisakiMotochoForm::TTokuisakiMotochoForm(QWidget *parent) : TBaseReportForm(
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
     for (QLabel *panel : {Panel16, Panel1})
         panel->setFixedSize(70, YMHiduke->sizeHint().height());
-    auto *top = static_cast<QHBoxLayout *>(TopPanel->layout());
-    int at = top->indexOf(PrintBtn) + 1;
-    top->insertSpacing(at++, 16);
-    for (QWidget *w : std::initializer_list<QWidget *>{Panel16, YMHiduke})
-        top->insertWidget(at++, w);
-    top->insertSpacing(at++, 12);
-    for (QWidget *w : std::initializer_list<QWidget *>{Panel1, Edit5, Label1, Edit7, SpeedButton1})
-        top->insertWidget(at++, w);
+    AddToTopBar({Panel16, YMHiduke});
+    AddToTopBar({Panel1, Edit5, Label1, Edit7, SpeedButton1}, 12);
 
     setTabOrder(YMHiduke, Edit5);
     setTabOrder(Edit5, Edit7);
     setTabOrder(Edit7, DataList1);
     setColumns();
 
-    connect(YMHiduke, &QDateEdit::editingFinished, this, &TTokuisakiMotochoForm::YMHidukeExit);
-    connect(YMHiduke->calendarWidget(), &QCalendarWidget::clicked, this,
-            &TTokuisakiMotochoForm::YMHidukeExit);
-    connect(Edit5, &QLineEdit::editingFinished, this, &TTokuisakiMotochoForm::YMHidukeExit);
-    connect(Edit7, &QLineEdit::editingFinished, this, &TTokuisakiMotochoForm::YMHidukeExit);
+    for (QWidget *box : std::initializer_list<QWidget *>{YMHiduke, Edit5, Edit7})
+        OnLeave(box, [this] { LetList(); });
     connect(SpeedButton1, &QToolButton::clicked, this, &TTokuisakiMotochoForm::SpeedButton1Click);
     connect(DataList1, &QTableView::doubleClicked, this, &TTokuisakiMotochoForm::DataList1DblClick);
     GuardDoubleClick(PrintBtn);
 }
 
-TTokuisakiMotochoForm::~TTokuisakiMotochoForm() {
-    // The boxes lose the focus while the base destroys them: their "left" must not reach this
-    // screen any more.
-    for (QObject *sender :
-         {static_cast<QObject *>(YMHiduke), static_cast<QObject *>(Edit5),
-          static_cast<QObject *>(Edit7), static_cast<QObject *>(YMHiduke->calendarWidget())})
-        sender->disconnect(this);
-}
+TTokuisakiMotochoForm::~TTokuisakiMotochoForm() = default;
 
 void TTokuisakiMotochoForm::setColumns() {
     SetColumns({QStringLiteral("CD"), QStringLiteral("得意先名"), QStringLiteral("伝票日"),
                 QStringLiteral("伝票№"), QStringLiteral("入金区分"),
                 QStringLiteral("ﾁｹｯﾄ№(銀行/手形/満期)"), QStringLiteral("乗車地"),
                 QStringLiteral("到着地"), QStringLiteral("金額"), QStringLiteral("高速代"),
-                QStringLiteral("備考"), QStringLiteral("残高")},
-               {0, 180, 70, 100, 80, 150, 100, 100, 90, 80, 100, 100},
+                QStringLiteral("残高"), QStringLiteral("備考")},
+               {0, 180, 70, 80, 80, 150, 100, 100, 90, 80, 100, 100},
                {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft,
                 Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight,
-                Qt::AlignLeft, Qt::AlignRight});
+                Qt::AlignRight, Qt::AlignLeft});
 }
 
 void TTokuisakiMotochoForm::HeaderRightClick() {
@@ -145,11 +123,6 @@ void TTokuisakiMotochoForm::FormClose() {
     SaveHiduke(YMHiduke->date());
 }
 
-void TTokuisakiMotochoForm::YMHidukeExit() {
-    if (isVisible())
-        LetList();
-}
-
 void TTokuisakiMotochoForm::LetList() {
     DataModel1->setRows({});
     ClientDataSet1 = DataSet();
@@ -186,8 +159,8 @@ void TTokuisakiMotochoForm::LetList() {
                                QString(),
                                QString(),
                                QString(),
-                               QString(),
-                               yen(rows.value(r, balance))};
+                               yen(rows.value(r, balance)),
+                               QString()};
         return QStringList{rows.value(r, code).toString(),
                            rows.value(r, name).toString(),
                            rows.value(r, date).toDate().toString(QStringLiteral("MM/dd")),
@@ -198,8 +171,8 @@ void TTokuisakiMotochoForm::LetList() {
                            rows.value(r, arrival).toString(),
                            yen(rows.value(r, amount)),
                            yen(rows.value(r, toll)),
-                           rows.value(r, remark).toString(),
-                           yen(rows.value(r, balance))};
+                           yen(rows.value(r, balance)),
+                           rows.value(r, remark).toString()};
     });
 }
 
@@ -228,17 +201,9 @@ void TTokuisakiMotochoForm::print(const QString &codes, const DataSet &rows) {
 }
 
 void TTokuisakiMotochoForm::PrintBtnClick() {
-    PrintBtn->setEnabled(false);
-    const auto enable = qScopeGuard([this] {
-        YMHiduke->setFocus();
-        PrintBtn->setEnabled(true);
+    PrintList(ClientDataSet1, YMHiduke, [this] {
+        print(Edit5->text() + QStringLiteral("～") + Edit7->text(), ClientDataSet1);
     });
-    DataList1->setFocus();
-    if (ClientDataSet1.isEmpty()) {
-        ShowInfo(QStringLiteral("印刷するデータがありません"));
-        return;
-    }
-    print(Edit5->text() + QStringLiteral("～") + Edit7->text(), ClientDataSet1);
 }
 
 void TTokuisakiMotochoForm::DataList1DblClick() {
@@ -256,17 +221,10 @@ void TTokuisakiMotochoForm::DataList1DblClick() {
     print(key, ClientDataSet2);
 }
 
-void TTokuisakiMotochoForm::PreviewReport() {
-    ShowPreview();
-}
-
 void TTokuisakiMotochoForm::frxRepoGetValue(const QString &VarName, std::optional<Value> &value,
                                             const reporting::VariableRequest &request) {
     TBaseReportForm::frxRepoGetValue(VarName, value, request);
-    if (VarName == QLatin1String("Title"))
-        value = Value(kCaption);
-    else if (VarName == QLatin1String("val1"))
-        value = Value(YMHiduke->date().toString(QStringLiteral("yyyy年MM月")));
+    AnswerMonthVariables(VarName, value, kCaption, YMHiduke->date());
 }
 
 } // namespace vornex

@@ -48,10 +48,9 @@ public:
     // The rows of the one customer of the last single-customer print.
     DataSet ClientDataSet2;
 
-    // The month or a code box left: the list filled again.
-    void YMHidukeExit();
-    // The list of the month and the code range. A database error writes the SQL error report and
-    // shows "検索に失敗しました\r\n" + the error; the list stays empty.
+    // The list of the month and the code range; also whenever the month or a code box is left. A
+    // database error writes the SQL error report and shows "検索に失敗しました\r\n" + the error;
+    // the list stays empty.
     void LetList();
     // The customer search ("得意先元帳検索"): a chosen customer becomes both codes and the list is
     // filled for it.
@@ -79,8 +78,6 @@ protected:
 
     // The code chosen in the customers' search list, empty when none; tests answer it themselves.
     virtual QString ChooseCustomer();
-    // Shows the prepared report (frxRepo) in the preview, modally; tests read it instead.
-    virtual void PreviewReport();
 
 private:
     void setColumns();
