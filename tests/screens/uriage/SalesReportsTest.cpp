@@ -13,6 +13,8 @@
 #include "DM_Musen.h"
 #include "DM_Nippou.h"
 #include "DM_Untensya.h"
+#include "DemoData.h"
+#include "Formats.h"
 #include "Sjis.h"
 
 #include <QBarCategoryAxis>
@@ -263,6 +265,55 @@ TEST_F(SalesReportsTest, TheVehicleReportDividesSummedColumnsInItsTotalsAndSubto
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(fromSjis(file.readAll())
                     .contains(QStringLiteral("小計\t3\t910\t505\t405\t55.5\t55\t73\t454,820")));
+}
+
+// A month of the demo data: every driver and every vehicle of the list is printed with the
+// list's own figures, and the totals are those of the month's reports.
+TEST_F(SalesReportsTest, ADemoMonthPrintsEveryRowOfBothListsAndTotalsTheMonthsReports) {
+    demo::DemoPlan plan;
+    plan.vehicles = 3;
+    plan.firstMonth = QDate(2024, 5, 1);
+    ASSERT_GT(demo::GenerateDemoData(plan).reports, 0);
+    TBaseForm::SaveHiduke({2024, 5, 1});
+    const DataSet month =
+        Query(QStringLiteral("SELECT count(*), sum(T10_GENSYUU), sum(T10_SOUKOU), "
+                             "sum(T10_GOUKEI-T10_ZEI) FROM T10V "
+                             "WHERE T10_DATE BETWEEN :From AND :To"),
+              {{QStringLiteral("From"), Midnight({2024, 5, 1})},
+               {QStringLiteral("To"), Midnight({2024, 5, 31})}});
+    const auto yen = [](const Value &v) {
+        return reporting::FormatFloat("###,###,##0", v.toDouble());
+    };
+
+    showActive(&ranking);
+    ASSERT_GT(ranking.DataModel1->rowCount(), 1);
+    ASSERT_EQ(ranking.SumModel->rows().size(), 1);
+    EXPECT_EQ(ranking.SumModel->rows().first().at(3), yen(month.value(0, 1)));
+    pressKey(Qt::Key_F8);
+    ASSERT_EQ(ranking.previews, 1);
+    QStringList expected;
+    for (QStringList row : ranking.DataModel1->rows()) {
+        row.removeAll(QString()); // a driver without a name
+        expected << row.join(QLatin1Char(' '));
+    }
+    QStringList misses = pdfMisses(ranking.pdf, expected);
+    EXPECT_TRUE(misses.isEmpty()) << misses.join('\n').toStdString();
+    ranking.close();
+
+    showActive(&vehicles);
+    ASSERT_GT(vehicles.DataModel1->rowCount(), 1);
+    const QStringList totals = vehicles.SumModel->rows().first();
+    EXPECT_EQ(totals.at(1), yen(month.value(0, 0)));
+    EXPECT_EQ(totals.at(2), yen(month.value(0, 2)));
+    EXPECT_EQ(totals.at(8), yen(month.value(0, 3)));
+    pressKey(Qt::Key_F8);
+    ASSERT_EQ(vehicles.previews, 1);
+    expected.clear();
+    for (const QStringList &row : vehicles.DataModel1->rows())
+        expected << row.join(QLatin1Char(' '));
+    expected << totals.join(QLatin1Char(' '));
+    misses = pdfMisses(vehicles.pdf, expected);
+    EXPECT_TRUE(misses.isEmpty()) << misses.join('\n').toStdString();
 }
 
 TEST_F(SalesReportsTest, AMonthWithoutReportsShowsZeroTotalsAndHasNothingToPrint) {
