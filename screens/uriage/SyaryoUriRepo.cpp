@@ -126,7 +126,9 @@ void TSyaryoUriRepoForm::LetList() {
         return row;
     });
 
-    // Every ratio of the totals row divides the summed columns.
+    // Every ratio of the totals row divides the summed columns, unrounded; its revenue per km
+    // and per litre is the revenue without tax (a vehicle's row has them with tax, from the
+    // query), as the subtotals of the print have them.
     double s[SummedCount];
     for (int i = 0; i < SummedCount; ++i)
         s[i] = sums[i].value();
