@@ -19,10 +19,12 @@
 #include "SeikyuReport.h"
 #include "SingleInstance.h"
 #include "Sprash.h"
+#include "SyaryoUriRepo.h"
 #include "SysUpdate.h"
 #include "TE_Nyukin.h"
 #include "TokuisakiMotocho.h"
 #include "UntenNippou.h"
+#include "UntenUriJyuni.h"
 
 #include "ui_menu.h"
 
@@ -80,8 +82,10 @@ const QList<MenuScreen> &MenuScreens() {
          [](QWidget *menu) { return std::make_unique<TUntenNippouForm>(menu); }},
         {QStringLiteral("SpeedButton5"), QStringLiteral("TNyukinNippouForm"), false,
          [](QWidget *menu) { return std::make_unique<TNyukinNippouForm>(menu); }},
-        {QStringLiteral("SpeedButton6"), QStringLiteral("TUntenUriJyuniForm"), false, {}},
-        {QStringLiteral("SpeedButton7"), QStringLiteral("TSyaryoUriRepoForm"), false, {}},
+        {QStringLiteral("SpeedButton6"), QStringLiteral("TUntenUriJyuniForm"), false,
+         [](QWidget *menu) { return std::make_unique<TUntenUriJyuniForm>(menu); }},
+        {QStringLiteral("SpeedButton7"), QStringLiteral("TSyaryoUriRepoForm"), false,
+         [](QWidget *menu) { return std::make_unique<TSyaryoUriRepoForm>(menu); }},
         {QStringLiteral("SpeedButton8"), QStringLiteral("TTokuisakiMotochoForm"), false,
          [](QWidget *menu) { return std::make_unique<TTokuisakiMotochoForm>(menu); }},
         {QStringLiteral("SpeedButton9"), QStringLiteral("TMisyukinGoukeiForm"), false,

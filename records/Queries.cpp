@@ -526,3 +526,72 @@ DataSet PaymentDailyReport(const QDate &from, const QDate &to, PaymentOrder orde
 }
 
 } // namespace vornex::query
+
+// --- Sales reports
+
+namespace vornex::query {
+
+DataSet DriverSalesRanking(const QDate &from, const QDate &to) {
+    db::Statement statement(
+        DM->FDConnection1,
+        QStringLiteral("SELECT T10_UNNTENN, M30_NAME\n"
+                       ", sum(T10_GENSYUU) as T10_GENSYUU\n"
+                       ", sum(T10_MISYUU) as T10_MISYUU\n"
+                       ", sum(T10_GOUKEI-T10_ZEI) as ZEIBETU\n"
+                       ", sum(T10_ZEI) as T10_ZEI\n"
+                       ", sum(T10_GOUKEI) as T10_GOUKEI\n"
+                       ", sum(T10_KOUSOKU) as T10_KOUSOKU\n"
+                       "FROM T10v left join M30v on(T10_UNNTENN=M30_CODE)\n"
+                       "where T10_DATE between :From and :To\n"
+                       "group by T10_UNNTENN,M30_NAME\n"
+                       "order by coalesce(sum(T10_GENSYUU),0)+coalesce(sum(T10_MISYUU),0) desc"
+                       ", T10_UNNTENN\n"));
+    statement.setParam(QStringLiteral("From"), DateParam(from));
+    statement.setParam(QStringLiteral("To"), DateParam(to));
+    return statement.open();
+}
+
+DataSet VehicleMonthlySales(const QDate &from, const QDate &to) {
+    db::Statement statement(
+        DM->FDConnection1,
+        QStringLiteral("SELECT T10_MUSEN, M50_BUSYO, M20_NAME\n"
+                       ", count(*) as KADOU\n"
+                       ", sum(T10_SOUKOU) as T10_SOUKOU\n"
+                       ", sum(T10_JISYA) as T10_JISYA\n"
+                       ", sum(T10_SOUKOU-T10_JISYA) as KUUSYA\n"
+                       ", case sum(T10_SOUKOU)\n"
+                       "    when 0 then 0\n"
+                       "    else sum(T10_JISYA)/sum(T10_SOUKOU)*100\n"
+                       "  end JISYARITU\n"
+                       ", sum(T10_JOSYA_CNT) as T10_JOSYA_CNT\n"
+                       ", sum(T10_JO_NINNZUU) as T10_JO_NINNZUU\n"
+                       ", sum(T10_GOUKEI-T10_ZEI) as T10_GOUKEI\n"
+                       ", sum(T10_NENRYOU) as T10_NENRYOU\n"
+                       ", round(sum(T10_SOUKOU)/count(*),0) as DAY_SOUKOU\n"
+                       ", round(sum(T10_JOSYA_CNT)/count(*),0) as DAY_JOSYA_CNT\n"
+                       ", round(sum(T10_JO_NINNZUU)/count(*),0) as DAY_JO_NINNZUU\n"
+                       ", round(sum(T10_GOUKEI-T10_ZEI)/count(*),0) as DAY_UNSYUU\n"
+                       ", case sum(T10_SOUKOU)\n"
+                       "    when 0 then 0\n"
+                       "    else round(sum(T10_GOUKEI)/sum(T10_SOUKOU),0)\n"
+                       "  end KM_UNSYUU\n"
+                       ", case sum(T10_NENRYOU)\n"
+                       "    when 0 then 0\n"
+                       "    else round(sum(T10_GOUKEI)/sum(T10_NENRYOU),0)\n"
+                       "  end as KM_NENRYOU\n"
+                       ", case sum(T10_NENRYOU)\n"
+                       "    when 0 then 0\n"
+                       "    else round(sum(T10_SOUKOU)/sum(T10_NENRYOU),1)\n"
+                       "  end as KM_SOUKOU\n"
+                       "FROM T10v\n"
+                       "left join M50v on (M50_CODE=T10_MUSEN)\n"
+                       "left join M20v on (M50_BUSYO=M20_CODE)\n"
+                       "where T10_DATE between :From and :To\n"
+                       "group by T10_MUSEN, M50_BUSYO, M20_NAME\n"
+                       "order by T10_MUSEN\n"));
+    statement.setParam(QStringLiteral("From"), DateParam(from));
+    statement.setParam(QStringLiteral("To"), DateParam(to));
+    return statement.open();
+}
+
+} // namespace vornex::query

@@ -137,3 +137,27 @@ enum class PaymentOrder { ByDate = 0, ByCustomer = 1 };
 DataSet PaymentDailyReport(const QDate &from, const QDate &to, PaymentOrder order);
 
 } // namespace vornex::query
+
+// --- Sales reports
+
+namespace vornex::query {
+
+// The takings of the live daily reports dated from `from` to `to` (both included), one row per
+// driver code of the reports: T10_UNNTENN, M30_NAME (the driver's live name, empty for a code
+// the driver master does not hold), T10_GENSYUU (cash), T10_MISYUU (charged), ZEIBETU (revenue
+// without tax, T10_GOUKEI - T10_ZEI), T10_ZEI, T10_GOUKEI (revenue with tax), T10_KOUSOKU
+// (tolls), all sums. Ranked by cash plus charged takings, highest first; equal takings in driver
+// code order. A driver without a report in the range has no row.
+DataSet DriverSalesRanking(const QDate &from, const QDate &to);
+
+// The live daily reports dated from `from` to `to` (both included), one row per radio number,
+// in radio-number order: T10_MUSEN, M50_BUSYO and M20_NAME (the vehicle's department, empty for
+// a radio number the vehicle master does not hold), KADOU (reports), the sums T10_SOUKOU,
+// T10_JISYA, KUUSYA (distance without passengers), T10_JOSYA_CNT, T10_JO_NINNZUU, T10_GOUKEI
+// (revenue WITHOUT tax), T10_NENRYOU, and the vehicle's ratios: JISYARITU (distance with
+// passengers in percent of the distance), DAY_SOUKOU, DAY_JOSYA_CNT, DAY_JO_NINNZUU, DAY_UNSYUU
+// (per report, whole), KM_UNSYUU and KM_NENRYOU (revenue with tax per km and per litre, whole),
+// KM_SOUKOU (km per litre, one decimal). A ratio over a distance or fuel sum of 0 is 0.
+DataSet VehicleMonthlySales(const QDate &from, const QDate &to);
+
+} // namespace vornex::query

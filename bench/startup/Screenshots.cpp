@@ -28,11 +28,13 @@
 #include "SeikyuKeisanForm.h"
 #include "SeikyuReport.h"
 #include "Sprash.h"
+#include "SyaryoUriRepo.h"
 #include "SysUpdate.h"
 #include "TE_Nyukin.h"
 #include "TokuisakiMotocho.h"
 #include "UntenNippou.h"
 #include "UntenNippouKensaku.h"
+#include "UntenUriJyuni.h"
 #include "ZipNoKensaku.h"
 #include "menu.h"
 
@@ -598,6 +600,25 @@ int main(int argc, char **argv) {
             ledger.DataList1DblClick();
         }
         ledger.hide();
+    }
+    {
+        // The drivers' sales ranking of this month with its chart, the vehicles' monthly sales
+        // report, and their prints.
+        ReportShot<TUntenUriJyuniForm> ranking;
+        ranking.name = QStringLiteral("uriage-jyuni");
+        ranking.show();
+        save(&ranking, ranking.name);
+        ReportShot<TSyaryoUriRepoForm> vehicles;
+        vehicles.name = QStringLiteral("syaryo-uri");
+        vehicles.show();
+        save(&vehicles, vehicles.name);
+        {
+            sample::ScopedYes yes; // the sample names no printer
+            ranking.PrintBtnClick();
+            vehicles.PrintBtnClick();
+        }
+        ranking.hide();
+        vehicles.hide();
     }
     {
         const QString readme = QDir(folder).filePath(QStringLiteral("readme.htm"));
