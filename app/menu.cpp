@@ -164,10 +164,8 @@ TMenuForm::TMenuForm(TMenuOptions options, QWidget *parent)
         splash.repaint();
         splash.ProgressStart(splash.StatusBar1, 18);
         splash.ProgressInc();
-        if (DM) {
+        if (DM)
             ApplyDatedUpgrades(*DM);
-            RefreshIndexStatisticsDaily(*DM);
-        }
         splashPause();
         splash.ProgressInc();
         createScreens(options, &splash);

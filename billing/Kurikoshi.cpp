@@ -166,8 +166,6 @@ bool DataKurikoshi(const QDate &cutoff, const KurikoshiProgress &progress) {
     }
     WriteActionLogQuietly(QStringLiteral("データ繰越処理完了[") + cutoffText(cutoff) +
                           QStringLiteral("]"));
-    // The working tables have shrunk and the archive grown: the optimizer's figures follow.
-    dm.RefreshIndexStatistics();
     return true;
 }
 

@@ -48,8 +48,7 @@ using KurikoshiProgress = std::function<void(int step)>;
 // On a failure in steps 1..16 (also a failing commit or progress callback) everything - step 0
 // and the history purge included - is rolled back silently and false is answered; the failing
 // record has written Error.SQL. Does not ask or show anything. Writes a start and an end line
-// to the action log. After a carry-over that succeeded the index statistics are recomputed
-// (TDM::RefreshIndexStatistics).
+// to the action log.
 //
 // Requires an installed DM whose transaction is not active: raises std::logic_error otherwise,
 // touching nothing. When the transaction cannot be started (no connection) answers false.

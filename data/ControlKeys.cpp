@@ -9,7 +9,7 @@ namespace {
 // Every key of ControlKeys.h, for the look-ups by name.
 constexpr const TextKey *kTextKeys[] = {
     &Company, &PostNo,      &Address, &TelNo,        &FaxNo, &Ginkou, &Siten,
-    &Syurui,  &Kouzabangou, &Meigi,   &Tourokubango, &Tenka, &Getuji, &IndexStatistics,
+    &Syurui,  &Kouzabangou, &Meigi,   &Tourokubango, &Tenka, &Getuji,
 };
 
 constexpr const NumberKey *kNumberKeys[] = {

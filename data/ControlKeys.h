@@ -77,9 +77,6 @@ inline constexpr NumberKey BackupSedai{"backupsedai", 5, u""};
 // in the program writes it (GetGetsuji reads it).
 inline constexpr TextKey Getuji{"getuji", u"", u"当月（月次の翌月）", &ThisMonth};
 
-// The day the program last recomputed the index statistics at its start, "yyyy-MM-dd".
-inline constexpr TextKey IndexStatistics{"indexstats", u"", u"索引統計の更新日"};
-
 // --- Keys with a note but no reader in this program ---------------------------------------------
 // A value written under one of them still gets its note. Their default (0) stands until a reader
 // needs another.

@@ -94,14 +94,6 @@ public:
     // Frees the prepared forms of the module's own statements: a prepared statement keeps the
     // objects it reads from being dropped or altered (the drop steps and the upgrade scripts).
     void ReleaseWorkStatements();
-    // Recomputes the selectivity the optimizer keeps for every index of the database's own
-    // tables ("SET STATISTICS INDEX"), each committed on its own. An index made on an empty
-    // table keeps the figure of an empty table until then, and the optimizer takes it for a
-    // perfectly selective one: it then walks the live-row indexes, which hold most rows, for
-    // every look-up. Worth running after the data has grown or shrunk a lot. An index that
-    // cannot be recomputed (another user's, a lost connection) is skipped and logged. Answers
-    // how many were recomputed. FDTransaction1 must not be active.
-    int RefreshIndexStatistics();
 
     // Closes the connection, re-reads the report folder (re-opening ini2), the database name
     // ("database"/"DatabaseName", default DefaultDatabaseName()) and the user

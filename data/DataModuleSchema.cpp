@@ -56,33 +56,6 @@ void TDM::executeCommitted(const QString &sql) {
     transaction.commit();
 }
 
-int TDM::RefreshIndexStatistics() {
-    ReleaseWorkStatements();
-    WorkTbl.setSql(QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES\n"
-                                  "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-    DataSet names;
-    try {
-        names = WorkTbl.open();
-    } catch (const db::DbError &e) {
-        WriteActionLogQuietly(QStringLiteral("索引統計の更新エラー:") + e.text());
-    }
-    WorkTbl.unprepare();
-    int refreshed = 0;
-    for (int row = 0; row < names.rowCount(); ++row) {
-        const QString name = names.value(row, 0).toString().trimmed();
-        try {
-            // A catalogue name, quoted as an identifier.
-            executeCommitted(
-                QStringLiteral("SET STATISTICS INDEX \"%1\"")
-                    .arg(QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
-            ++refreshed;
-        } catch (const db::DbError &e) {
-            WriteActionLogQuietly(QStringLiteral("索引統計の更新エラー:%1 %2").arg(name, e.text()));
-        }
-    }
-    return refreshed;
-}
-
 void TDM::ChkDB() {
     bool viewsPresent = true;
     try {

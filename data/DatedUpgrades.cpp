@@ -2,7 +2,6 @@
 #include "DatedUpgrades.h"
 
 #include "Common.h"
-#include "ControlKeys.h"
 #include "DataModule.h"
 
 namespace vornex {
@@ -62,16 +61,6 @@ void ApplyDatedUpgrades(TDM &dm) {
         return;
     for (const DatedUpgrade &upgrade : datedUpgrades())
         apply(dm, upgrade);
-}
-
-void RefreshIndexStatisticsDaily(TDM &dm, const QDate &today) {
-    if (!dm.FDConnection1.isConnected())
-        return;
-    const QString day = today.toString(Qt::ISODate);
-    if (dm.Setting(ctl::IndexStatistics) == day)
-        return;
-    dm.RefreshIndexStatistics();
-    dm.SetSetting(ctl::IndexStatistics, day);
 }
 
 } // namespace vornex

@@ -3,7 +3,6 @@
 // The dated upgrades of the database schema, applied by the main menu while it is created: each
 // script adds what a database made before its date lacks, once, after a backup.
 
-#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -39,10 +38,5 @@ const QList<DatedUpgrade> &datedUpgrades();
 // Without a connection nothing is done. FDTransaction1 must not be active. Never raises a
 // database error.
 void ApplyDatedUpgrades(TDM &dm);
-
-// The start-up upkeep of the index statistics: TDM::RefreshIndexStatistics at the first start of
-// a day (`today`), the day then kept in the control setting "indexstats". The optimizer's
-// figures then follow the data as it grows month by month. Without a connection nothing is done.
-void RefreshIndexStatisticsDaily(TDM &dm, const QDate &today = QDate::currentDate());
 
 } // namespace vornex

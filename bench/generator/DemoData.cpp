@@ -899,11 +899,7 @@ void Generator::writeDay(const QDate &day) {
 } // namespace
 
 DemoCounts GenerateDemoData(const DemoPlan &plan, const DemoProgress &progress) {
-    const DemoCounts counts = Generator(plan, progress).run();
-    // A bulk load: the optimizer's figures of the indexes made on the empty tables go stale.
-    if (DM)
-        DM->RefreshIndexStatistics();
-    return counts;
+    return Generator(plan, progress).run();
 }
 
 } // namespace vornex::demo

@@ -4,7 +4,6 @@
 
 #include "Backup.h"
 #include "BackupFixture.h"
-#include "ControlKeys.h"
 #include "DataModule.h"
 #include "RecordingMessageSink.h"
 
@@ -227,45 +226,4 @@ TEST(DatedUpgrades, CountersGoOnFromWhereTheyStoodAfterTheCounterUpgrade) {
     p.start();
     ApplyDatedUpgrades(p.dm());
     EXPECT_EQ(upgradeLog(p), QStringList{QStringLiteral("DBバージョンアップ済:") + script});
-}
-
-namespace {
-
-// The optimizer's figure of an index as the catalogue keeps it.
-double selectivity(db::Connection &c, const QString &index) {
-    db::Statement s(c, QStringLiteral("SELECT RDB$STATISTICS FROM RDB$INDICES "
-                                      "WHERE RDB$INDEX_NAME = :NAME"));
-    s.setParam(QStringLiteral("NAME"), index);
-    return s.open().value(0, 0).toDouble();
-}
-
-} // namespace
-
-// An index made while its table was empty keeps the figure of an empty table (0: every key
-// unique) until it is recomputed, and the optimizer then walks the live-row index, which holds
-// most rows, beside every other one. The first start of a day recomputes them all; later starts
-// that day leave them.
-TEST(IndexStatistics, RecomputedAtTheFirstStartOfADay) {
-    Program p(filledDatabase());
-    p.start();
-    const QString history = QStringLiteral("IX_T11_HISTORY");
-    ASSERT_EQ(selectivity(p->FDConnection1, history), 0.0);
-    const QDate day(2026, 12, 16);
-
-    RefreshIndexStatisticsDaily(p.dm(), day);
-
-    const double first = selectivity(p->FDConnection1, history);
-    EXPECT_GT(first, 0.0);
-    EXPECT_GT(selectivity(p->FDConnection1, QStringLiteral("IX_T11_T40_CODE")), 0.0);
-    EXPECT_EQ(p->Setting(ctl::IndexStatistics), QStringLiteral("2026-12-16"));
-
-    // One more history value halves the figure once it is recomputed.
-    db::Statement(p->FDConnection1,
-                  QStringLiteral("UPDATE T11 SET T11_HISTORY = 999 WHERE T11_HISTORY = 0 ROWS 1"))
-        .execute();
-    RefreshIndexStatisticsDaily(p.dm(), day);
-    EXPECT_EQ(selectivity(p->FDConnection1, history), first) << "recomputed twice a day";
-    RefreshIndexStatisticsDaily(p.dm(), day.addDays(1));
-    EXPECT_LT(selectivity(p->FDConnection1, history), first);
-    EXPECT_EQ(p->Setting(ctl::IndexStatistics), QStringLiteral("2026-12-17"));
 }
