@@ -17,6 +17,12 @@ const QList<DatedUpgrade> &datedUpgrades() {
          QStringLiteral("select 1/(select count(*) from RDB$PROCEDURES where "
                         "RDB$PROCEDURE_NAME = 'INCICD_N') from RDB$DATABASE;"),
          QStringLiteral("適用前BK(Ver2_26_12_16.sql).fbk")},
+        // Dropping indexes leaves nothing to read either: the probe divides by one minus the
+        // count of one of them.
+        {QStringLiteral("Ver2_26_12_16b.sql"),
+         QStringLiteral("select 1/(1-(select count(*) from RDB$INDICES where "
+                        "RDB$INDEX_NAME = 'IX_T11_HISTORY')) from RDB$DATABASE;"),
+         QStringLiteral("適用前BK(Ver2_26_12_16b.sql).fbk")},
     };
     return upgrades;
 }

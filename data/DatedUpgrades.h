@@ -22,8 +22,8 @@ struct DatedUpgrade {
 
 // The dated upgrades in the order they are applied: "Ver2_23_02_20.sql" (probe
 // "select T10_KOUSOKU from T10 rows 1;"), "Ver2_23_03_07.sql" (probe
-// "select T20_LINE from T20 rows 1;"), then "Ver2_26_12_16.sql" (the counter procedure
-// INCICD_N).
+// "select T20_LINE from T20 rows 1;"), "Ver2_26_12_16.sql" (the counter procedure
+// INCICD_N), then "Ver2_26_12_16b.sql" (the indexes on the history columns dropped).
 const QList<DatedUpgrade> &datedUpgrades();
 
 // Applies the dated upgrades to the database of `dm`, in order. For each:

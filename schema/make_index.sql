@@ -8,18 +8,14 @@
   scripts add, because the rebuild at connect time runs before them.
 */
 
-/* Live rows: every view and most statements filter on history 0. */
-CREATE INDEX IX_C30_HISTORY ON C30 (C30_HISTORY);
-CREATE INDEX IX_M10_HISTORY ON M10 (M10_HISTORY);
-CREATE INDEX IX_M20_HISTORY ON M20 (M20_HISTORY);
-CREATE INDEX IX_M30_HISTORY ON M30 (M30_HISTORY);
-CREATE INDEX IX_M40_HISTORY ON M40 (M40_HISTORY);
-CREATE INDEX IX_M50_HISTORY ON M50 (M50_HISTORY);
-CREATE INDEX IX_T10_HISTORY ON T10 (T10_HISTORY);
-CREATE INDEX IX_T11_HISTORY ON T11 (T11_HISTORY);
-CREATE INDEX IX_T20_HISTORY ON T20 (T20_HISTORY);
-CREATE INDEX IX_T30_HISTORY ON T30 (T30_HISTORY);
-CREATE INDEX IX_T40_HISTORY ON T40 (T40_HISTORY);
+/*
+  No index on the history columns. Nearly every row has history 0, so such an index selects
+  almost the whole table; yet the optimizer, whose figures for indexes made on empty tables say
+  "every key unique", combined it with every other index of a look-up of live rows and walked
+  it each time (a credit-sale line of an invoice cost a walk over every live line). Live rows
+  are found through the other indexes below and the row identities; a read of every live row
+  reads the table.
+*/
 
 /* Counter rows prepared by the control-settings routine are looked up by C30_KBN. */
 CREATE INDEX IX_C30_KBN ON C30 (C30_KBN);

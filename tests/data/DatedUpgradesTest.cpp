@@ -227,3 +227,43 @@ TEST(DatedUpgrades, CountersGoOnFromWhereTheyStoodAfterTheCounterUpgrade) {
     ApplyDatedUpgrades(p.dm());
     EXPECT_EQ(upgradeLog(p), QStringList{QStringLiteral("DBバージョンアップ済:") + script});
 }
+
+// A database made while the history columns had indexes: the upgrade drops them after a backup,
+// keeps every row, and a later start finds it applied.
+TEST(DatedUpgrades, TheHistoryIndexesAreDroppedOnce) {
+    const QString script = QStringLiteral("Ver2_26_12_16b.sql");
+    Program p(filledDatabase());
+    ASSERT_TRUE(QFile::copy(QDir(sourceSchemaDir()).filePath(script),
+                            p.file(QStringLiteral("schema/") + script)));
+    p.start();
+    const QStringList tables = {"C30", "M10", "M20", "M30", "M40", "M50",
+                                "T10", "T11", "T20", "T30", "T40"};
+    for (const QString &table : tables)
+        db::Statement(p->FDConnection1,
+                      QStringLiteral("CREATE INDEX IX_%1_HISTORY ON %1 (%1_HISTORY)").arg(table))
+            .execute();
+    auto historyIndexes = [&] {
+        db::Statement s(
+            p->FDConnection1,
+            QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES "
+                           "WHERE TRIM(RDB$INDEX_NAME) LIKE 'IX\\_%\\_HISTORY' ESCAPE '\\'"));
+        return s.open().value(0, 0).toInt();
+    };
+    ASSERT_EQ(historyIndexes(), tables.size());
+    const TableColumns columns = tableColumns(p->FDConnection1);
+    const QMap<QString, QStringList> before = tableRows(p->FDConnection1, columns);
+    ScopedRecordingSink sink;
+
+    ApplyDatedUpgrades(p.dm());
+
+    EXPECT_TRUE(sink->shown.isEmpty());
+    EXPECT_EQ(historyIndexes(), 0);
+    EXPECT_EQ(tableRows(p->FDConnection1, columns), before);
+    const QString backup = p.besideDatabase(QStringLiteral("適用前BK(Ver2_26_12_16b.sql).fbk"));
+    EXPECT_EQ(upgradeLog(p), QStringList{QStringLiteral("バックアップ作成:") + backup});
+
+    QFile::remove(p.file(QStringLiteral("action.log")));
+    p.start();
+    ApplyDatedUpgrades(p.dm());
+    EXPECT_EQ(upgradeLog(p), QStringList{QStringLiteral("DBバージョンアップ済:") + script});
+}

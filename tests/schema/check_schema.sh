@@ -457,7 +457,7 @@ same "rebuild: every table keeps its rows" "$before" "$(dump "$db")"
 same "rebuild: counter '07' continues" "5" "$(sql "$db" "SELECT ICD FROM INCICD('07');
 COMMIT;")"
 
-out=$(run "$db" "$schema/Ver2_23_02_20.sql")$(run "$db" "$schema/Ver2_23_03_07.sql")$(run "$db" "$schema/Ver2_26_12_16.sql")
+out=$(run "$db" "$schema/Ver2_23_02_20.sql")$(run "$db" "$schema/Ver2_23_03_07.sql")$(run "$db" "$schema/Ver2_26_12_16.sql")$(run "$db" "$schema/Ver2_26_12_16b.sql")
 same "dated scripts on an up-to-date database: no error" "" "$out"
 same "dated scripts on an up-to-date database: catalogue unchanged" \
   "$(cat "$here/expected_catalogue.txt")" "$(catalogue "$db")"
@@ -482,6 +482,12 @@ sql "$old" "DROP PROCEDURE INCICD; DROP PROCEDURE INCICD_N; COMMIT;" >/dev/null
 run "$old" "$here/old_layout/incicd_old.sql" >/dev/null
 apply_upgrade "$old" Ver2_26_12_16.sql \
   "select 1/(select count(*) from RDB\$PROCEDURES where RDB\$PROCEDURE_NAME = 'INCICD_N') from RDB\$DATABASE;"
+# Its indexes are today's too: it is given the history indexes of before their removal.
+for t in C30 M10 M20 M30 M40 M50 T10 T11 T20 T30 T40; do
+  sql "$old" "CREATE INDEX IX_${t}_HISTORY ON $t (${t}_HISTORY); COMMIT;" >/dev/null
+done
+apply_upgrade "$old" Ver2_26_12_16b.sql \
+  "select 1/(1-(select count(*) from RDB\$INDICES where RDB\$INDEX_NAME = 'IX_T11_HISTORY')) from RDB\$DATABASE;"
 same "older layout upgraded: catalogue equals a new database's" \
   "$(cat "$here/expected_catalogue.txt")" "$(catalogue "$old")"
 same "older layout upgraded: every row keeps its values" "$before" \
