@@ -115,4 +115,54 @@ QString DayRemark(const DayCheck &day) {
     return parts.join(QLatin1Char(' '));
 }
 
+void AppendChecks(DataSet &rows, const QDate &month,
+                  const std::function<ShiftType(const QString &driver)> &shiftOf) {
+    const int day = rows.columnIndex(u"HIDUKE");
+    const int driverColumn = rows.columnIndex(u"T30_M30_CODE");
+    const int in = rows.columnIndex(u"T30_SYUKKIN");
+    const int out = rows.columnIndex(u"T30_TAISYA");
+    const int restraint = rows.addColumn(QStringLiteral("KOUSOKU"), Value::Type::Text);
+    const int remark = rows.addColumn(QStringLiteral("HANTEI"), Value::Type::Text);
+    const int shiftName = rows.addColumn(QStringLiteral("KINMU_KEITAI"), Value::Type::Text);
+    const int total = rows.addColumn(QStringLiteral("GETSU_KOUSOKU"), Value::Type::Text);
+    const int limit = rows.addColumn(QStringLiteral("JOUGEN"), Value::Type::Text);
+    const int cautions = rows.addColumn(QStringLiteral("CHUI"), Value::Type::Int);
+    const int violations = rows.addColumn(QStringLiteral("IHAN"), Value::Type::Int);
+    const int summary = rows.addColumn(QStringLiteral("KIJUN"), Value::Type::Text);
+    // 10,000 + hours x 100 + minutes back to minutes.
+    const auto minutes = [](const Value &v) {
+        const int hhmm = static_cast<int>(v.toInt64()) - 10000;
+        return hhmm / 100 * 60 + hhmm % 100;
+    };
+    const int days = month.daysInMonth();
+    int first = 0;
+    while (first < rows.rowCount()) {
+        const QString driver = rows.value(first, driverColumn).toString();
+        int end = first;
+        std::vector<DayTimes> times(static_cast<std::size_t>(days));
+        for (; end < rows.rowCount() && rows.value(end, driverColumn).toString() == driver; ++end) {
+            const int d = static_cast<int>(rows.value(end, day).toInt64());
+            if (d >= 1 && d <= days)
+                times[static_cast<std::size_t>(d - 1)] = {minutes(rows.value(end, in)),
+                                                          minutes(rows.value(end, out))};
+        }
+        const ShiftType shift = shiftOf(driver);
+        const MonthCheck check = CheckMonth(shift, times);
+        for (int r = first; r < end; ++r) {
+            const int d = static_cast<int>(rows.value(r, day).toInt64());
+            const DayCheck dc =
+                d >= 1 && d <= days ? check.days[static_cast<std::size_t>(d - 1)] : DayCheck{};
+            rows.setValue(r, restraint, Value(dc.worked ? FormatHours(dc.restraint) : QString()));
+            rows.setValue(r, remark, Value(DayRemark(dc)));
+            rows.setValue(r, shiftName, Value(ShiftName(shift)));
+            rows.setValue(r, total, Value(FormatHours(check.totalRestraint)));
+            rows.setValue(r, limit, Value(FormatHours(check.monthLimit)));
+            rows.setValue(r, cautions, Value(check.cautions));
+            rows.setValue(r, violations, Value(check.violations));
+            rows.setValue(r, summary, Value(SummaryLine(check)));
+        }
+        first = end;
+    }
+}
+
 } // namespace vornex::worktime

@@ -14,8 +14,12 @@
 //
 // A change of the rules is a change of the constants below, each with the rule it comes from.
 
+#include "DataSet.h"
+
+#include <QDate>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace vornex::worktime {
@@ -96,5 +100,15 @@ QString SummaryLine(const MonthCheck &check);
 // What a day's marks say, for a tooltip and the print: "拘束13:30注意", "休息8:00違反", both
 // joined by a space; empty when both are Ok.
 QString DayRemark(const DayCheck &day);
+
+// The checks added to the rows of the work schedule print of the month of `month`
+// (query::WorkScheduleRows: rows sorted by driver, the times as 10,000 + hours x 100 + minutes):
+// per row KOUSOKU (the day's restraint as "9:30", empty on a day not worked) and HANTEI
+// (DayRemark); on every row of a driver KINMU_KEITAI (ShiftName of shiftOf(driver)),
+// GETSU_KOUSOKU (the month's restraint as "287:30"), JOUGEN (the limit, "288:00"), CHUI and
+// IHAN (the counts of cautions and violations) and KIJUN (SummaryLine). Days without a row
+// count as not worked.
+void AppendChecks(DataSet &rows, const QDate &month,
+                  const std::function<ShiftType(const QString &driver)> &shiftOf);
 
 } // namespace vornex::worktime
