@@ -164,11 +164,17 @@ TMeisaiData::TMeisaiData(int index, QWidget *parent, int width) : Index(index) {
     Tekiyou->setMaxLength(10);
     Tekiyou->resize(128, 28);
     place(Tekiyou, ColTekiyou, "Tekiyou");
-    kinmu_Record = std::make_unique<TKinmuDataRec>(QStringLiteral("T30"));
 }
 
 TMeisaiData::~TMeisaiData() {
     delete LinePanel;
+}
+
+TKinmuDataRec &TMeisaiData::Rec() {
+    // Made when first needed: the menu makes its screens before the database may be open.
+    if (!kinmu_Record)
+        kinmu_Record = std::make_unique<TKinmuDataRec>(QStringLiteral("T30"));
+    return *kinmu_Record;
 }
 
 QLineEdit *TMeisaiData::Control(int column) const {
@@ -349,7 +355,9 @@ TE_KinmuhyoForm::TE_KinmuhyoForm(QWidget *parent)
     });
     connect(KinmuKeitai, &QComboBox::currentIndexChanged, this, [this] { CheckRules(); });
     YMHiduke->installEventFilter(this);
+    filling_ = true;
     YMHiduke->setDate(QDate::currentDate());
+    filling_ = false;
 }
 
 TE_KinmuhyoForm::~TE_KinmuhyoForm() {
@@ -409,7 +417,7 @@ void TE_KinmuhyoForm::ClearBtnClick() {
     filling_ = false;
     shownMonth_ = monthStart();
     for (TMeisaiData *row : std::as_const(ddat))
-        row->kinmu_Record->RecRead(QString(), monthStart().addDays(row->Index), 0);
+        row->Rec().RecRead(QString(), monthStart().addDays(row->Index), 0);
     ShowRowsOfMonth();
     ScrollBox1->verticalScrollBar()->setValue(0);
     if (showflg)
@@ -442,10 +450,10 @@ void TE_KinmuhyoForm::RecordRead() {
     for (TMeisaiData *row : std::as_const(ddat)) {
         const QDate day = shownMonth_.addDays(row->Index);
         if (row->Index < DaysInMonth()) {
-            if (row->kinmu_Record->RecRead(driver, day, 0))
+            if (row->Rec().RecRead(driver, day, 0))
                 ++found;
         } else {
-            row->kinmu_Record->RecRead(QString(), day, 0);
+            row->Rec().RecRead(QString(), day, 0);
         }
     }
     ShowRowsOfMonth();
@@ -507,7 +515,7 @@ void TE_KinmuhyoForm::TBL2GUI() {
     for (TMeisaiData *row : std::as_const(ddat)) {
         if (row->Index >= days)
             continue;
-        const TKinmuDataRec &k = *row->kinmu_Record;
+        const TKinmuDataRec &k = row->Rec();
         row->YoteiSyusya->setText(k.YFROM());
         row->YoteiTaisya->setText(k.YTO());
         row->Syusya->setText(k.SYUKKIN());
@@ -533,7 +541,7 @@ void TE_KinmuhyoForm::GUI2TBL() {
     for (TMeisaiData *row : std::as_const(ddat)) {
         if (row->Index >= days)
             continue;
-        TKinmuDataRec &k = *row->kinmu_Record;
+        TKinmuDataRec &k = row->Rec();
         k.setM30_CODE(UntensyuCD->text());
         k.setHIDUKE(first.addDays(row->Index));
         k.setYFROM(row->YoteiSyusya->Digits());
@@ -568,6 +576,12 @@ void TE_KinmuhyoForm::ColorChange(TMeisaiData *row) {
         p.setColor(QPalette::Text, colour);
         box->setPalette(p);
     }
+}
+
+void TE_KinmuhyoForm::RefreshRows() {
+    for (int i = 0; i < DaysInMonth(); ++i)
+        ColorChange(ddat.at(i));
+    CheckRules();
 }
 
 void TE_KinmuhyoForm::CheckRules() {
@@ -752,7 +766,7 @@ void TE_KinmuhyoForm::SaveBtnClick() {
         const int days = DaysInMonth();
         for (int i = 0; i < days; ++i) {
             writingDay_ = i;
-            TKinmuDataRec &k = *ddat.at(i)->kinmu_Record;
+            TKinmuDataRec &k = ddat.at(i)->Rec();
             k.setSYSINFO(note);
             // A day the database refuses cancels the whole month: a month saved with a day
             // missing would look saved and lose that day.

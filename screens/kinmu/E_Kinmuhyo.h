@@ -96,6 +96,8 @@ public:
     TJikanEdit *Sonota = nullptr;
     QLineEdit *Tekiyou = nullptr;
     std::unique_ptr<TKinmuDataRec> kinmu_Record;
+    // The row's record, made when first needed.
+    TKinmuDataRec &Rec();
 
     // The box of tag `column` (1 to 10), nullptr for another number.
     QLineEdit *Control(int column) const;
@@ -153,6 +155,10 @@ public:
     // "勤務表入力で更新" once stored days were seen, else "勤務表入力で登録".
     QString ChangeNote() const override;
     QString FieldCaption(const QString &column) const override;
+
+    // Every row of the month recoloured and the working-time checks run, as leaving a box does
+    // (for boxes filled by a program rather than typed).
+    void RefreshRows();
 
     // The days of the picked month.
     int DaysInMonth() const;
