@@ -153,7 +153,9 @@ void AppendChecks(DataSet &rows, const QDate &month,
             const DayCheck dc =
                 d >= 1 && d <= days ? check.days[static_cast<std::size_t>(d - 1)] : DayCheck{};
             rows.setValue(r, restraint, Value(dc.worked ? FormatHours(dc.restraint) : QString()));
-            rows.setValue(r, remark, Value(DayRemark(dc)));
+            // One mark a line, so that a day with both reads as two.
+            rows.setValue(r, remark,
+                          Value(DayRemark(dc).replace(QLatin1Char(' '), QLatin1Char('\n'))));
             rows.setValue(r, shiftName, Value(ShiftName(shift)));
             rows.setValue(r, total, Value(FormatHours(check.totalRestraint)));
             rows.setValue(r, limit, Value(FormatHours(check.monthLimit)));
