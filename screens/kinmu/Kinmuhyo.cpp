@@ -57,7 +57,7 @@ TKinmuhyoForm::TKinmuhyoForm(QWidget *parent) : TBaseForm(QStringLiteral("勤務
     white.setColor(QPalette::Window, Qt::white);
     UntensyuNM->setPalette(white);
     UntensyuNM->setFixedHeight(UntensyuCD->sizeHint().height());
-    UntensyuNM->setFixedWidth(180);
+    UntensyuNM->setMinimumWidth(100);
 
     PrintBtn = new QPushButton(QStringLiteral("印刷(F8)"), ClientPanel);
     PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
