@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -366,6 +367,29 @@ TEST_F(E_KinmuhyoTest, PrintShowsTheDriversMonthThroughThePrintScreen) {
     EXPECT_EQ(form.print->month.month(), 5);
     EXPECT_EQ(form.print->previewed.rowCount(), 31);
     EXPECT_FALSE(form.print->isVisible()) << "the print screen's own window is not shown";
+}
+
+TEST_F(E_KinmuhyoTest, LeavingThePickerKeepsWhatWasTypedUnlessTheMonthChanged) {
+    const QDate may(2024, 5, 1);
+    openMonth(may);
+    typeTimes(5, QStringLiteral("0800"), QStringLiteral("1700"));
+    // Back to the picker and out again, the month unchanged: the typed day stays.
+    form.YMHiduke->setFocus();
+    row(1)->YoteiSyusya->setFocus();
+    EXPECT_EQ(row(5)->Syusya->Digits(), QStringLiteral("0800"));
+    // Another month is read.
+    form.YMHiduke->setDate(QDate(2024, 6, 1));
+    EXPECT_TRUE(row(5)->Syusya->IsEmptyTime());
+}
+
+TEST_F(E_KinmuhyoTest, TheWheelScrollsTheDays) {
+    openMonth(QDate(2024, 5, 1));
+    QWidget *over = row(4)->Tekiyou;
+    const QPointF at(5, 5);
+    QWheelEvent down(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &down);
+    EXPECT_EQ(form.ScrollBox1->verticalScrollBar()->value(), 24);
 }
 
 } // namespace
