@@ -4,9 +4,11 @@
 #include "Common.h"
 #include "DataModule.h"
 #include "DatedUpgrades.h"
+#include "E_Kinmuhyo.h"
 #include "E_UntenNippou.h"
 #include "Errors.h"
 #include "Internet.h"
+#include "Kinmuhyo.h"
 #include "Kurikoshi.h"
 #include "M_Busyo.h"
 #include "M_Hacyakuchi.h"
@@ -77,7 +79,8 @@ const QList<MenuScreen> &MenuScreens() {
          [](QWidget *menu) { return std::make_unique<TE_UntenNippouForm>(menu); }},
         {QStringLiteral("SpeedButton2"), QStringLiteral("TE_NyukinForm"), false,
          [](QWidget *menu) { return std::make_unique<TE_NyukinForm>(menu); }},
-        {QStringLiteral("SpeedButton3"), QStringLiteral("TE_KinmuhyoForm"), false, {}},
+        {QStringLiteral("SpeedButton3"), QStringLiteral("TE_KinmuhyoForm"), false,
+         [](QWidget *menu) { return std::make_unique<TE_KinmuhyoForm>(menu); }},
         {QStringLiteral("SpeedButton4"), QStringLiteral("TUntenNippouForm"), false,
          [](QWidget *menu) { return std::make_unique<TUntenNippouForm>(menu); }},
         {QStringLiteral("SpeedButton5"), QStringLiteral("TNyukinNippouForm"), false,
@@ -90,7 +93,8 @@ const QList<MenuScreen> &MenuScreens() {
          [](QWidget *menu) { return std::make_unique<TTokuisakiMotochoForm>(menu); }},
         {QStringLiteral("SpeedButton9"), QStringLiteral("TMisyukinGoukeiForm"), false,
          [](QWidget *menu) { return std::make_unique<TMisyukinGoukeiForm>(menu); }},
-        {QStringLiteral("SpeedButton10"), QStringLiteral("TKinmuhyoForm"), false, {}},
+        {QStringLiteral("SpeedButton10"), QStringLiteral("TKinmuhyoForm"), false,
+         [](QWidget *menu) { return std::make_unique<TKinmuhyoForm>(menu); }},
         {QStringLiteral("SpeedButton11"), QStringLiteral("TSeikyuReportForm"), true,
          [](QWidget *menu) { return std::make_unique<TSeikyuReportForm>(menu); }},
         {QStringLiteral("SpeedButton12"), QStringLiteral("TM_TokuisakiForm"), false,

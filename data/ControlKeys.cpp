@@ -28,8 +28,16 @@ QString ThisMonth() {
     return QDate::currentDate().toString(QStringLiteral("yyyyMM"));
 }
 
+QString KinmuShiftKey(const QString &driver) {
+    return QLatin1String(KinmuShift.name) + QLatin1Char(':') + driver.trimmed();
+}
+
 std::optional<Entry> Find(const QString &name) {
     const QString lower = name.toLower();
+    // The per-driver keys of one family share its default and note.
+    if (lower.startsWith(QLatin1String(KinmuShift.name) + QLatin1Char(':')))
+        return Entry{Kind::Number, QString(), KinmuShift.defaultValue,
+                     QString::fromUtf16(KinmuShift.hint)};
     for (const TextKey *key : kTextKeys)
         if (lower == QLatin1String(key->name))
             return Entry{Kind::Text, key->fallback(), 0, QString::fromUtf16(key->hint)};

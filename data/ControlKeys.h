@@ -77,6 +77,15 @@ inline constexpr NumberKey BackupSedai{"backupsedai", 5, u""};
 // in the program writes it (GetGetsuji reads it).
 inline constexpr TextKey Getuji{"getuji", u"", u"当月（月次の翌月）", &ThisMonth};
 
+// --- Work schedules
+// -------------------------------------------------------------------------------
+
+// The shift pattern of one driver, for the working-time checks of the work schedules: 0 day shift
+// (日勤), 1 alternate-day shift (隔日勤務). One key per driver: KinmuShiftKey(driver code).
+inline constexpr NumberKey KinmuShift{"kinmushift", 0, u"勤務形態(0:日勤 1:隔日勤務)"};
+// "kinmushift:" + the driver code, trimmed ("kinmushift:0007").
+QString KinmuShiftKey(const QString &driver);
+
 // --- Keys with a note but no reader in this program ---------------------------------------------
 // A value written under one of them still gets its note. Their default (0) stands until a reader
 // needs another.

@@ -1,5 +1,6 @@
 #include "Queries.h"
 
+#include "ControlKeys.h"
 #include "DM_Busyo.h"
 #include "DM_Hacyakuchi.h"
 #include "DM_Musen.h"
@@ -478,6 +479,90 @@ void CorrectDailyReportTax2021() {
 void SetReportTaxFromCounts() {
     db::Statement(DM->FDConnection1, QStringLiteral("UPDATE T10 SET T10_ZEI = T10_ZEI_CNT*10;"))
         .execute();
+}
+
+// --- Work schedules
+
+DataSet WorkScheduleRows(const QDate &from, const QDate &to, const QString &driver) {
+    // A time as 10,000 + hours x 100 + minutes; the integer division needs whole minutes.
+    const auto time = [](const char *column) {
+        const QString c = QString::fromLatin1(column);
+        return QStringLiteral(", (coalesce(%1, 0)/60*100)+Mod(coalesce(%1, 0),60)+10000 AS %1\n")
+            .arg(c);
+    };
+    const QString sql =
+        QStringLiteral("SELECT EXTRACT(DAY FROM T30_DATE) as HIDUKE\n"
+                       ", CASE\n"
+                       "WHEN EXTRACT(WEEKDAY FROM T30_DATE)=1 THEN '月'\n"
+                       "WHEN EXTRACT(WEEKDAY FROM T30_DATE)=2 THEN '火'\n"
+                       "WHEN EXTRACT(WEEKDAY FROM T30_DATE)=3 THEN '水'\n"
+                       "WHEN EXTRACT(WEEKDAY FROM T30_DATE)=4 THEN '木'\n"
+                       "WHEN EXTRACT(WEEKDAY FROM T30_DATE)=5 THEN '金'\n"
+                       "WHEN EXTRACT(WEEKDAY FROM T30_DATE)=6 THEN '土'\n"
+                       "ELSE '日' END as YOUBI\n"
+                       ", T30_M30_CODE, (SELECT M30_NAME FROM M30v WHERE T30_M30_CODE=M30_CODE) as "
+                       "M30_NAME\n") +
+        time("T30_YFROM") + time("T30_YTO") + time("T30_SYUKKIN") + time("T30_TAISYA") +
+        QStringLiteral(", coalesce(T30_SOUJIKAN, 0) AS T30_SOUJIKAN\n"
+                       ", coalesce(T30_JIKANNGAI, 0) AS T30_JIKANNGAI\n"
+                       ", coalesce(T30_SINNYA, 0) AS T30_SINNYA\n"
+                       ", coalesce(T30_HANDLE, 0) AS T30_HANDLE\n"
+                       ", coalesce(T30_SONOTA, 0) AS T30_SONOTA\n"
+                       ", coalesce(T30_TEKIYOU, '') AS T30_TEKIYOU\n"
+                       "FROM T30v\n"
+                       "where T30_DATE between :From and :To\n") +
+        (driver.trimmed().isEmpty() ? QString()
+                                    : QStringLiteral("and T30_M30_CODE = :Untensyu\n")) +
+        QStringLiteral("order by T30_M30_CODE, T30_DATE;");
+    db::Statement statement(DM->FDConnection1, sql);
+    statement.setParam(QStringLiteral("From"), DateParam(from));
+    statement.setParam(QStringLiteral("To"), DateParam(to));
+    const bool byDriver = statement.hasParameter(QStringLiteral("Untensyu"));
+    if (byDriver)
+        statement.setParam(QStringLiteral("Untensyu"), driver.trimmed());
+    try {
+        return statement.open();
+    } catch (const db::DbError &e) {
+        if (!byDriver || !recfield::CannotMatch(e, QStringLiteral("Untensyu")))
+            throw;
+        return DataSet();
+    }
+}
+
+QList<QDate> DailyReportDays(const QString &driver, const QDate &from, const QDate &to) {
+    db::Statement statement(DM->FDConnection1, QStringLiteral("SELECT DISTINCT T10_DATE FROM T10V\n"
+                                                              "WHERE T10_UNNTENN=:_CODE\n"
+                                                              "and T10_DATE between :From and :To\n"
+                                                              "order by T10_DATE;"));
+    statement.setParam(QStringLiteral("_CODE"), driver);
+    statement.setParam(QStringLiteral("From"), DateParam(from));
+    statement.setParam(QStringLiteral("To"), DateParam(to));
+    QList<QDate> days;
+    DataSet rows;
+    try {
+        rows = statement.open();
+    } catch (const db::DbError &e) {
+        if (!recfield::CannotMatch(e, QStringLiteral("_CODE")))
+            throw;
+    }
+    for (int r = 0; r < rows.rowCount(); ++r)
+        days << rows.value(r, 0).toDate();
+    return days;
+}
+
+QHash<QString, int> WorkShiftSettings() {
+    const QString prefix = ctl::KinmuShiftKey(QString());
+    db::Statement statement(DM->FDConnection1,
+                            QStringLiteral("SELECT C30_KEY, C30_NUM FROM C30V\n"
+                                           "WHERE C30_KEY STARTING WITH :Prefix;"));
+    statement.setParam(QStringLiteral("Prefix"), prefix);
+    const DataSet rows = statement.open();
+    QHash<QString, int> shifts;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (!rows.value(r, 1).isNull())
+            shifts.insert(rows.value(r, 0).toString().mid(prefix.size()),
+                          static_cast<int>(rows.value(r, 1).toDouble()));
+    return shifts;
 }
 
 // --- Payments

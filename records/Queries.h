@@ -7,6 +7,7 @@
 #include "DataSet.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 namespace vornex::query {
@@ -113,6 +114,27 @@ void CorrectDailyReportTax2021();
 // active transaction: the data carry-over's first step. Database errors reach the caller; the
 // statement's own changes are then undone by the database.
 void SetReportTaxFromCounts();
+
+// --- Work schedules
+
+// The rows of the work schedule print: every live work schedule day (T30v) from `from` to `to`
+// (both included), of driver `driver` when it is not blank, ordered by driver code and day:
+// HIDUKE (the day of the month), YOUBI (the weekday as one character, "月" to "日"),
+// T30_M30_CODE, M30_NAME (the driver's live name, null when the driver is unknown), T30_YFROM,
+// T30_YTO, T30_SYUKKIN, T30_TAISYA (each as 10,000 + hours x 100 + minutes: 8:30 is 10830, no
+// time 10000, 25:30 12530), T30_SOUJIKAN, T30_JIKANNGAI, T30_SINNYA, T30_HANDLE, T30_SONOTA
+// (0 when null) and T30_TEKIYOU (empty when null). A driver code longer than any stored one
+// matches nothing.
+DataSet WorkScheduleRows(const QDate &from, const QDate &to, const QString &driver);
+
+// The days from `from` to `to` on which `driver` has a live daily report (T10V), in order:
+// the days whose work schedule row holds the report's clock-in and clock-out.
+QList<QDate> DailyReportDays(const QString &driver, const QDate &from, const QDate &to);
+
+// The shift type stored for each driver in the control store (the live values of the keys
+// ctl::KinmuShiftKey), by driver code; a driver without one is not in the answer (its default,
+// the day shift, applies). Read without storing any default.
+QHash<QString, int> WorkShiftSettings();
 
 // --- Payments
 

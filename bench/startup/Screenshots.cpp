@@ -10,7 +10,9 @@
 #include "CtrlMst.h"
 #include "DM_Nyukin.h"
 #include "DataModule.h"
+#include "E_Kinmuhyo.h"
 #include "E_UntenNippou.h"
+#include "Kinmuhyo.h"
 #include "M_Busyo.h"
 #include "M_Hacyakuchi.h"
 #include "M_MusenSyaryou.h"
@@ -45,6 +47,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -495,6 +498,73 @@ int main(int argc, char **argv) {
             listing.LetSql();
         }
         listing.hide();
+    }
+    {
+        // The work schedule entry: the sample's first driver this month with cautions and
+        // violations of the working-time rules typed in and saved, February of a leap year, and
+        // the print's first page of the saved month.
+        const DataSet drivers = query::SearchMaster(QStringLiteral("M30"), QString(), false, false);
+        TE_KinmuhyoForm kinmu;
+        kinmu.show();
+        const QDate today = QDate::currentDate();
+        const QDate month(today.year(), today.month(), 1);
+        kinmu.UntensyuCD->setText(drivers.isEmpty() ? QString() : drivers.value(0, 0).toString());
+        kinmu.SpeedButton1Click();
+        kinmu.YMHiduke->setDate(month);
+        // Day shifts of 9 hours with two days off a week; the 3rd runs to 13:30 (a caution),
+        // the 4th starts after 8 hours of rest and runs to 15:30 (a violation).
+        const struct {
+            int day;
+            const char *in, *out;
+            double total, overtime, night, wheel;
+            const char *remark;
+        } days[] = {
+            {1, "0800", "1700", 8, 0, 0, 6.5, ""},
+            {2, "0800", "1700", 8, 0, 0, 6.5, ""},
+            {3, "0700", "2030", 12.5, 4.5, 0, 6.5, "応援"},
+            {4, "0430", "2000", 14.5, 6.5, 0.5, 6.0, "早朝"},
+            {5, "0800", "1700", 8, 0, 0, 6.5, ""},
+            {8, "0800", "1800", 9, 1, 0, 7, ""},
+            {9, "1800", "0300", 8, 0, 5, 2.5, "夜勤"},
+            {10, "1800", "0300", 8, 0, 5, 2.5, "夜勤"},
+        };
+        for (const auto &d : days) {
+            kinmu::TMeisaiData *row = kinmu.ddat.at(d.day - 1);
+            row->Syusya->setText(QString::fromLatin1(d.in));
+            row->Taisya->setText(QString::fromLatin1(d.out));
+            row->YoteiSyusya->setText(QString::fromLatin1(d.in));
+            row->YoteiTaisya->setText(QString::fromLatin1(d.out));
+            row->Soujikan->setValue(d.total);
+            row->Jikangai->setValue(d.overtime);
+            row->Sinya->setValue(d.night);
+            row->Handru->setValue(d.wheel);
+            row->Sonota->setValue(d.total - d.overtime - d.night - d.wheel);
+            row->Tekiyou->setText(QString::fromUtf8(d.remark));
+        }
+        kinmu.RefreshRows();
+        save(&kinmu, QStringLiteral("kinmu-entry-rules"));
+        {
+            sample::ScopedYes yes;
+            kinmu.SaveBtnClick();
+        }
+        kinmu.UntensyuCD->setText(drivers.isEmpty() ? QString() : drivers.value(0, 0).toString());
+        kinmu.SpeedButton1Click();
+        kinmu.YMHiduke->setDate(QDate(2024, 2, 1));
+        kinmu.ScrollBox1->verticalScrollBar()->setValue(
+            kinmu.ScrollBox1->verticalScrollBar()->maximum());
+        save(&kinmu, QStringLiteral("kinmu-entry-feb2024"));
+        kinmu.hide();
+
+        ReportShot<TKinmuhyoForm> print;
+        print.name = QStringLiteral("kinmu-print");
+        print.show();
+        save(&print, QStringLiteral("kinmu-print"));
+        {
+            sample::ScopedYes yes; // the sample names no printer
+            print.PrintFor(month, drivers.isEmpty() ? QString() : drivers.value(0, 0).toString(),
+                           drivers.isEmpty() ? QString() : drivers.value(0, 1).toString());
+        }
+        print.hide();
     }
     {
         // The payment entry: empty, a voucher of the sample with its lines, a failed check.

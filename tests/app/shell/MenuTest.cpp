@@ -215,7 +215,9 @@ TEST_F(MenuTest, TheScreenButtonsOpenTheirScreens) {
         bool menuStays;
     } cases[] = {
         {&TMenuForm::SpeedButton2, "入金入力", false},
+        {&TMenuForm::SpeedButton3, "勤務表入力", false},
         {&TMenuForm::SpeedButton5, "入金日報指示", false},
+        {&TMenuForm::SpeedButton10, "勤務表印刷", false},
         {&TMenuForm::SpeedButton12, "得意先マスタ", false},
         {&TMenuForm::SpeedButton13, "部署マスタ", true},
         {&TMenuForm::SpeedButton14, "運転者マスタ", false},
