@@ -686,8 +686,9 @@ DataSet VehicleMonthlySales(const QDate &from, const QDate &to) {
 namespace vornex::query {
 
 DataSet RideImportVehicles() {
-    db::Statement statement(DM->FDConnection1,
-                            QStringLiteral("SELECT M50_CODE, M50_SYARYOU FROM M50V ORDER BY M50_CODE"));
+    db::Statement statement(
+        DM->FDConnection1,
+        QStringLiteral("SELECT M50_CODE, M50_SYARYOU FROM M50V ORDER BY M50_CODE"));
     return statement.open();
 }
 
