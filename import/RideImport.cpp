@@ -586,6 +586,11 @@ ImportResult ImportRides(const CheckResult &check, bool leaveOutFaulty) {
     int currentLine = 0;
     try {
         db::TransactionGuard guard(DM->FDTransaction1);
+        // Every report's number in one draw: one autonomous commit, which the disk must write,
+        // instead of one per report.
+        double nextNumber = h.DrawNumbers(QStringLiteral("07"), int(check.reports.size()));
+        if (nextNumber == 0)
+            throw VornexError(QStringLiteral("日報番号を採番できませんでした"));
         for (const PlannedReport &report : check.reports) {
             current = &report;
             currentLine = 0;
@@ -595,9 +600,7 @@ ImportResult ImportRides(const CheckResult &check, bool leaveOutFaulty) {
                 tolls += r.toll;
             }
             h.RecRead(0, 0);
-            h.GetNewCode();
-            if (h.CODES() == 0)
-                throw VornexError(QStringLiteral("日報番号を採番できませんでした"));
+            h.setCODES(nextNumber++);
             h.setDATES(report.date);
             h.setMUSENS(report.radio);
             h.setSYARYOUS(report.vehicle);
