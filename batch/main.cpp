@@ -20,6 +20,7 @@
 #include "Kurikoshi.h"
 #include "MessageSink.h"
 #include "Queries.h"
+#include "RideImport.h"
 #include "SeikyuKeisan.h"
 #include "ZipNoKensaku.h"
 
@@ -109,6 +110,13 @@ const QString kHelp = QStringLiteral(
     "      printed.\n"
     "  export-csv TABLE FILE\n"
     "      マスタをCSVに出力します。Writes a master table (M10, M20, M30, M40 or M50) to FILE.\n"
+    "  import-rides FILE [--profile NAME] [--dry-run] [--skip-faulty]\n"
+    "      乗車データ取込。Checks the credit rides of a meter or dispatch CSV FILE (UTF-8 or\n"
+    "      Shift-JIS; columns as the profile NAME of \"vornex.ini\", section\n"
+    "      \"RideImport.NAME\", default \"標準\") and writes them as daily reports. Problems are\n"
+    "      listed with their file lines and nothing is written while one remains, unless\n"
+    "      --skip-faulty leaves the faulty rows out. Rides already in the database are not\n"
+    "      written again. --dry-run checks and lists the reports only.\n"
     "  import-postcodes FILE\n"
     "      郵便番号データを取り込みます。Replaces the postcode table beside the executable with\n"
     "      the postal service's national file FILE (KEN_ALL.CSV, Shift-JIS). Needs no database.\n"
@@ -527,6 +535,51 @@ int importPostcodes(BatchSession &session, const ParsedCommand &args) {
     }
 }
 
+// The credit rides of a meter or dispatch file checked, listed and written as daily reports.
+int importRides(BatchSession &session, const ParsedCommand &args) {
+    const QString source = QFileInfo(args.positional.at(0)).absoluteFilePath();
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err(QStringLiteral("ファイルを読めません (cannot read): ") + source);
+        return kFailure;
+    }
+    const QByteArray content = file.readAll();
+    TDM &dm = session.open();
+    if (!requireConnected(dm, session))
+        return kFailure;
+    try {
+        const rides::Profile profile =
+            rides::LoadProfile(*dm.ini, args.values.value(QStringLiteral("--profile")));
+        const rides::CheckResult check = rides::CheckRides(content, profile, QDate::currentDate());
+        for (const rides::Problem &p : check.problems)
+            err(QStringLiteral("%1行目: %2").arg(p.line).arg(p.message));
+        for (const rides::PlannedReport &r : check.reports)
+            out(QStringLiteral("日報 %1 運転者%2 無線%3 車両%4: %5件")
+                    .arg(r.date.toString(QStringLiteral("yyyy/MM/dd")), r.driver, r.radio,
+                         r.vehicle)
+                    .arg(r.rides.size()));
+        out(rides::Summary(check));
+        const bool skipFaulty = args.flags.contains(QStringLiteral("--skip-faulty"));
+        if (!check.ok() && !skipFaulty) {
+            err(QStringLiteral(
+                "誤りがあるため取り込みませんでした (nothing written; fix the file or "
+                "use --skip-faulty)"));
+            return kFailure;
+        }
+        if (args.flags.contains(QStringLiteral("--dry-run")))
+            return kSuccess;
+        const rides::ImportResult result = rides::ImportRides(check, skipFaulty);
+        out(rides::Summary(result));
+        return kSuccess;
+    } catch (const VornexError &e) {
+        err(e.message());
+        return kFailure;
+    } catch (const db::DbError &e) {
+        err(e.text());
+        return kFailure;
+    }
+}
+
 struct Command {
     CommandSyntax syntax;
     std::function<int(BatchSession &, const ParsedCommand &)> run;
@@ -553,6 +606,12 @@ const QMap<QString, Command> &commands() {
         {QStringLiteral("export-csv"), {{{}, {}, 2, 2}, exportCsv}},
         {QStringLiteral("invoices"), {{{}, {}, 2, 2}, invoices}},
         {QStringLiteral("import-postcodes"), {{{}, {}, 1, 1}, importPostcodes}},
+        {QStringLiteral("import-rides"),
+         {{{QStringLiteral("--profile")},
+           {QStringLiteral("--dry-run"), QStringLiteral("--skip-faulty")},
+           1,
+           1},
+          importRides}},
     };
     return table;
 }

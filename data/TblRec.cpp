@@ -278,6 +278,22 @@ double TTblRec::DrawNumber(const QString &counter, double current) {
     }
 }
 
+double TTblRec::DrawNumbers(const QString &counter, int n) {
+    if (n < 1)
+        return 0.0;
+    CloseGuard close(TBL);
+    try {
+        TBL.setSql(QStringLiteral("select ICD FROM INCICD_N(:COUNTER, :N)"));
+        TBL.setParam(QStringLiteral("COUNTER"), counter);
+        TBL.setParam(QStringLiteral("N"), n);
+        const DataSet rows = TBL.open();
+        return rows.isEmpty() ? 0.0 : rows.value(0, 0).toDouble();
+    } catch (const db::DbError &e) {
+        dataModule().SqlLogOutput(TBL, e.text());
+        return 0.0;
+    }
+}
+
 QString TTblRec::LastKanriNo() {
     CloseGuard close(TBL);
     TBL.setSql(highestCodeSql(TBLNM));

@@ -107,6 +107,11 @@ public:
     // procedure answers no row. A database error is written to "Error.SQL" (the statement and
     // the error's text) and not raised; the answer is then `current`.
     double DrawNumber(const QString &counter, double current);
+    // The next `n` numbers of counter `counter` drawn at once ("select ICD FROM
+    // INCICD_N('<counter>', n)": one autonomous commit instead of one per number); answers the
+    // first, the others follow it one by one. 0 when nothing was drawn (n below 1, no row, or a
+    // database error, which is written to "Error.SQL" and not raised).
+    double DrawNumbers(const QString &counter, int n);
 
     // The next free code: the highest stored <table>_CODE (compared as text, history rows
     // included, so a deleted code is never issued again) as a whole number + 1, zero-padded to

@@ -680,3 +680,28 @@ DataSet VehicleMonthlySales(const QDate &from, const QDate &to) {
 }
 
 } // namespace vornex::query
+
+// --- Ride import
+
+namespace vornex::query {
+
+DataSet RideImportVehicles() {
+    db::Statement statement(
+        DM->FDConnection1,
+        QStringLiteral("SELECT M50_CODE, M50_SYARYOU FROM M50V ORDER BY M50_CODE"));
+    return statement.open();
+}
+
+DataSet ImportedRideKeys(const QDate &from, const QDate &to) {
+    db::Statement statement(
+        DM->FDConnection1,
+        QStringLiteral("SELECT T10_DATE, T10_UNNTENN, T10_SYARYOU, T11_M10_CODE,\n"
+                       "  coalesce(T11_TIKETTO, '') AS T11_TIKETTO, T11_AMOUNT, T11_KOUSOKU\n"
+                       "FROM T10V JOIN T11V ON T11_CODE = T10_CODE\n"
+                       "WHERE T10_DATE BETWEEN :DateFrom AND :DateTo"));
+    statement.setParam(QStringLiteral("DateFrom"), DateParam(from));
+    statement.setParam(QStringLiteral("DateTo"), DateParam(to));
+    return statement.open();
+}
+
+} // namespace vornex::query

@@ -183,3 +183,19 @@ DataSet DriverSalesRanking(const QDate &from, const QDate &to);
 DataSet VehicleMonthlySales(const QDate &from, const QDate &to);
 
 } // namespace vornex::query
+
+// --- Ride import
+
+namespace vornex::query {
+
+// Every live vehicle: M50_CODE (the radio number), M50_SYARYOU (the vehicle number), by radio
+// number.
+DataSet RideImportVehicles();
+
+// The live credit-sale lines of the live daily reports dated from `from` to `to` (both
+// included), each with its report's key: T10_DATE, T10_UNNTENN, T10_SYARYOU, T11_M10_CODE,
+// T11_TIKETTO (empty for none), T11_AMOUNT, T11_KOUSOKU. The ride import compares a ride with
+// them to recognise a ride already in the database.
+DataSet ImportedRideKeys(const QDate &from, const QDate &to);
+
+} // namespace vornex::query

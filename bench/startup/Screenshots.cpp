@@ -24,6 +24,7 @@
 #include "Queries.h"
 #include "ReportPainter.h"
 #include "ReportPreview.h"
+#include "RideImportForm.h"
 #include "SampleInstall.h"
 #include "ScopedYes.h"
 #include "SeikyuKeisan.h"
@@ -473,6 +474,31 @@ int main(int argc, char **argv) {
         report.hide();
     }
     saveDailyReportEntry();
+    {
+        // The ride import window after checking a small meter file of the sample's first
+        // driver, vehicle and customers with one unknown customer.
+        const auto first = [](const QString &table) {
+            const DataSet rows = query::SearchMaster(table, QStringLiteral(" "), false, false);
+            return rows.isEmpty() ? QString() : rows.value(0, 0).toString().trimmed();
+        };
+        const QString day = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+        const QString line =
+            day + u',' + first(QStringLiteral("M30")) + u',' + first(QStringLiteral("M50")) + u',';
+        QFile csv(QDir(folder).filePath(QStringLiteral("meter.csv")));
+        if (csv.open(QIODevice::WriteOnly))
+            csv.write((QStringLiteral("日付,運転者,無線,得意先,料金,高速,チケット\r\n") + line +
+                       first(QStringLiteral("M10")) + QStringLiteral(",1520,,A-1001\r\n") + line +
+                       first(QStringLiteral("M10")) + QStringLiteral(",\"2,340\",600,A-1002\r\n") +
+                       line + QStringLiteral("9999,980,,A-1003\r\n"))
+                          .toUtf8());
+        csv.close();
+        TRideImportForm rides;
+        rides.FileEdit->setText(csv.fileName());
+        rides.show();
+        rides.CheckFile();
+        save(&rides, QStringLiteral("ride-import"));
+        rides.hide();
+    }
     {
         // The daily report search over this month's reports of the sample.
         TUntenNippouKensakuForm search;

@@ -12,6 +12,7 @@
 #include "Errors.h"
 #include "Kurikoshi.h"
 #include "M_Tokuisaki.h"
+#include "RideImportForm.h"
 #include "UntenNippou.h"
 #include "UntenNippouKensaku.h"
 #include "ui_E_UntenNippou.h"
@@ -224,6 +225,9 @@ TE_UntenNippouForm::TE_UntenNippouForm(QWidget *parent)
     TokuisakiMstBtn = AddToolButton(masterGroup, QStringLiteral("得意先マスタ"),
                                     [this] { TokuisakiMstBtnClick(); });
     TokuisakiMstBtn->setObjectName(QStringLiteral("TokuisakiMstBtn"));
+    RideImportBtn = AddToolButton(masterGroup, QStringLiteral("乗車データ取込"),
+                                  [this] { RideImportBtnClick(); });
+    RideImportBtn->setObjectName(QStringLiteral("RideImportBtn"));
 
     auto *layout = new QVBoxLayout(MainPanel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -787,8 +791,11 @@ void TE_UntenNippouForm::SearchBtnClick() {
     const QString chosen = ChooseReport();
     if (chosen.isEmpty())
         return;
+    LoadReport(chosen.toDouble());
+}
+
+void TE_UntenNippouForm::LoadReport(double number) {
     ClearBtnClick();
-    const double number = chosen.toDouble();
     TNippouHederRec &h = HederRec();
     h.RecRead(number, 0);
     KinmuRec().RecRead(h.UNNTENNS(), h.DATES(), 0);
@@ -1004,6 +1011,18 @@ void TE_UntenNippouForm::TokuisakiMstBtnClick() {
     TokuisakiMstBtn->setEnabled(false);
     ShowCustomerMaster();
     TokuisakiMstBtn->setEnabled(true);
+}
+
+double TE_UntenNippouForm::RunRideImport() {
+    TRideImportForm window(this);
+    window.exec();
+    return window.ChosenReport();
+}
+
+void TE_UntenNippouForm::RideImportBtnClick() {
+    const double chosen = RunRideImport();
+    if (chosen != 0)
+        LoadReport(chosen);
 }
 
 } // namespace vornex

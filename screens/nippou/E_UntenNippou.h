@@ -132,6 +132,7 @@ public:
     TAmountEdit *MeisaiCnt = nullptr;       // read-only: the lines' fares
     TAmountEdit *Kousokudai = nullptr;      // read-only: the lines' tolls
     QToolButton *TokuisakiMstBtn = nullptr; // "得意先マスタ"
+    QToolButton *RideImportBtn = nullptr;   // "乗車データ取込"
     QScrollArea *ScrollBox1 = nullptr;
     QWidget *LineHeadings = nullptr;
 
@@ -157,6 +158,10 @@ public:
     void PrintBtnClick() override;
     // The customer master, modally; its button is off while it is open.
     void TokuisakiMstBtnClick();
+    // "乗車データ取込" modally; a made report double-clicked there is read and shown here.
+    void RideImportBtnClick();
+    // Reads report `number` (header, work record, lines) and shows it, as a chosen search result.
+    void LoadReport(double number);
 
     // The checks of a save in their order; the last failing one's message is shown and its box
     // takes the focus. Answers whether all passed.
@@ -194,6 +199,8 @@ protected:
     virtual QString ChooseCode(const QString &table, const QString &title, const QString &keyword);
     // The report number chosen in the report search; empty when none. Tests answer it.
     virtual QString ChooseReport();
+    // Shows the ride import window modally and answers the report chosen there (0: none).
+    virtual double RunRideImport();
     // Opens the customer master modally.
     virtual void ShowCustomerMaster();
     // The listing screen the print goes through (made when first needed).

@@ -158,6 +158,69 @@ TEST_F(BatchTest, FromANewDatabaseThroughBillingAndCarryOverToTheExport) {
     EXPECT_EQ(lines.size() - 2, Count(database, QStringLiteral("SELECT count(*) FROM M10V")));
 }
 
+// Runs one statement on a database file, committed.
+void ExecOn(const QString &database, const QString &sql) {
+    db::Connection connection;
+    db::ConnectionSettings settings;
+    settings.database = database;
+    connection.open(settings);
+    db::Statement(connection, sql).execute();
+}
+
+TEST_F(BatchTest, ImportsRidesOnlyWhenTheFileHoldsNoProblem) {
+    const QString database = file(QStringLiteral("vornex.fdb"));
+    Outcome o = run({QStringLiteral("create-db")});
+    ASSERT_EQ(o.exitCode, 0) << o;
+    for (const char *sql :
+         {"INSERT INTO M10 (M10_CODE, M10_NAME, M10_SIME) VALUES ('0001', 'A', 31)",
+          "INSERT INTO M30 (M30_CODE, M30_NAME) VALUES ('0101', 'B')",
+          "INSERT INTO M50 (M50_CODE, M50_SYARYOU) VALUES ('101', '1234')"})
+        ExecOn(database, QString::fromUtf8(sql));
+    const QString day = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy/MM/dd"));
+    const QString rides = QDir(work()).filePath(QStringLiteral("rides.csv"));
+    {
+        QFile csv(rides);
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write(toSjis(QStringLiteral("乗車日,運転者,無線,得意先,運賃\r\n"
+                                        "%1,0101,101,0001,1500\r\n"
+                                        "%1,0101,101,0002,800\r\n")
+                             .arg(day)));
+    }
+    IniFile(file(QStringLiteral("vornex.ini")))
+        .WriteString(QStringLiteral("RideImport.MeterA"), QStringLiteral("Fare"),
+                     QStringLiteral("運賃"));
+    IniFile(file(QStringLiteral("vornex.ini")))
+        .WriteString(QStringLiteral("RideImport.MeterA"), QStringLiteral("Date"),
+                     QStringLiteral("乗車日"));
+    const QStringList command = {QStringLiteral("import-rides"), QStringLiteral("rides.csv"),
+                                 QStringLiteral("--profile"), QStringLiteral("MeterA")};
+    const QString lines = QStringLiteral("SELECT count(*) FROM T11V");
+
+    o = run(command);
+    EXPECT_EQ(o.exitCode, 1) << o;
+    EXPECT_TRUE(o.err.contains(QStringLiteral("3行目: 得意先コード「0002」"))) << o;
+    EXPECT_EQ(Count(database, lines), 0);
+
+    o = run(command + QStringList{QStringLiteral("--skip-faulty"), QStringLiteral("--dry-run")});
+    EXPECT_EQ(o.exitCode, 0) << o;
+    EXPECT_TRUE(o.out.contains(QStringLiteral("運転者0101 無線101 車両1234: 1件"))) << o;
+    EXPECT_EQ(Count(database, lines), 0);
+
+    o = run(command + QStringList{QStringLiteral("--skip-faulty")});
+    EXPECT_EQ(o.exitCode, 0) << o;
+    EXPECT_EQ(Count(database, lines), 1);
+
+    o = run(command + QStringList{QStringLiteral("--skip-faulty")});
+    EXPECT_EQ(o.exitCode, 0) << o;
+    EXPECT_TRUE(o.out.contains(QStringLiteral("取込済みの1件"))) << o;
+    EXPECT_EQ(Count(database, lines), 1);
+
+    o = run({QStringLiteral("import-rides"), QStringLiteral("rides.csv"),
+             QStringLiteral("--profile"), QStringLiteral("Unknown")});
+    EXPECT_EQ(o.exitCode, 1) << o;
+    EXPECT_TRUE(o.err.contains(QStringLiteral("Unknown"))) << o;
+}
+
 TEST_F(BatchTest, BacksUpToAFileAndInGenerations) {
     ASSERT_EQ(run({QStringLiteral("create-db")}).exitCode, 0);
 
@@ -293,13 +356,26 @@ TEST_P(BatchHelpTest, ListsEveryCommand) {
     const QStringList before = listing();
     const Outcome o = run(GetParam());
     EXPECT_EQ(o.exitCode, 0) << o;
-    for (const QString &command :
-         {QStringLiteral("create-db"), QStringLiteral("demo"), QStringLiteral("billing"),
-          QStringLiteral("carry-over"), QStringLiteral("backup"), QStringLiteral("export-csv"),
-          QStringLiteral("import-postcodes"), QStringLiteral("--database"),
-          QStringLiteral("--rotation"), QStringLiteral("--yes"), QStringLiteral("--as-of"),
-          QStringLiteral("--editblock"), QStringLiteral("--vehicles"), QStringLiteral("--months"),
-          QStringLiteral("--seed"), QStringLiteral("--month"), QStringLiteral("--version")})
+    for (const QString &command : {QStringLiteral("create-db"),
+                                   QStringLiteral("demo"),
+                                   QStringLiteral("billing"),
+                                   QStringLiteral("carry-over"),
+                                   QStringLiteral("backup"),
+                                   QStringLiteral("export-csv"),
+                                   QStringLiteral("import-postcodes"),
+                                   QStringLiteral("import-rides"),
+                                   QStringLiteral("--dry-run"),
+                                   QStringLiteral("--skip-faulty"),
+                                   QStringLiteral("--database"),
+                                   QStringLiteral("--rotation"),
+                                   QStringLiteral("--yes"),
+                                   QStringLiteral("--as-of"),
+                                   QStringLiteral("--editblock"),
+                                   QStringLiteral("--vehicles"),
+                                   QStringLiteral("--months"),
+                                   QStringLiteral("--seed"),
+                                   QStringLiteral("--month"),
+                                   QStringLiteral("--version")})
         EXPECT_TRUE(o.out.contains(command)) << command.toStdString();
     EXPECT_EQ(listing(), before);
 }

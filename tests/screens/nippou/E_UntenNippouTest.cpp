@@ -18,13 +18,18 @@
 #include "Kurikoshi.h"
 #include "Queries.h"
 #include "RecordingMessageSink.h"
+#include "RideImportForm.h"
 #include "SeikyuKeisan.h"
 #include "Statement.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -62,6 +67,8 @@ public:
     QHash<QString, QString> chosen; // code chosen per table; none: nothing chosen
     QStringList lookups;            // "table|title|keyword" of every list opened
     QString report;                 // the report number chosen in the report search
+    // The ride import window, driven by the test instead of shown modally.
+    std::function<double()> rideImport;
     int customerMasterShown = 0;
     bool masterButtonOffWhileOpen = false;
     std::unique_ptr<CapturedListing> listing = std::make_unique<CapturedListing>();
@@ -73,6 +80,7 @@ protected:
         return chosen.value(table);
     }
     QString ChooseReport() override { return report; }
+    double RunRideImport() override { return rideImport ? rideImport() : 0; }
     TUntenNippouForm &Listing() override { return *listing; }
     void ShowCustomerMaster() override {
         ++customerMasterShown;
@@ -517,6 +525,54 @@ TEST_F(E_UntenNippouTest, PrintListsTheDayOfTheReportsDriver) {
     EXPECT_EQ(listing.to, today);
     ASSERT_EQ(listing.previewed.rowCount(), 3) << "the report's header row and its two lines";
     EXPECT_EQ(listing.UntensyuCD->text(), QString()) << "the listing's driver is emptied again";
+}
+
+TEST_F(E_UntenNippouTest, TheRideImportWindowChecksImportsAndOpensAMadeReport) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("meter.csv"));
+    {
+        QFile csv(path);
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write(QStringLiteral("日付,運転者,無線,得意先,料金\r\n"
+                                 "%1,0001,012,0007,1500\r\n"
+                                 "%1,0001,012,9999,700\r\n")
+                      .arg(today.toString(QStringLiteral("yyyy/MM/dd")))
+                      .toUtf8());
+    }
+    double made = 0;
+    form.rideImport = [&] {
+        TRideImportForm window(&form);
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        typeInto(window.FileEdit, path);
+        QTest::mouseClick(window.CheckBtn, Qt::LeftButton);
+        EXPECT_EQ(window.ProblemList->rowCount(), 1);
+        EXPECT_EQ(window.ProblemList->item(0, 0)->text(), QStringLiteral("3"));
+        EXPECT_TRUE(window.ProblemList->item(0, 1)->text().contains(QStringLiteral("9999")));
+        EXPECT_EQ(window.ReportList->rowCount(), 1);
+        // Nothing is written while a problem remains, unless the faulty rows are left out.
+        EXPECT_FALSE(window.ImportBtn->isEnabled());
+        QTest::mouseClick(window.LeaveOutBox, Qt::LeftButton);
+        EXPECT_TRUE(window.ImportBtn->isEnabled());
+        sink->answers = {true};
+        QTest::mouseClick(window.ImportBtn, Qt::LeftButton);
+        EXPECT_EQ(reportsOfToday().size(), 1);
+        made = window.ReportList->item(0, 5)->text().toDouble();
+        EXPECT_NE(made, 0);
+        QWidget *cells = window.ReportList->viewport();
+        const QRect cell = window.ReportList->visualItemRect(window.ReportList->item(0, 0));
+        QTest::mouseClick(cells, Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(cells, Qt::LeftButton, {}, cell.center());
+        return window.ChosenReport();
+    };
+    QTest::mouseClick(form.RideImportBtn, Qt::LeftButton);
+    ASSERT_NE(made, 0);
+    EXPECT_EQ(form.DenNo->value(), made);
+    EXPECT_EQ(form.ddat.at(0)->TokuisakiCD->text(), QStringLiteral("0007"));
+    EXPECT_EQ(form.ddat.at(0)->Ryoukin->value(), 1500);
+    EXPECT_EQ(storedLines(made),
+              QStringList{QStringLiteral("1|0007|1500||") + monthEnd(today).toString(Qt::ISODate)});
 }
 
 TEST_F(E_UntenNippouTest, TheWheelScrollsTheLines) {
