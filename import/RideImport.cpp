@@ -10,6 +10,7 @@
 #include "IniFile.h"
 #include "Kurikoshi.h"
 #include "Queries.h"
+#include "RecordError.h"
 #include "Sjis.h"
 
 #include <QRegularExpression>
@@ -657,10 +658,8 @@ ImportResult ImportRides(const CheckResult &check, bool leaveOutFaulty) {
                 QStringLiteral("（%1 運転者%2%3）")
                     .arg(ymd(current->date), current->driver,
                          currentLine > 0 ? QStringLiteral(" %1行目").arg(currentLine) : QString());
-        const auto *vornex = dynamic_cast<const VornexError *>(&error);
         throw VornexError(QStringLiteral("乗車データの取込に失敗しました") + where +
-                          QStringLiteral("\n") +
-                          (vornex ? vornex->message() : QString::fromUtf8(error.what())));
+                          QStringLiteral("\n") + ClerkMessage(error));
     }
     return result;
 }

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -394,6 +395,24 @@ std::optional<DataSet> TBaseForm::RunSearch(const std::function<DataSet()> &sear
         ShowError(QStringLiteral("検索に失敗しました\r\n") + QString::fromUtf8(error.what()));
         return std::nullopt;
     }
+}
+
+QString PaddedCode(const QString &typed, int width) {
+    const QString text = typed.trimmed();
+    bool whole = false;
+    const qlonglong number = text.toLongLong(&whole);
+    return whole ? QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0')) : text;
+}
+
+bool ScrollWithWheel(QScrollArea *box, QWidget *target, QWheelEvent *event) {
+    if (!target || (target != box && !box->isAncestorOf(target)))
+        return false;
+    // 24 px per notch of 120.
+    const int delta = event->angleDelta().y() / 5;
+    QScrollBar *bar = (event->modifiers() & Qt::ControlModifier) ? box->horizontalScrollBar()
+                                                                 : box->verticalScrollBar();
+    bar->setValue(bar->value() - delta);
+    return true;
 }
 
 QLabel *MakeLabelPanel(const QString &text, const QString &name, QWidget *parent) {

@@ -55,11 +55,22 @@ class QKeyEvent;
 class QVBoxLayout;
 class QWheelEvent;
 
+class QScrollArea;
+class QWheelEvent;
+
 namespace vornex {
 
 // A caption panel named `name` on sky blue, raised, its text centred: how the screens label the
 // boxes beside it ("範囲", "集計期間").
 QLabel *MakeLabelPanel(const QString &text, const QString &name, QWidget *parent);
+
+// A code as typed into a look-up box: a whole number zero-padded to `width` digits ("1" ->
+// "0001"), any other text trimmed as it stands.
+QString PaddedCode(const QString &typed, int width);
+
+// Scrolls `box` by a wheel event over it or over a widget inside it: 24 px per notch, sideways
+// with Ctrl. False, leaving the event alone, when `target` lies outside the box.
+bool ScrollWithWheel(QScrollArea *box, QWidget *target, QWheelEvent *event);
 
 class TBaseForm : public QDialog {
     Q_OBJECT

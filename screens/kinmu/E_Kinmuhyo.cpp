@@ -474,10 +474,7 @@ QString TE_KinmuhyoForm::ChooseDriver(const QString &keyword) {
 }
 
 void TE_KinmuhyoForm::SpeedButton1Click() {
-    const QString typed = UntensyuCD->text().trimmed();
-    bool isNumber = false;
-    const int number = typed.toInt(&isNumber);
-    const QString code = isNumber ? QString::asprintf("%.4d", number) : typed;
+    const QString code = PaddedCode(UntensyuCD->text(), 4);
     UntensyuNM->clear();
     if (code != QLatin1String("0000")) {
         UntensyuCD->setText(code);
@@ -681,14 +678,7 @@ bool TE_KinmuhyoForm::FormKeyDown(QKeyEvent *event) {
 bool TE_KinmuhyoForm::FormMouseWheel(QWidget *target, QWheelEvent *event) {
     if (TBaseMstForm::FormMouseWheel(target, event))
         return true;
-    if (!target || (target != ScrollBox1 && !ScrollBox1->isAncestorOf(target)))
-        return false;
-    // 24 px per notch of 120.
-    const int delta = event->angleDelta().y() / 5;
-    QScrollBar *bar = (event->modifiers() & Qt::ControlModifier) ? ScrollBox1->horizontalScrollBar()
-                                                                 : ScrollBox1->verticalScrollBar();
-    bar->setValue(bar->value() - delta);
-    return true;
+    return ScrollWithWheel(ScrollBox1, target, event);
 }
 
 bool TE_KinmuhyoForm::eventFilter(QObject *watched, QEvent *event) {

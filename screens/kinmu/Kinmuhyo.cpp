@@ -147,10 +147,7 @@ QString TKinmuhyoForm::ChooseDriver(const QString &keyword) {
 }
 
 void TKinmuhyoForm::SpeedButton1Click() {
-    const QString typed = UntensyuCD->text().trimmed();
-    bool isNumber = false;
-    const int number = typed.toInt(&isNumber);
-    const QString code = isNumber ? QString::asprintf("%.4d", number) : typed;
+    const QString code = PaddedCode(UntensyuCD->text(), 4);
     UntensyuNM->clear();
     if (code != QLatin1String("0000")) {
         UntensyuCD->setText(code);

@@ -558,11 +558,7 @@ QString TE_UntenNippouForm::ChooseCode(const QString &table, const QString &titl
 }
 
 bool TE_UntenNippouForm::RunLookup(const Lookup &lookup) {
-    const QString typed = lookup.code->text().trimmed();
-    bool whole = false;
-    const qlonglong number = typed.toLongLong(&whole);
-    const QString code =
-        whole ? QStringLiteral("%1").arg(number, lookup.width, 10, QLatin1Char('0')) : typed;
+    const QString code = PaddedCode(lookup.code->text(), lookup.width);
     setNameOf(lookup.nameBox, QString());
     if (code != QStringLiteral("0000")) {
         lookup.code->setText(code);
@@ -753,14 +749,7 @@ bool TE_UntenNippouForm::FormKeyDown(QKeyEvent *event) {
 bool TE_UntenNippouForm::FormMouseWheel(QWidget *target, QWheelEvent *event) {
     if (TBaseMstForm::FormMouseWheel(target, event))
         return true;
-    if (!target || (target != ScrollBox1 && !ScrollBox1->isAncestorOf(target)))
-        return false;
-    // 24 px per notch of 120.
-    const int delta = event->angleDelta().y() / 5;
-    QScrollBar *bar = (event->modifiers() & Qt::ControlModifier) ? ScrollBox1->horizontalScrollBar()
-                                                                 : ScrollBox1->verticalScrollBar();
-    bar->setValue(bar->value() - delta);
-    return true;
+    return ScrollWithWheel(ScrollBox1, target, event);
 }
 
 bool TE_UntenNippouForm::eventFilter(QObject *watched, QEvent *event) {

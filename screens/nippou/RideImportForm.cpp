@@ -4,6 +4,7 @@
 #include "DataModule.h"
 #include "Errors.h"
 #include "IniFile.h"
+#include "RecordError.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -131,8 +132,7 @@ bool TRideImportForm::CheckFile() {
                                            : rides::DefaultProfile();
         check_ = rides::CheckRides(file.readAll(), profile, QDate::currentDate());
     } catch (const std::exception &error) {
-        const auto *vornex = dynamic_cast<const VornexError *>(&error);
-        ShowError(vornex ? vornex->message() : QString::fromUtf8(error.what()));
+        ShowError(ClerkMessage(error));
         return false;
     }
     showCheck();
@@ -164,8 +164,7 @@ bool TRideImportForm::ImportFile() {
         ShowInfo(rides::Summary(result));
         return true;
     } catch (const std::exception &error) {
-        const auto *vornex = dynamic_cast<const VornexError *>(&error);
-        ShowError(vornex ? vornex->message() : QString::fromUtf8(error.what()));
+        ShowError(ClerkMessage(error));
         return false;
     }
 }

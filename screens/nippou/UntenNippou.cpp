@@ -174,10 +174,7 @@ void TUntenNippouForm::showDriver(const QString &code) {
 }
 
 void TUntenNippouForm::SpeedButton1Click() {
-    const QString typed = UntensyuCD->text().trimmed();
-    bool isNumber = false;
-    const int number = typed.toInt(&isNumber);
-    const QString code = isNumber ? QString::asprintf("%.4d", number) : typed;
+    const QString code = PaddedCode(UntensyuCD->text(), 4);
     UntensyuNM->clear();
     if (code != QLatin1String("0000")) {
         UntensyuCD->setText(code);
@@ -196,12 +193,8 @@ void TUntenNippouForm::SpeedButton1Click() {
 }
 
 QString TUntenNippouForm::ChooseDriver(const QString &keyword) {
-    TBaseKensakuForm list(QStringLiteral("運転者検索"), this);
-    list.KeyWordStr->setText(keyword);
-    list.TBLNM = QStringLiteral("M30");
-    list.SearchBtnClick();
-    list.exec();
-    return list.res1;
+    return TBaseKensakuForm::ChooseFromList(this, QStringLiteral("M30"),
+                                            QStringLiteral("運転者検索"), keyword);
 }
 
 void TUntenNippouForm::LetSql() {
