@@ -1,5 +1,7 @@
 #include "SeikyuKeisan.h"
 
+#include "BillingWrites.h"
+
 #include "Common.h"
 #include "DataModule.h"
 #include "DbError.h"
@@ -60,13 +62,13 @@ struct Invoice {
 // The run's books: every live invoice and every customer's closing day and opening balance,
 // read once at the start of a run and kept in step with every write of the run, so that the
 // look-ups the calculation makes per row (the invoice of a customer and date, the closing date,
-// the balance carried) cost no statement. The writes go through statements prepared once per
-// run. They are the same rows the invoice record writes: RecWrite's history shift and insert,
-// SetReCallTokuisaki's flags, SetReCall's flag and the assignment updates; statements that
-// could change no row (a history shift of a number never stored, a flag of later invoices the
-// customer does not have) are left out.
+// the balance carried) cost no statement. The writes are queued (BillingWrites) and sent
+// together at the end of a step. They are the same rows the invoice record writes: RecWrite's
+// history shift and insert, SetReCallTokuisaki's flags, SetReCall's flag and the assignment
+// updates; statements that could change no row (a history shift of a number never stored, a flag of
+// later invoices the customer does not have) are left out.
 //
-// "<table>_HISTORY+0=0" in the statements run per row keeps Firebird from using the history
+// "<table>_HISTORY+0=0" in the writes keeps Firebird from using the history
 // index: nearly every row has history 0, and that index would add a bitmap of all live rows to
 // every look-up by customer and date, so each statement would cost as much as the table is long.
 struct TSeikyuKeisan::Books {
@@ -82,17 +84,8 @@ struct TSeikyuKeisan::Books {
     QSet<double> stored;
     QHash<QString, Customer> customers;
 
-    db::Statement shift{DM->FDConnection1,
-                        QStringLiteral("update T40\nset T40_HISTORY = T40_HISTORY+1\n"
-                                       "where T40_CODE = :ICD\norder by T40_HISTORY desc;")};
-    db::Statement insert{DM->FDConnection1, TSeikyusyoRec::Def().insertSql(QStringLiteral("T40"))};
-    db::Statement flagLater{DM->FDConnection1,
-                            QStringLiteral("UPDATE T40 SET T40_CALC='1', T40_SYSINFO=:info\n"
-                                           "WHERE T40_M10_CODE=:keyword1 and T40_DATE>:keyword2 "
-                                           "and T40_HISTORY+0=0")};
-    db::Statement flagOne{DM->FDConnection1,
-                          QStringLiteral("UPDATE T40 SET T40_CALC=1\n"
-                                         "WHERE T40_CODE=:_CODE and T40_HISTORY=0")};
+    // The run's writes, sent at the end of each step (and of each pass of step D).
+    BillingWrites writes{DM->FDConnection1, LeftBytes(DM->MyNameIs, TTblRec::kRegisterColumnBytes)};
     db::Statement newCode{DM->FDConnection1, QStringLiteral("select ICD FROM INCICD('09')")};
     // `N` invoice numbers at once: one autonomous commit, which the disk must write before the
     // numbers are known, instead of one per new invoice.
@@ -273,13 +266,6 @@ struct TSeikyuKeisan::Books {
         return inv;
     }
 
-    // An invoice flag that cannot be set ends the run like any failed invoice update: an
-    // invoice left unflagged would keep amounts its rows no longer give.
-    [[noreturn]] static void raiseFlagFailed(db::Statement &statement, const db::DbError &e) {
-        DM->SqlLogOutput(statement, e.text());
-        throw;
-    }
-
     // TSeikyusyoRec::SetReCallTokuisaki.
     void flagLaterOf(const QString &customer, const QDate &date) {
         if (!hasLater(customer, date))
@@ -287,14 +273,7 @@ struct TSeikyuKeisan::Books {
         const QString note = QStringLiteral("指定日(") +
                              date.toString(QStringLiteral("yyyy/MM/dd")) +
                              QStringLiteral(")以降の再計算");
-        flagLater.setParam(QStringLiteral("keyword1"), customer);
-        flagLater.setParam(QStringLiteral("keyword2"), date);
-        flagLater.setParam(QStringLiteral("info"), note);
-        try {
-            flagLater.execute();
-        } catch (const db::DbError &e) {
-            raiseFlagFailed(flagLater, e);
-        }
+        writes.flagLater(customer, date, note);
         const auto &dates = byCustomer[customer];
         for (auto d = dates.upperBound(date); d != dates.cend(); ++d)
             for (double code : *d) {
@@ -307,12 +286,7 @@ struct TSeikyuKeisan::Books {
 
     // The flag SetReCall sets, on an invoice that rows were moved away from.
     void flag(double code) {
-        flagOne.setParam(QStringLiteral("_CODE"), code);
-        try {
-            flagOne.execute();
-        } catch (const db::DbError &e) {
-            raiseFlagFailed(flagOne, e);
-        }
+        writes.flagOne(code);
         Invoice &inv = live[code];
         inv.calc = true;
         inv.calcZero = false;
@@ -320,45 +294,20 @@ struct TSeikyuKeisan::Books {
 
     // TSeikyusyoRec::RecWrite: the stored versions one step into history, the invoice as the
     // new live row, the customer's later invoices flagged when it is flagged itself.
-    bool write(const Invoice &inv) {
+    void write(const Invoice &inv) {
         if (stored.contains(inv.code)) {
-            shift.setParam(QStringLiteral("ICD"), inv.code);
-            try {
-                shift.execute();
-            } catch (const std::exception &e) {
-                DM->SqlLogOutput(shift, QString());
-                throw VornexError(QStringLiteral("履歴作成エラー\n") + TTblRec::errorClassName(e) +
-                                  QLatin1Char('\n') + QString::fromUtf8(e.what()));
-            }
+            writes.shift(inv.code);
             unindex(inv.code);
         }
         // Every written invoice is a print target until it is printed.
-        TSeikyusyoRec::Def().bind(insert, QStringLiteral("T40"),
-                                  {inv.code, inv.date, inv.customer, inv.kuri, inv.nyuu, inv.uri,
-                                   inv.calc, inv.print, true});
-        insert.setParam(QStringLiteral("T40_REGISTER"),
-                        LeftBytes(DM->MyNameIs, TTblRec::kRegisterColumnBytes));
-        insert.setParam(QStringLiteral("T40_SYSINFO"), inv.sysinfo);
-        insert.setParam(QStringLiteral("T40_CREATES"),
-                        inv.creates.isValid() ? Value(inv.creates) : Value::null());
-        insert.setParam(QStringLiteral("T40_CREATER"), inv.creater);
-        try {
-            insert.execute();
-        } catch (const db::DbError &e) {
-            DM->SqlLogOutput(insert, e.text());
-            if (e.kind() == db::DbErrorKind::UnstorableCharacter)
-                throw;
-            return false;
-        }
+        writes.insert(inv.code, inv.date, inv.customer, inv.kuri, inv.nyuu, inv.uri, inv.calc,
+                      inv.print, true, inv.sysinfo, inv.creates, inv.creater,
+                      QStringLiteral(" 請求データ_保存OK[") + yen(inv.code) + QLatin1Char(']'));
         Invoice written = inv;
         written.calcZero = !inv.calc;
         index(written);
         if (inv.calc)
             flagLaterOf(inv.customer, inv.date);
-        // A log line that cannot be written does not decide the run.
-        WriteActionLogQuietly(QStringLiteral(" 請求データ_保存OK[") + yen(inv.code) +
-                              QLatin1Char(']'));
-        return true;
     }
 };
 
@@ -513,6 +462,7 @@ void TSeikyuKeisan::stepKurikoshi(const QDate &hiduke) {
         }
         advanceStep();
     }
+    sendWrites();
 }
 
 void TSeikyuKeisan::stepUriage(const QDate &hiduke) {
@@ -566,16 +516,8 @@ void TSeikyuKeisan::assignPending(const QDate &hiduke, const QString &table,
             return books.seikyubi(customer, date);
         }));
     setStepMax(rows.rowCount());
-    // Rows that already point at the invoice and are marked billed keep their version: a
-    // rewrite would change nothing but add a record version for the disk to write.
-    db::Statement assign(DM->FDConnection1,
-                         QStringLiteral("UPDATE %1 SET %2SYSEIF='0', %2T40_CODE=:keyword3\n"
-                                        "WHERE %2M10_CODE=:keyword1 and %2SDATE=:keyword2")
-                                 .arg(table, p) +
-                             (liveOnly ? QStringLiteral(" and %1HISTORY+0=0").arg(p) : QString()) +
-                             QStringLiteral("\nand (%1SYSEIF IS DISTINCT FROM 0 or "
-                                            "%1T40_CODE IS DISTINCT FROM :keyword3)")
-                                 .arg(p));
+    const BillingWrites::Kind assignment =
+        liveOnly ? BillingWrites::Kind::AssignLines : BillingWrites::Kind::AssignPayments;
     for (int r = 0; r < rows.rowCount(); ++r) {
         const QString customer = rows.value(r, 0).toString();
         const double invoice = rows.value(r, 1).toDouble();
@@ -612,20 +554,12 @@ void TSeikyuKeisan::assignPending(const QDate &hiduke, const QString &table,
             if (code != inv.code && it != books.live.cend() && it->calcZero)
                 books.flag(code);
         }
-        assign.setParam(QStringLiteral("keyword1"), customer);
-        assign.setParam(QStringLiteral("keyword2"), rows.value(r, 2));
-        assign.setParam(QStringLiteral("keyword3"), inv.code);
-        try {
-            assign.execute();
-        } catch (const db::DbError &e) {
-            // Ends this step only; what was assigned so far is committed with the rest.
-            DM->SqlLogOutput(e, e.message());
-            break;
-        }
+        books.writes.assign(assignment, customer, rows.value(r, 2).toDateTime(), inv.code);
         before = {inv.code};
         books.write(inv);
         advanceStep();
     }
+    sendWrites();
 }
 
 // Step D: recomputes every flagged invoice. Invoices are taken in order of closing date, so an
@@ -699,6 +633,7 @@ void TSeikyuKeisan::stepKagami() {
                 books.flagLaterOf(inv.customer, inv.date);
             advanceStep();
         }
+        sendWrites();
         if (!readAny)
             return;
     }
@@ -713,15 +648,40 @@ void TSeikyuKeisan::stepSeiri() {
                        {}, rows))
         return;
     setStepMax(rows.rowCount());
-    // Made when first needed: a record asks the database about its table when it is made.
-    if (!rows.isEmpty() && !SeikyusyoRec)
-        SeikyusyoRec = std::make_unique<TSeikyusyoRec>();
     for (int r = 0; r < rows.rowCount(); ++r) {
         const double code = rows.value(r, 0).toDouble();
-        SeikyusyoRec->Rec_del(code);
+        books_->writes.shift(code);
         books_->unindex(code);
         advanceStep();
     }
+    sendWrites();
+}
+
+// A failed assignment of lines or payments ends its step only: the writes queued before it are
+// sent again, and the books are read anew from what is stored. Any other failed write ends the
+// run: an invoice left half written, or lines pointing at an invoice that was never stored,
+// would bill wrong amounts.
+bool TSeikyuKeisan::sendWrites() {
+    using Kind = BillingWrites::Kind;
+    BillingWrites &writes = books_->writes;
+    const std::optional<BillingWrites::Failure> failure = writes.send();
+    if (!failure)
+        return true;
+    writes.logFailure(*failure);
+    if (failure->kind == Kind::Shift)
+        throw VornexError(QStringLiteral("履歴作成エラー\n") +
+                          TTblRec::errorClassName(failure->error) + QLatin1Char('\n') +
+                          QString::fromUtf8(failure->error.what()));
+    if (failure->kind != Kind::AssignLines && failure->kind != Kind::AssignPayments)
+        throw failure->error;
+    writes.keepFirst(failure->index);
+    if (const std::optional<BillingWrites::Failure> again = writes.send()) {
+        writes.logFailure(*again);
+        throw again->error;
+    }
+    books_ = std::make_unique<Books>();
+    books_->load();
+    return false;
 }
 
 } // namespace vornex

@@ -21,12 +21,13 @@
 //   customer's latest earlier live invoice, or the customer's opening balance when none.
 //
 // Cost: a run reads the live invoices and the customers once and answers its look-ups from
-// that copy; the selections are one statement per step (step D: three per pass); the writes are
-// statements prepared once per run, one assignment per pending customer and closing date (a
-// line or payment already assigned to its invoice is not rewritten) and one history shift and
-// insert per invoice written. The number of statements therefore follows the number of
-// invoices touched, not the number of lines and payments. The action log gets the line
-// " 請求データ_保存OK[<number>]" for each invoice written; look-ups write none.
+// that copy; the selections are one statement per step (step D: three per pass). The writes
+// (one assignment per pending customer and closing date, one history shift and insert per
+// invoice written, the recalculation flags) are queued and sent in one statement at the end of
+// each step and of each pass of step D (BillingWrites), so the number of statements does not
+// grow with the number of invoices, lines or payments. A line or payment already assigned to
+// its invoice is not rewritten. The action log gets the line " 請求データ_保存OK[<number>]" for
+// each invoice written, once its step's writes are stored; look-ups write none.
 
 #include "DM_Seikyusyo.h"
 #include "DM_Tokuisaki.h"
@@ -95,11 +96,11 @@ public:
     //   E. invoices with all three amounts 0 are moved into history.
     // A step whose selection cannot be read does nothing (Error.SQL) and the next one runs. A
     // database error on the assignment of step B or C is written to Error.SQL and ends that
-    // step only; the rest is committed. An invoice number that cannot be drawn, and an invoice
-    // update that fails (its history shift, or a recalculation flag), are written to Error.SQL
-    // and end the run. Any error escaping a step rolls the whole run back silently; a line of
-    // the action log that cannot be written does not. Answers true when the run was committed,
-    // false when it was rolled back.
+    // step only; the assignments before it are committed with the rest. An invoice number that
+    // cannot be drawn, and an invoice write that fails (its history shift, its insert, or a
+    // recalculation flag), are written to Error.SQL and end the run. Any error escaping a step
+    // rolls the whole run back silently; a line of the action log that cannot be written does not.
+    // Answers true when the run was committed, false when it was rolled back.
     bool SeikyuuDataKeisann(const QDate &Hiduke);
 
     // Step A alone, in its own transaction, with the same rollback. Answers as above.
@@ -120,6 +121,8 @@ private:
     // Opens `sql` with `params`; a database error is written to Error.SQL and answers nothing.
     bool openSelection(const QString &sql, const QList<std::pair<QString, Value>> &params,
                        DataSet &rows);
+    // Sends the writes the steps queued; false when a failed assignment ended the step.
+    bool sendWrites();
     bool run(int steps, const std::function<void()> &work);
     void beginStep(const QString &title);
     void setStepMax(int rows);
@@ -129,8 +132,6 @@ private:
 
     ProgressCallback progress_;
     SeikyuKeisanProgress state_;
-    // The invoice record of step E, made when that step first has an invoice to move.
-    std::unique_ptr<TSeikyusyoRec> SeikyusyoRec;
     // The run's view of the live invoices and customers, read once per run (see the .cpp).
     std::unique_ptr<Books> books_;
 };

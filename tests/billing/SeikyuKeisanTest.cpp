@@ -278,6 +278,47 @@ TEST_F(SeikyuKeisanTest, AnAssignmentErrorStopsOnlyItsStep) {
     EXPECT_EQ(may.uri, 0);
 }
 
+// The writes of a step reach the database together; a failed assignment keeps the ones before
+// it and ends its step only.
+TEST_F(SeikyuKeisanTest, AnAssignmentErrorKeepsTheAssignmentsBeforeIt) {
+    AddCustomer(QStringLiteral("0001"), 31);
+    AddCustomer(QStringLiteral("0002"), 31);
+    WriteReport(1,
+                {{QStringLiteral("0001"), kMay, 2000, 0}, {QStringLiteral("0002"), kMay, 900, 0}});
+    Exec(QStringLiteral("CREATE TRIGGER TEST_FAIL_SECOND FOR T11 BEFORE UPDATE AS\n"
+                        "BEGIN\n"
+                        "  IF (NEW.T11_M10_CODE = '0002') THEN EXCEPTION E_TEST_FAILURE;\n"
+                        "END"));
+    t.clearErrorSql();
+
+    ASSERT_TRUE(TSeikyuKeisan().SeikyuuDataKeisann(kMay)) << "committed";
+
+    EXPECT_TRUE(t.errorSqlWritten());
+    EXPECT_EQ(OnlyInvoice(QStringLiteral("0001"), kMay).uri, 2000) << "assigned before the failure";
+    EXPECT_EQ(Query(QStringLiteral("SELECT T11_T40_CODE FROM T11V WHERE T11_M10_CODE = '0002'"))
+                  .value(0, 0)
+                  .toDouble(),
+              0)
+        << "the failed line stays pending";
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM T40V WHERE T40_M10_CODE = '0002'"))
+                  .value(0, 0)
+                  .toInt(),
+              0);
+}
+
+// Texts travel to the database with the characters that separate the queued writes.
+TEST_F(SeikyuKeisanTest, BillsACustomerWhoseCodeHoldsSeparators) {
+    const QString odd = QStringLiteral("%3B;");
+    AddCustomer(odd, 31);
+    WriteReport(1, {{odd, kMay, 1200, 30}});
+
+    ASSERT_TRUE(TSeikyuKeisan().SeikyuuDataKeisann(kMay));
+
+    const Invoice may = OnlyInvoice(odd, kMay);
+    EXPECT_EQ(may.uri, 1230);
+    EXPECT_EQ(Note(may.code), QStringLiteral("再計算、売上(0->1230)"));
+}
+
 // A failure escaping any step leaves every table as it was before the run.
 struct FailureCase {
     const char *name;
@@ -372,6 +413,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Both the reservation and the single draw of invoice numbers fail.
         EndingFailure{"InvoiceNumberDraw",
                       "CREATE TRIGGER TEST_FAIL_COUNTER FOR C30 BEFORE INSERT OR UPDATE AS\n"
+                      "BEGIN\n"
+                      "  IF (RDB$GET_CONTEXT('USER_SESSION', 'TEST_FAIL') = 'yes') THEN\n"
+                      "    EXCEPTION E_TEST_FAILURE;\n"
+                      "END"},
+        // A new invoice cannot be stored: the lines already pointed at its number must not
+        // stay committed.
+        EndingFailure{"InvoiceInsert",
+                      "CREATE TRIGGER TEST_FAIL_INSERT FOR T40 BEFORE INSERT AS\n"
                       "BEGIN\n"
                       "  IF (RDB$GET_CONTEXT('USER_SESSION', 'TEST_FAIL') = 'yes') THEN\n"
                       "    EXCEPTION E_TEST_FAILURE;\n"
