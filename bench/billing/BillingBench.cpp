@@ -22,6 +22,7 @@
 #include "DM_Nippou.h"
 #include "DataModule.h"
 #include "DbError.h"
+#include "DelayProxy.h"
 #include "DemoData.h"
 #include "Errors.h"
 #include "IniFile.h"
@@ -37,6 +38,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -251,6 +253,31 @@ Measure billingRun() {
     return m;
 }
 
+// The floor a billing run is compared with: one grouped sum of the month's live lines and
+// payments per customer and closing date, every row fetched, on the same database just before
+// the run.
+double aggregatePass() {
+    QElapsedTimer timer;
+    timer.start();
+    db::Statement sums(
+        DM->FDConnection1,
+        QStringLiteral("SELECT c, d, sum(a), sum(p) FROM (\n"
+                       "  SELECT T11_M10_CODE c, T11_SDATE d, T11_AMOUNT + T11_KOUSOKU a, 0 p\n"
+                       "  FROM T11V WHERE T11_SDATE BETWEEN :f and :t\n"
+                       "  UNION ALL\n"
+                       "  SELECT T20_M10_CODE, T20_SDATE, 0, T20_AMOUNT\n"
+                       "  FROM T20V WHERE T20_DATE BETWEEN :f and :t)\n"
+                       "GROUP BY c, d"));
+    sums.setParam(QStringLiteral("f"), QDateTime(kMonth, QTime(0, 0)));
+    sums.setParam(QStringLiteral("t"), QDateTime(kBillingDate, QTime(0, 0)));
+    db::TransactionGuard guard(DM->FDTransaction1);
+    const DataSet rows = sums.open();
+    guard.commit();
+    if (rows.isEmpty())
+        throw VornexError(QStringLiteral("the aggregate pass found no rows"));
+    return timer.nsecsElapsed() / 1e9;
+}
+
 int countOf(const QString &sql) {
     return db::Statement(DM->FDConnection1, sql).singleValue().toInt();
 }
@@ -270,6 +297,7 @@ Measure median(std::vector<Measure> runs) {
 void measure(const Target &target, const Generated &demo, int repetitions) {
     std::vector<Measure> first;
     std::vector<Measure> again;
+    std::vector<double> aggregate;
     int invoices = 0;
     int resaved = 0;
     for (int rep = 0; rep < repetitions; ++rep) {
@@ -283,6 +311,7 @@ void measure(const Target &target, const Generated &demo, int repetitions) {
             std::unique_ptr<TDM> dm = openDataModule(
                 program.path(), target.server.isEmpty() ? work : target.server + ':' + work);
             ScopedDM installed(*dm);
+            aggregate.push_back(aggregatePass());
             first.push_back(billingRun());
             invoices = countOf(QStringLiteral("SELECT count(*) FROM T40V"));
             resaved = editReports(kEditedShare);
@@ -300,13 +329,16 @@ void measure(const Target &target, const Generated &demo, int repetitions) {
             });
         return QStringLiteral("%1-%2").arg(lo->seconds, 0, 'f', 2).arg(hi->seconds, 0, 'f', 2);
     };
-    std::printf("%-9s %4d %7d %6d %8d | %7.3f %11s %6.3f %7llu %5llu | %6d %7.3f %11s %6.3f "
-                "%7llu %5llu\n",
+    std::sort(aggregate.begin(), aggregate.end());
+    const double agg = aggregate.at(aggregate.size() / 2);
+    std::printf("%-9s %4d %7d %6d %8d | %6.3f %7.3f %5.1f %11s %6.3f %7llu %5llu | %6d %7.3f %11s "
+                "%6.3f %7llu %5llu\n",
                 qPrintable(target.name), demo.counts.vehicles, demo.counts.lines,
-                demo.counts.payments, invoices, f.seconds, qPrintable(range(first)), f.cpuSeconds,
-                (unsigned long long)f.statements.runs, (unsigned long long)f.statements.prepares,
-                resaved, a.seconds, qPrintable(range(again)), a.cpuSeconds,
-                (unsigned long long)a.statements.runs, (unsigned long long)a.statements.prepares);
+                demo.counts.payments, invoices, agg, f.seconds, f.seconds / agg,
+                qPrintable(range(first)), f.cpuSeconds, (unsigned long long)f.statements.runs,
+                (unsigned long long)f.statements.prepares, resaved, a.seconds,
+                qPrintable(range(again)), a.cpuSeconds, (unsigned long long)a.statements.runs,
+                (unsigned long long)a.statements.prepares);
     std::fflush(stdout);
 }
 
@@ -323,6 +355,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QList<int> fleets = {10, 50, 100};
     int repetitions = 3;
+    double delayMs = 0;
     for (const QString &arg : app.arguments().mid(1)) {
         if (arg.startsWith(QStringLiteral("--vehicles="))) {
             fleets.clear();
@@ -330,8 +363,12 @@ int main(int argc, char **argv) {
                 fleets << n.toInt();
         } else if (arg.startsWith(QStringLiteral("--repetitions="))) {
             repetitions = std::max(1, arg.mid(14).toInt());
+        } else if (arg.startsWith(QStringLiteral("--delay-ms="))) {
+            delayMs = arg.mid(11).toDouble();
         } else {
-            std::fprintf(stderr, "usage: %s [--vehicles=10,50,100] [--repetitions=3]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--vehicles=10,50,100] [--repetitions=3] [--delay-ms=0.5]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -339,6 +376,7 @@ int main(int argc, char **argv) {
     QTemporaryDir local;
     std::vector<Target> targets = {{QStringLiteral("embedded"), QString(), local.path()}};
     std::unique_ptr<QTemporaryDir> remoteDir;
+    std::unique_ptr<bench::DelayProxy> proxy;
     const QString server = qEnvironmentVariable("VORNEX_BENCH_SERVER");
     if (!server.isEmpty()) {
         const QString folder = firstOf({"VORNEX_BENCH_SERVER_DIR", "VORNEX_TEST_SERVER_DIR"});
@@ -355,12 +393,25 @@ int main(int argc, char **argv) {
         const QString name =
             server == QStringLiteral("1") ? qEnvironmentVariable("VORNEX_TEST_SERVER") : server;
         targets.push_back({QStringLiteral("server"), name, remoteDir->path()});
+        // The same server behind a simulated office network: every piece of data held
+        // `delayMs` in each direction.
+        const QString address = qEnvironmentVariable("VORNEX_TEST_SERVER_ADDRESS");
+        if (delayMs > 0 && !address.isEmpty()) {
+            proxy = std::make_unique<bench::DelayProxy>(
+                std::uint16_t(address.section(QLatin1Char('/'), 1).toUInt()),
+                std::chrono::microseconds(std::llround(delayMs * 1000)), std::chrono::hours(2));
+            targets.push_back({QStringLiteral("+%1ms").arg(2 * delayMs),
+                               QStringLiteral("127.0.0.1/%1").arg(proxy->port()),
+                               remoteDir->path()});
+        }
     }
 
     try {
-        std::printf("%-9s %4s %7s %6s %8s | %7s %11s %6s %7s %5s | %6s %7s %11s %6s %7s %5s\n",
-                    "target", "veh", "lines", "paym", "invoices", "first s", "range", "cpu s",
-                    "runs", "prep", "edited", "again s", "range", "cpu s", "runs", "prep");
+        std::printf("%-9s %4s %7s %6s %8s | %6s %7s %5s %11s %6s %7s %5s | %6s %7s %11s %6s %7s "
+                    "%5s\n",
+                    "target", "veh", "lines", "paym", "invoices", "agg s", "first s", "ratio",
+                    "range", "cpu s", "runs", "prep", "edited", "again s", "range", "cpu s", "runs",
+                    "prep");
         for (int vehicles : fleets) {
             const Generated demo = demoDatabase(vehicles);
             if (demo.seconds > 0)

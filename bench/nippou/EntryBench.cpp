@@ -16,7 +16,7 @@
 // `runs` / `prepares` count the statements of one iteration.
 #include "Common.h"
 #include "DataModule.h"
-#include "E_UntenNippou.h"
+#include "EntryDriver.h"
 #include "Queries.h"
 #include "SampleInstall.h"
 #include "ScopedYes.h"
@@ -36,76 +36,12 @@ using namespace vornex;
 
 namespace {
 
-// The entry with the report the benchmark chooses, noting when a save has committed (the save
-// clears the screen at once after its commit).
-class Entry final : public TE_UntenNippouForm {
-public:
-    QString report;
-    QElapsedTimer *timer = nullptr;
-    qint64 committedAt = -1;
-    void ClearBtnClick() override {
-        if (timer && committedAt < 0)
-            committedAt = timer->nsecsElapsed();
-        TE_UntenNippouForm::ClearBtnClick();
-    }
-
-protected:
-    QString ChooseReport() override { return report; }
-};
-
 double seconds(qint64 ns) {
     return double(ns) / 1e9;
 }
 
-Entry *entry = nullptr;
+bench::EntryDriver *entry = nullptr;
 double reportNumber = 0;
-
-// A report of today with 30 lines of the sample's customers and places typed into the cleared
-// screen; answers its driver.
-QString typeFullReport() {
-    const DataSet customers = query::SearchMaster(QStringLiteral("M10"), QString(), false, false);
-    const DataSet places = query::SearchMaster(QStringLiteral("M40"), QString(), false, false);
-    const DataSet drivers = query::SearchMaster(QStringLiteral("M30"), QString(), false, false);
-    const DataSet radios = query::SearchMaster(QStringLiteral("M50"), QString(), false, false);
-    const QDate day = QDate::currentDate();
-    entry->ClearBtnClick();
-    entry->NSHiduke->setDate(day);
-    entry->MusenNo->setText(radios.value(0, 0).toString());
-    entry->MusenLookup();
-    const QString driver = drivers.value(0, 0).toString();
-    entry->UntensyuCD->setText(driver);
-    entry->UntensyuLookup();
-    entry->SyusyaJikan->setText(QStringLiteral("0730"));
-    entry->TaisyaJikan->setText(QStringLiteral("1815"));
-    double fares = 0;
-    for (TMeisaiData *line : std::as_const(entry->ddat)) {
-        const int i = line->Index;
-        line->TokuisakiCD->setText(customers.value(i % customers.rowCount(), 0).toString());
-        entry->LookupLineCustomer(i);
-        line->Ryoukin->setValue(1800 + (i * 730) % 5200);
-        fares += line->Ryoukin->value();
-        line->HacchiCD->setText(places.value(i % places.rowCount(), 0).toString());
-        entry->LookupLineDeparture(i);
-        line->ChakuchiCD->setText(places.value((i + 3) % places.rowCount(), 0).toString());
-        entry->LookupLineArrival(i);
-        line->TicketNo->setText(QString::number(480100 + i * 7));
-        line->Tekiyou->setText(QStringLiteral("待機"));
-    }
-    entry->Misyu->setValue(fares);
-    return driver;
-}
-
-// The report of typeFullReport saved through the screen; answers its number.
-double saveFullReport() {
-    const QString driver = typeFullReport();
-    entry->SaveBtnClick();
-    const QDate day = QDate::currentDate();
-    const DataSet saved = query::SearchDailyReports(day, day, driver);
-    double newest = 0;
-    for (int r = 0; r < saved.rowCount(); ++r)
-        newest = std::max(newest, saved.value(r, 0).toDouble());
-    return newest;
-}
 
 void countStatements(benchmark::State &state, const db::StatementCounts &total) {
     const double n = double(state.iterations());
@@ -164,12 +100,12 @@ void timeSaves(benchmark::State &state, const std::function<void()> &prepare) {
 }
 
 void saveNew30(benchmark::State &state) {
-    timeSaves(state, [] { typeFullReport(); });
+    timeSaves(state, [] { entry->typeFullReport(); });
 }
 
 void saveAgain30(benchmark::State &state) {
     timeSaves(state, [] {
-        entry->report = QString::number(saveFullReport(), 'f', 0);
+        entry->report = QString::number(entry->saveFullReport(), 'f', 0);
         entry->SearchBtnClick();
     });
 }
@@ -199,7 +135,7 @@ int main(int argc, char **argv) {
     std::unique_ptr<sample::SampleInstall> install;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<ScopedDM> installed;
-    std::unique_ptr<Entry> form;
+    std::unique_ptr<bench::EntryDriver> form;
     try {
         install = std::make_unique<sample::SampleInstall>(programDir(), plan);
         setProgramDir(install->folder());
@@ -208,12 +144,12 @@ int main(int argc, char **argv) {
         options.executableName = QStringLiteral("vornex");
         dm = std::make_unique<TDM>(std::move(options));
         installed = std::make_unique<ScopedDM>(*dm);
-        form = std::make_unique<Entry>();
+        form = std::make_unique<bench::EntryDriver>();
         entry = form.get();
         entry->show();
         QCoreApplication::processEvents();
         sample::ScopedYes yes;
-        reportNumber = saveFullReport();
+        reportNumber = entry->saveFullReport();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vornex_nippou_bench: %s\n", e.what());
         return 1;
