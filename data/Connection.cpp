@@ -243,13 +243,15 @@ Connection &Transaction::connection() const {
     return *d->connection;
 }
 
-void Transaction::start() {
+void Transaction::start(bool readOnly) {
     if (d->handle)
         throw std::logic_error("Transaction::start: the transaction is already active");
     Firebird::IAttachment *att = connection().d->requireAttachment();
     const int timeout = connection().lockTimeoutSeconds();
     fb::Xpb tpb(Firebird::IXpbBuilder::TPB);
-    tpb.tag(isc_tpb_write).tag(isc_tpb_read_committed).tag(isc_tpb_rec_version);
+    tpb.tag(readOnly ? isc_tpb_read : isc_tpb_write)
+        .tag(isc_tpb_read_committed)
+        .tag(isc_tpb_rec_version);
     if (timeout > 0)
         tpb.tag(isc_tpb_wait).integer(isc_tpb_lock_timeout, timeout);
     else
@@ -302,9 +304,10 @@ void TransactionGuard::commit() {
     done_ = true;
 }
 
-TransactionScope::TransactionScope(Transaction &transaction) : transaction_(transaction) {
+TransactionScope::TransactionScope(Transaction &transaction, bool readOnly)
+    : transaction_(transaction) {
     if (!transaction_.isActive()) {
-        transaction_.start();
+        transaction_.start(readOnly);
         own_ = true;
     }
 }

@@ -104,8 +104,9 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
-    // Throws DbError when not connected; std::logic_error when already active.
-    void start();
+    // Throws DbError when not connected; std::logic_error when already active. A read-only
+    // transaction refuses every write and costs nothing to end: the engine writes no commit.
+    void start(bool readOnly = false);
     // Throws DbError (std::logic_error when not active); after a failed commit the transaction
     // is still active and must be rolled back.
     void commit();

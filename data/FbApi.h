@@ -90,10 +90,10 @@ struct Transaction::Private {
 };
 
 // Runs a piece of work in a transaction: the one given when it is active, else a transaction of
-// its own that commits after the work and rolls back on failure.
+// its own (read-only when asked) that commits after the work and rolls back on failure.
 class TransactionScope {
 public:
-    explicit TransactionScope(Transaction &transaction);
+    explicit TransactionScope(Transaction &transaction, bool readOnly = false);
     ~TransactionScope();
     TransactionScope(const TransactionScope &) = delete;
     TransactionScope &operator=(const TransactionScope &) = delete;

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 #include <atomic>
 #include <cstring>
 #include <stdexcept>
@@ -283,6 +285,7 @@ struct Statement::Private {
     // The prepared form.
     Firebird::IStatement *handle = nullptr;
     bool hasCursor = false;
+    bool isSelect = false;
     QList<FieldInfo> inputs;
     Firebird::IMessageMetadata *outMeta = nullptr;
     unsigned outLength = 0;
@@ -330,6 +333,7 @@ struct Statement::Private {
     };
     // maxRows < 0: all rows.
     Outcome run(bool keepRows, int maxRows);
+    Outcome attempt(bool keepRows, int maxRows, bool readOnlyWhenOwn);
     void findRefused(DbErrorDetails &details);
 };
 
@@ -354,6 +358,7 @@ void Statement::Private::prepare(Firebird::IAttachment *att, Firebird::ITransact
                 DbErrorKind::Other,
                 QStringLiteral("トランザクションの開始や終了は Transaction で行ってください。"));
         hasCursor = (handle->getFlags(st.get()) & Firebird::IStatement::FLAG_HAS_CURSOR) != 0;
+        isSelect = type == isc_info_sql_stmt_select;
 
         Firebird::IMessageMetadata *in = handle->getInputMetadata(st.get());
         if (st.failed())
@@ -662,15 +667,39 @@ Value Statement::Private::decode(const FieldInfo &f, const unsigned char *row,
     }
 }
 
+// A select run outside any transaction goes in a read-only transaction of its own, which the
+// engine ends without writing a commit: a look-up costs no disk write. A select that writes after
+// all (a procedure drawing a number) is refused there and runs again in a read-write one.
 Statement::Private::Outcome Statement::Private::run(bool keepRows, int maxRows) {
+    try {
+        return attempt(keepRows, maxRows, true);
+    } catch (const DbError &e) {
+        if (!e.gdsCodes().contains(isc_read_only_trans))
+            throw;
+    }
+    return attempt(keepRows, maxRows, false);
+}
+
+Statement::Private::Outcome Statement::Private::attempt(bool keepRows, int maxRows,
+                                                        bool readOnlyWhenOwn) {
     Connection &conn = requireConnection();
     Transaction &tx = transaction ? *transaction : conn.transaction();
     if (&tx.connection() != &conn)
         throw std::logic_error("Statement: the transaction belongs to another connection");
     Firebird::IAttachment *att = conn.d->requireAttachment();
     try {
-        TransactionScope scope(tx);
-        Firebird::ITransaction *tra = scope.handle();
+        // Outside a transaction of the caller's, a statement not yet prepared is prepared in a
+        // read-only transaction of its own, which it runs in when it is a select.
+        std::optional<TransactionScope> scope;
+        if (!tx.isActive() && readOnlyWhenOwn && (!handle || isSelect)) {
+            scope.emplace(tx, true);
+            prepare(att, scope->handle());
+            if (!isSelect)
+                scope.reset();
+        }
+        if (!scope)
+            scope.emplace(tx, false);
+        Firebird::ITransaction *tra = scope->handle();
         prepare(att, tra);
         checkLengths();
         Message in;
@@ -721,7 +750,7 @@ Statement::Private::Outcome Statement::Private::run(bool keepRows, int maxRows) 
             if (st.failed())
                 outcome.affected = 0;
         }
-        scope.commit();
+        scope->commit();
         return outcome;
     } catch (const DbError &e) {
         DbErrorDetails details = e.details();

@@ -190,6 +190,34 @@ TEST_F(StatementTest, ProceduresAnswerThroughOpen) {
     EXPECT_EQ(inserted.value(0, u"V"), Value(QStringLiteral("七")));
 }
 
+// A look-up outside any transaction runs read-only (no commit for the engine to write); a select
+// that writes after all runs again read-write and keeps what it wrote, and a transaction of the
+// caller's is used as it is.
+TEST_F(StatementTest, LookUpsOutsideATransactionAreReadOnly) {
+    const QString readOnly = QStringLiteral("SELECT MON$READ_ONLY FROM MON$TRANSACTIONS "
+                                            "WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION");
+    EXPECT_EQ(Statement(c, readOnly).singleValue().toInt(), 1);
+    {
+        Transaction tx(c);
+        tx.start();
+        Statement inside(c, readOnly);
+        inside.setTransaction(&tx);
+        EXPECT_EQ(inside.singleValue().toInt(), 0);
+    }
+
+    Statement(c, QStringLiteral("CREATE PROCEDURE STORE_ONE (ID INTEGER) RETURNS (STORED "
+                                "INTEGER) AS BEGIN INSERT INTO KINDS (ID) VALUES (::ID); STORED = "
+                                "ID; SUSPEND; END"))
+        .execute();
+    Statement writing(c, QStringLiteral("SELECT STORED FROM STORE_ONE(:ID)"));
+    writing.setParam(QStringLiteral("ID"), 501);
+    EXPECT_EQ(writing.singleValue().toInt(), 501);
+    EXPECT_EQ(Statement(c, QStringLiteral("SELECT count(*) FROM KINDS WHERE ID = 501"))
+                  .singleValue()
+                  .toInt(),
+              1);
+}
+
 // A SJIS_0208 VARCHAR(10) holds 10 characters, full-width or not. A parameter is checked in
 // characters; a literal in the SQL only against the column's 20 bytes, and a value of more than
 // 10 characters stored that way cannot be read back through the UTF8 connection.
