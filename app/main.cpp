@@ -99,7 +99,9 @@ int main(int argc, char **argv) {
 
     int rc = 0;
     {
-        vornex::TSUM sum;
+        // The program's update module: its downloads stay in the user's cache folder, and the
+        // result of an update installed since the last start is taken in here.
+        vornex::TSUM sum{vornex::TSUMOptions{}};
         vornex::ScopedSUM installSUM(sum);
         auto menu = std::make_unique<vornex::TMenuForm>();
         auto settings = std::make_unique<vornex::TCtrlMstForm>();
