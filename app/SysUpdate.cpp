@@ -85,7 +85,7 @@ LOG="$DL/update.log"
 STAGE="$DL/stage"
 BACKUP="$DL/backup"
 MANIFEST="$DL/installed-files"
-exec </dev/null >>"$LOG" 2>&1
+exec </dev/null >"$LOG" 2>&1
 
 say() { printf '%s %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$*"; }
 

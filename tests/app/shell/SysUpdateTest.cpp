@@ -17,9 +17,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -123,8 +125,11 @@ protected:
         return routes;
     }
 
+    // Options for the program folder, trusting `server` alone, whose address is the user's
+    // "updatepath".
     TSUMOptions options(const HttpsTestServer &server) {
         writeFile(root.filePath("ca.pem"), server.certificatePem());
+        RegistryWriteString(QStringLiteral("updatepath"), server.url(QStringLiteral("/")));
         TSUMOptions o;
         o.programFolder = program;
         o.exeFile = QStringLiteral("vornex");
@@ -227,8 +232,9 @@ TEST_F(SysUpdateTest, PackagesFailingTheSignatureCheckAreDeleted) {
         EXPECT_EQ(sum.UpdateChk(), c.offered);
         EXPECT_EQ(QFile::exists(download + "/main.tar"), c.mainKept);
         EXPECT_EQ(QFile::exists(download + "/report2.tar"), c.reportKept);
-        if (!c.mainKept)
-            EXPECT_TRUE(logLines().filter(QStringLiteral("署名エラー(main.tar)")).size() > 0);
+        if (!c.mainKept) {
+            EXPECT_FALSE(logLines().filter(QStringLiteral("署名エラー(main.tar)")).isEmpty());
+        }
     }
 }
 
@@ -265,8 +271,9 @@ TEST_F(SysUpdateTest, NoUpdateWithoutATrustedServerOrAList) {
     }
     {
         SCOPED_TRACE("empty updatepath");
+        const TSUMOptions o = options(server);
         RegistryWriteString(QStringLiteral("updatepath"), QString());
-        TSUM sum(options(server));
+        TSUM sum(o);
         EXPECT_FALSE(sum.UpdateChk());
         EXPECT_TRUE(logLines().contains("updatepath(" + server.url(QStringLiteral("/")) + ")"));
     }
@@ -435,6 +442,7 @@ TEST_F(UpdateScriptTest, AFailedUpdateLeavesTheOldFilesAndLastupdate) {
         SCOPED_TRACE(c.what);
         QFile::remove(program + "/starts.txt");
         QFile::remove(program + "/zz");
+        QFile::remove(programFile(QStringLiteral("action.log")));
         if (c.blockInstall)
             writeFile(program + "/zz", "a file where a folder would go");
         sink->shown.clear();
