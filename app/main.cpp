@@ -85,9 +85,13 @@ int main(int argc, char **argv) {
     // opens the database beside the executable; when none can be opened it offers that file in
     // the save dialog and creates it.
     vornex::TDMOptions options;
-    options.chooser = std::make_shared<vornex::DatabaseFileDialog>();
+    const auto chooser = std::make_shared<vornex::DatabaseFileDialog>();
+    options.chooser = chooser;
     vornex::TDM dm(std::move(options));
     vornex::ScopedDM installDM(dm);
+    // A database just chosen in the first-start dialog with its demo-data box ticked.
+    if (chooser->demoRequested() && dm.FDConnection1.isConnected())
+        vornex::FillWithDemoData();
     if (dm.TerminateRequested) {
         std::fputs(
             "Vornex: データベースに接続できないため終了します。No database could be opened.\n",
