@@ -77,7 +77,7 @@ const char *const kScript = R"SH(#!/bin/bash
 # ones are in place, and put back if one cannot be), leaves a mark for the next start, and
 # starts the program again.
 set -u
-umask 077
+umask 022
 
 @VALUES@
 

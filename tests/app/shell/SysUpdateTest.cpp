@@ -100,6 +100,11 @@ protected:
                               tree, privateKey, root.filePath("out/" + name)};
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
             writeFile(tree + "/" + it.key(), it.value());
+            if (it.key().endsWith(QStringLiteral(".sh"))) // a program: executable for everyone
+                QFile::setPermissions(tree + "/" + it.key(),
+                                      QFile::permissions(tree + "/" + it.key()) |
+                                          QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                          QFileDevice::ExeOther);
             arguments << it.key();
         }
         QByteArray output;
@@ -372,12 +377,15 @@ protected:
 };
 
 TEST_F(UpdateScriptTest, InstallsASignedPackageAndStartsTheProgramAgain) {
-    const auto main = package("main-2.tar", {{"data.txt", "new"}, {"Report/01.fr3", "template"}});
+    const auto main =
+        package("main-2.tar",
+                {{"data.txt", "new"}, {"Report/01.fr3", "template"}, {"tool.sh", "#!/bin/sh\n"}});
     HttpsTestServer server(publish({"main-2.tar"}, {{"main-2.tar", main}}));
     ASSERT_TRUE(updateWhileTheProgramRuns(server));
     EXPECT_EQ(readFile(program + "/data.txt"), QByteArray("new"));
     EXPECT_EQ(readFile(program + "/Report/01.fr3"), QByteArray("template"));
     EXPECT_EQ(readFile(program + "/keep.txt"), QByteArray("untouched"));
+    EXPECT_TRUE(QFile::permissions(program + "/tool.sh") & QFileDevice::ExeOther);
     EXPECT_EQ(readFile(program + "/starts.txt"), QByteArray("started\n"));
     EXPECT_EQ(lastupdateAfterRestart(server), QStringLiteral("main-2.tar"));
     EXPECT_TRUE(logLines().contains(QStringLiteral("アップデート完了(main-2.tar)")));
