@@ -36,7 +36,8 @@ if [ -z "$build" ]; then
     build=$root/build-release
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNEX_BUILD_TESTS=OFF \
         >/dev/null
-    cmake --build "$build" --target vornex vornex-batch vornex-report program_files
+    # As scripts/run.sh builds it, so that a build folder of run.sh is only brought up to date.
+    cmake --build "$build"
 fi
 bin=$build/bin
 for file in vornex vornex-batch vornex-report schema Report; do
