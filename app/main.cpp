@@ -85,9 +85,13 @@ int main(int argc, char **argv) {
     // opens the database beside the executable; when none can be opened it offers that file in
     // the save dialog and creates it.
     vornex::TDMOptions options;
-    options.chooser = std::make_shared<vornex::DatabaseFileDialog>();
+    const auto chooser = std::make_shared<vornex::DatabaseFileDialog>();
+    options.chooser = chooser;
     vornex::TDM dm(std::move(options));
     vornex::ScopedDM installDM(dm);
+    // A database just chosen in the first-start dialog with its demo-data box ticked.
+    if (chooser->demoRequested() && dm.FDConnection1.isConnected())
+        vornex::FillWithDemoData();
     if (dm.TerminateRequested) {
         std::fputs(
             "Vornex: データベースに接続できないため終了します。No database could be opened.\n",
@@ -99,7 +103,9 @@ int main(int argc, char **argv) {
 
     int rc = 0;
     {
-        vornex::TSUM sum;
+        // The program's update module: its downloads stay in the user's cache folder, and the
+        // result of an update installed since the last start is taken in here.
+        vornex::TSUM sum{vornex::TSUMOptions{}};
         vornex::ScopedSUM installSUM(sum);
         auto menu = std::make_unique<vornex::TMenuForm>();
         auto settings = std::make_unique<vornex::TCtrlMstForm>();

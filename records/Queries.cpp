@@ -705,3 +705,17 @@ DataSet ImportedRideKeys(const QDate &from, const QDate &to) {
 }
 
 } // namespace vornex::query
+
+namespace vornex::query {
+
+bool HoldsNoCompanyData() {
+    db::Statement statement(
+        DM->FDConnection1,
+        QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM M10V)"
+                       " OR EXISTS (SELECT 1 FROM M20V) OR EXISTS (SELECT 1 FROM M30V)"
+                       " OR EXISTS (SELECT 1 FROM M40V) OR EXISTS (SELECT 1 FROM M50V)"
+                       " OR EXISTS (SELECT 1 FROM T10V) OR EXISTS (SELECT 1 FROM T20V)"));
+    return statement.open().isEmpty();
+}
+
+} // namespace vornex::query

@@ -199,3 +199,13 @@ DataSet RideImportVehicles();
 DataSet ImportedRideKeys(const QDate &from, const QDate &to);
 
 } // namespace vornex::query
+
+// --- First start
+
+namespace vornex::query {
+
+// Whether the database holds no live master row, daily report or payment: demo data is written
+// only into such a database.
+bool HoldsNoCompanyData();
+
+} // namespace vornex::query

@@ -82,9 +82,9 @@ TlsIdentity makeTlsIdentity() {
 // One connection: reads the request head, records its target, answers and closes.
 class Session : public QObject {
 public:
-    Session(QSslSocket *socket, const HttpsTestServer::Answer &answer, std::shared_ptr<void> state,
+    Session(QSslSocket *socket, const HttpsTestServer::Routes &routes, std::shared_ptr<void> state,
             QMutex *mutex, QList<QByteArray> *targets)
-        : QObject(socket), socket_(socket), answer_(answer), state_(std::move(state)),
+        : QObject(socket), socket_(socket), routes_(routes), state_(std::move(state)),
           mutex_(mutex), targets_(targets) {
         connect(socket_, &QSslSocket::readyRead, this, [this] { read(); });
         connect(socket_, &QSslSocket::disconnected, socket_, &QObject::deleteLater);
@@ -101,22 +101,34 @@ private:
         answered_ = true;
         const QByteArray firstLine = buffer_.left(buffer_.indexOf("\r\n"));
         const QList<QByteArray> parts = firstLine.split(' ');
+        const QByteArray target = parts.size() >= 2 ? parts.at(1) : QByteArray();
         {
             QMutexLocker lock(mutex_);
-            targets_->append(parts.size() >= 2 ? parts.at(1) : QByteArray());
+            targets_->append(target);
         }
-        QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer_.status) +
-                           (answer_.status == 200 ? " OK" : " Error") + "\r\n";
-        reply += "Content-Type: " + answer_.contentType + "\r\n";
-        reply += "Content-Length: " + QByteArray::number(answer_.body.size()) + "\r\n";
+        HttpsTestServer::Answer answer;
+        if (const auto any = routes_.constFind(QByteArray()); any != routes_.cend())
+            answer = *any;
+        else if (const auto it = routes_.constFind(target.split('?').first()); it != routes_.cend())
+            answer = *it;
+        else
+            answer = {404, "text/plain", "not found"};
+        if (answer.stall)
+            return;
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) +
+                           (answer.status == 200 ? " OK" : " Error") + "\r\n";
+        reply += "Content-Type: " + answer.contentType + "\r\n";
+        reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+        for (const QByteArray &header : std::as_const(answer.headers))
+            reply += header + "\r\n";
         reply += "Connection: close\r\n\r\n";
-        reply += answer_.body;
+        reply += answer.body;
         socket_->write(reply);
         socket_->disconnectFromHost();
     }
 
     QSslSocket *socket_;
-    HttpsTestServer::Answer answer_;
+    HttpsTestServer::Routes routes_;
     std::shared_ptr<void> state_;
     QMutex *mutex_;
     QList<QByteArray> *targets_;
@@ -126,9 +138,8 @@ private:
 
 class Listener : public QTcpServer {
 public:
-    Listener(const TlsIdentity &identity, const HttpsTestServer::Answer &answer,
-             std::function<void(QSslSocket *)> adopt)
-        : certificate_(identity.certificatePem), key_(identity.keyPem, QSsl::Ec), answer_(answer),
+    Listener(const TlsIdentity &identity, std::function<void(QSslSocket *)> adopt)
+        : certificate_(identity.certificatePem), key_(identity.keyPem, QSsl::Ec),
           adopt_(std::move(adopt)) {}
 
 protected:
@@ -148,21 +159,20 @@ protected:
 private:
     QSslCertificate certificate_;
     QSslKey key_;
-    HttpsTestServer::Answer answer_;
     std::function<void(QSslSocket *)> adopt_;
 };
 
 class HttpsTestServer::Thread : public QThread {
 public:
-    Thread(TlsIdentity identity, Answer answer, std::shared_ptr<State> state)
-        : identity_(std::move(identity)), answer_(std::move(answer)), state_(std::move(state)) {}
+    Thread(TlsIdentity identity, Routes routes, std::shared_ptr<State> state)
+        : identity_(std::move(identity)), routes_(std::move(routes)), state_(std::move(state)) {}
 
     std::promise<quint16> ready;
 
 protected:
     void run() override {
-        Listener listener(identity_, answer_, [this](QSslSocket *socket) {
-            new Session(socket, answer_, state_, &state_->mutex, &state_->targets);
+        Listener listener(identity_, [this](QSslSocket *socket) {
+            new Session(socket, routes_, state_, &state_->mutex, &state_->targets);
         });
         if (!listener.listen(QHostAddress::LocalHost, 0)) {
             ready.set_value(0);
@@ -174,13 +184,16 @@ protected:
 
 private:
     TlsIdentity identity_;
-    Answer answer_;
+    Routes routes_;
     std::shared_ptr<State> state_;
 };
 
 HttpsTestServer::HttpsTestServer(Answer answer)
+    : HttpsTestServer(Routes{{QByteArray(), std::move(answer)}}) {}
+
+HttpsTestServer::HttpsTestServer(Routes routes)
     : identity_(makeTlsIdentity()), state_(std::make_shared<State>()),
-      thread_(std::make_unique<Thread>(identity_, std::move(answer), state_)) {
+      thread_(std::make_unique<Thread>(identity_, std::move(routes), state_)) {
     auto ready = thread_->ready.get_future();
     thread_->start();
     port_ = ready.get();

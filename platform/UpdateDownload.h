@@ -1,0 +1,45 @@
+#pragma once
+
+// The online update's side of the platform: downloading a file over HTTPS, the names a package
+// may have, and the check of a package's detached Ed25519 signature.
+
+#include <QString>
+#include <QUrl>
+
+namespace vornex {
+
+struct DownloadSettings {
+    // PEM file of the certificates to trust instead of the system's trust store; empty: the
+    // system's store. The server's certificate and host name are verified in either case.
+    QString caFile;
+    int connectTimeoutSeconds = 10;
+    // The whole transfer of one file.
+    int totalTimeoutSeconds = 600;
+    // A transfer slower than one byte a second for this long is given up (a stalled server).
+    int stallSeconds = 30;
+    // Larger files are refused.
+    qint64 maxBytes = qint64(1) << 30;
+};
+
+// Downloads `url` into `destination`, replacing it. Only https, with the server's certificate
+// and host verified; a redirect may only lead to https again. The data goes to
+// destination + ".part" first and replaces `destination` only when the whole file arrived with
+// HTTP status 200; on any failure `destination` no longer exists and `error` (when given) says
+// why in one line, without the address's query. Blocks the calling thread for at most the
+// time-outs of `settings`.
+bool DownloadFile(const QUrl &url, const QString &destination, const DownloadSettings &settings,
+                  QString *error = nullptr);
+
+// A package name as it may appear in the update list and reach the update script: a letter or
+// digit, then letters, digits, '.', '_', '-', ending in ".tar" or ".tar.gz", at most 100
+// characters; so never a folder, never "..", never a character the shell would read.
+bool IsValidPackageName(const QString &name);
+
+// Whether `signatureFile` holds a valid Ed25519 signature (64 bytes, as `openssl pkeyutl -sign
+// -rawin` writes it) of the whole of `file`, made with the private key belonging to the public
+// key in the PEM file `publicKeyFile`. A missing or unreadable file, a key that is not Ed25519
+// and a wrong signature all answer false, with the reason in `error` when given.
+bool VerifyPackageSignature(const QString &file, const QString &signatureFile,
+                            const QString &publicKeyFile, QString *error = nullptr);
+
+} // namespace vornex
