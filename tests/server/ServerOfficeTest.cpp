@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 using namespace vornex;
 using namespace vornex::test;
@@ -501,4 +502,81 @@ TEST(OfficeServerConfig, ReadsDebiansAdminPasswordFile) {
         EXPECT_EQ(setup::readDebianAdminPassword(file), c.password) << c.content;
     }
     EXPECT_EQ(setup::readDebianAdminPassword(dir.filePath(QStringLiteral("none"))), std::nullopt);
+}
+
+// The commands as the administrator and a PC run them: the password typed on standard input,
+// the generated one printed once, the second run quiet, a refused connect leaving the PC as it
+// was.
+TEST_F(OfficeServer, TheCommandsPrintThePasswordOnceAndLeaveARefusedPcAsItWas) {
+    QTemporaryDir program;
+    const QString batch = program.filePath(QStringLiteral("vornex-batch"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VORNEX_BATCH_EXECUTABLE), batch));
+    QDir(program.path()).mkpath(QStringLiteral("schema"));
+    for (const QString &file : QDir(sourceDir() + QStringLiteral("/schema"))
+                                   .entryList({QStringLiteral("make_*.sql")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(sourceDir() + QStringLiteral("/schema/") + file,
+                                program.filePath(QStringLiteral("schema/") + file)));
+    const auto run = [&](const QStringList &arguments, const QString &input) {
+        QProcess process;
+        process.setWorkingDirectory(program.path());
+        process.start(batch, arguments);
+        EXPECT_TRUE(process.waitForStarted(-1));
+        process.write((input + QLatin1Char('\n')).toUtf8());
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return std::tuple{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                          QString::fromUtf8(process.readAllStandardError())};
+    };
+
+    QTemporaryDir folder(QDir(TestServer::folder()).filePath(QStringLiteral("cli-XXXXXX")));
+    ConfigCopy config;
+    const QStringList setupArguments = {QStringLiteral("server-setup"),
+                                        QStringLiteral("--no-service"),
+                                        QStringLiteral("--config"),
+                                        config.path(),
+                                        QStringLiteral("--server"),
+                                        TestServer::byName(),
+                                        QStringLiteral("--listen"),
+                                        QStringLiteral("127.0.0.1"),
+                                        QStringLiteral("--port"),
+                                        QString::number(serverPort()),
+                                        QStringLiteral("--folder"),
+                                        folder.path(),
+                                        QStringLiteral("--user"),
+                                        QStringLiteral("vxcli"),
+                                        QStringLiteral("--admin-password-file"),
+                                        QStringLiteral("-")};
+    const auto [code, out, err] = run(setupArguments, sysdbaPassword());
+    ASSERT_EQ(code, 0) << out.toStdString() << err.toStdString();
+    static const QRegularExpression shown(
+        QStringLiteral("(?m)^  パスワード \\(password\\): ([A-Za-z0-9]{24})$"));
+    const QRegularExpressionMatch match = shown.match(out);
+    ASSERT_TRUE(match.hasMatch()) << out.toStdString();
+    const QString password = match.captured(1);
+    EXPECT_EQ(out.count(password), 1);
+    EXPECT_TRUE(out.contains(QStringLiteral("  利用者 (user):     VXCLI")));
+    EXPECT_FALSE(folderHolds(program.path(), password));
+
+    const auto [code2, out2, err2] = run(setupArguments, sysdbaPassword());
+    EXPECT_EQ(code2, 0) << err2.toStdString();
+    EXPECT_TRUE(out2.contains(QStringLiteral("変更はありません"))) << out2.toStdString();
+    EXPECT_FALSE(out2.contains(QStringLiteral("パスワード (password)")));
+
+    const QString database =
+        TestServer::byName() + QLatin1Char(':') + folder.filePath(QStringLiteral("vornex.fdb"));
+    const auto [code3, out3, err3] = run(
+        {QStringLiteral("connect"), database, QStringLiteral("--user"), QStringLiteral("VXCLI")},
+        password + QStringLiteral("x"));
+    EXPECT_EQ(code3, 1);
+    EXPECT_TRUE(err3.contains(QStringLiteral("利用者名またはパスワードが違います")))
+        << err3.toStdString();
+    EXPECT_TRUE(err3.contains(QStringLiteral("設定は変更していません")));
+    EXPECT_FALSE(QFileInfo::exists(program.filePath(QStringLiteral("vornex.ini"))));
+    EXPECT_FALSE((out3 + err3).contains(password));
+
+    EXPECT_EQ(std::get<0>(run({QStringLiteral("connect"), database}, password)), 2);
+
+    db::Connection admin;
+    admin.open(adminSettings());
+    admin.executeImmediate(QStringLiteral("DROP USER VXCLI USING PLUGIN Srp"));
 }
