@@ -33,6 +33,9 @@ TDbConnectForm::TDbConnectForm(QWidget *parent) : QDialog(parent) {
     ResultLabel = new QLabel(this);
     ResultLabel->setObjectName(QStringLiteral("ResultLabel"));
     ResultLabel->setWordWrap(true);
+    ResultLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Room for the longest answer (four lines), so the dialog keeps its size whatever it says.
+    ResultLabel->setMinimumHeight(ResultLabel->fontMetrics().lineSpacing() * 4 + 4);
     ConnectBtn = new QPushButton(QStringLiteral("接続を確かめて保存"), this);
     ConnectBtn->setObjectName(QStringLiteral("ConnectBtn"));
     ConnectBtn->setDefault(true);
@@ -70,6 +73,7 @@ void TDbConnectForm::load() {
 }
 
 void TDbConnectForm::tryAndSave() {
+    ResultLabel->clear();
     if (DatabaseEdit->text().trimmed().isEmpty()) {
         DatabaseEdit->setFocus();
         ShowError(QStringLiteral("接続先を入力してください。"));
