@@ -2,6 +2,7 @@
 
 #include "Backup.h"
 #include "Connection.h"
+#include "ConnectionCheck.h"
 #include "DbError.h"
 #include "ScriptRunner.h"
 #include "Statement.h"
@@ -180,15 +181,29 @@ public:
                        .filePath(QStringLiteral(".vornex-setup-%1.fdb")
                                      .arg(QRandomGenerator::system()->generate(), 8, 16,
                                           QLatin1Char('0')));
-        try {
-            connection_.create(settings(scratch_));
-        } catch (const db::DbError &e) {
-            throw SetupFailure{
-                QStringLiteral("サーバーに管理者 SYSDBA で接続できません。"
-                               "サーバーが動いているか、SYSDBA のパスワード（Debian では "
-                               "/etc/firebird/3.0/SYSDBA.password）を確かめてください。\n") +
-                e.text()};
+        // A server restarted a moment ago may not listen yet.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                connection_.create(settings(scratch_));
+                return;
+            } catch (const db::DbError &e) {
+                const db::ConnectionProblem problem = db::classifyConnectionProblem(e);
+                const bool notYet = problem == db::ConnectionProblem::ServerUnreachable ||
+                                    problem == db::ConnectionProblem::PortClosed;
+                if (notYet && options.manageService && attempt < 20) {
+                    QThread::msleep(500);
+                    continue;
+                }
+                failToAttach(e);
+            }
         }
+    }
+    [[noreturn]] static void failToAttach(const db::DbError &e) {
+        throw SetupFailure{
+            QStringLiteral("サーバーに管理者 SYSDBA で接続できません。"
+                           "サーバーが動いているか、SYSDBA のパスワード（Debian では "
+                           "/etc/firebird/3.0/SYSDBA.password）を確かめてください。\n") +
+            e.text()};
     }
     ~AdminSession() {
         connection_.close();
@@ -360,13 +375,28 @@ bool applyConfigValues(QStringList &lines, const QList<std::pair<QString, QStrin
     return changed;
 }
 
-ServerSetupResult runServerSetup(const ServerSetupOptions &options,
+ServerSetupResult runServerSetup(const ServerSetupOptions &given,
                                  const AdminPassword &adminPassword, const SetupReport &report) {
+    ServerSetupOptions options = given;
+    // The system's server listening on one address of the office network no longer answers on
+    // "localhost": the set-up reaches it where it listens.
+    if (options.server == QLatin1String("localhost")) {
+        if (!options.listen.isEmpty())
+            options.server = options.listen.contains(u':')
+                                 ? QLatin1Char('[') + options.listen + QLatin1Char(']')
+                                 : options.listen;
+        if (options.port != 3050)
+            options.server += QStringLiteral("/%1").arg(options.port);
+    }
     ServerSetupResult result;
     const QString user = upper(options.user);
     result.user = user;
     const QString target = QDir(options.folder).filePath(kDatabaseFile);
-    QString host = options.hostName.isEmpty() ? QSysInfo::machineHostName() : options.hostName;
+    // The PCs find the server by the name given, else by the one address it listens on, else by
+    // its host name.
+    QString host = !options.hostName.isEmpty() ? options.hostName
+                   : !options.listen.isEmpty() ? options.listen
+                                               : QSysInfo::machineHostName();
     if (options.port != 3050)
         host += QStringLiteral("/%1").arg(options.port);
     result.connectionString = host + QLatin1Char(':') + target;
@@ -411,7 +441,6 @@ ServerSetupResult runServerSetup(const ServerSetupOptions &options,
         if (options.manageService) {
             if (configChanged || !serviceActive()) {
                 restartService(report);
-                QThread::msleep(1000);
             }
         } else if (configChanged) {
             report(QStringLiteral("新しい設定はサーバーの再起動で有効になります（再起動は"
