@@ -1,6 +1,5 @@
 #include "ConnectionCheck.h"
 
-#include "DataModule.h"
 #include "IniFile.h"
 #include "Statement.h"
 
@@ -74,7 +73,7 @@ QString hostOnly(const QString &server) {
         return close > 0 ? server.mid(1, close - 1) : server.mid(1);
     }
     const qsizetype at = std::max(server.lastIndexOf(u'/'), server.lastIndexOf(u':'));
-    return at > 0 ? server.left(at) : server;
+    return at > 0 && server.count(u':') <= 1 ? server.left(at) : server;
 }
 
 } // namespace
@@ -100,18 +99,27 @@ ConnectionProblem classifyConnectionProblem(const DbError &error) {
 }
 
 QString serverOf(const QString &database) {
-    return isRemoteDatabase(database) ? TDM::GetHost(database) : QString();
+    const QString db = database.trimmed();
+    if (!isRemoteDatabase(db))
+        return {};
+    const qsizetype scheme = db.indexOf(QLatin1String("://"));
+    if (scheme > 0 && !db.startsWith(u'[')) {
+        // "inet://dbhost:3051/path": the authority.
+        const qsizetype slash = db.indexOf(u'/', scheme + 3);
+        return db.mid(scheme + 3, slash < 0 ? -1 : slash - (scheme + 3));
+    }
+    // "dbhost:path", "dbhost/3051:path", "[::1]:path", "[::1]/3051:path".
+    const qsizetype close = db.startsWith(u'[') ? db.indexOf(u']') : -1;
+    return db.left(db.indexOf(u':', close < 0 ? 0 : close));
 }
 
 int portOf(const QString &database) {
     const QString server = serverOf(database);
-    // "dbhost/3051", or the "host:3051" of an "inet://host:3051/path" URL; a bracketed IPv6
+    // The port after the host: "dbhost/3051", "dbhost:3051" of a URL, "[::1]/3051"; a bracketed
     // address keeps its colons inside the brackets.
     const qsizetype close = server.lastIndexOf(u']');
-    const qsizetype slash = server.lastIndexOf(u'/');
-    const qsizetype colon = server.lastIndexOf(u':');
-    const qsizetype at = std::max(slash, colon);
-    if (at > close) {
+    const qsizetype at = std::max(server.lastIndexOf(u'/'), server.lastIndexOf(u':'));
+    if (at > close && (close >= 0 || server.count(u':') <= 1)) {
         bool ok = false;
         const int port = server.mid(at + 1).toInt(&ok);
         if (ok && port > 0 && port < 65536)
@@ -123,9 +131,10 @@ int portOf(const QString &database) {
 QString connectionProblemMessage(ConnectionProblem problem, const ConnectionSettings &settings,
                                  const QString &detail) {
     const QString server = hostOnly(serverOf(settings.database));
-    const QString path = isRemoteDatabase(settings.database)
-                             ? settings.database.mid(settings.database.indexOf(u':') + 1)
-                             : settings.database;
+    const QString path =
+        isRemoteDatabase(settings.database)
+            ? settings.database.trimmed().mid(serverOf(settings.database).size() + 1)
+            : settings.database;
     switch (problem) {
     case ConnectionProblem::None:
         return QStringLiteral("接続できました。");

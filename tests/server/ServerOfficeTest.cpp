@@ -24,8 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -47,6 +51,21 @@ int serverPort() {
 
 QString sysdbaPassword() {
     return TestServer::credentials()->read(TestServer::passwordKey()).value_or(QString());
+}
+
+// A TCP port of 127.0.0.1 that nobody listens on.
+int unusedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
 }
 
 bool fileHolds(const QString &path, const QString &secret) {
@@ -289,8 +308,8 @@ TEST_F(OfficeServer, RefusedConnectionsSayWhatIsWrong) {
         admin.executeImmediate(QStringLiteral("CREATE USER VXCLERK PASSWORD '%1' USING PLUGIN Srp")
                                    .arg(clerkPassword));
     }
-    // A port on 127.0.0.1 where nothing listens: the server's port + 1 when it is free.
-    const int closedPort = serverPort() + 1;
+    // A port on 127.0.0.1 where nothing listens: one the system just gave out and took back.
+    const int closedPort = unusedPort();
 
     using Change = std::function<void(db::ConnectionSettings &)>;
     const struct {
@@ -336,8 +355,9 @@ TEST_F(OfficeServer, RefusedConnectionsSayWhatIsWrong) {
         if (says.contains(QLatin1String("%1")))
             says = says.arg(closedPort);
         EXPECT_TRUE(check.message.contains(says)) << check.message.toStdString();
-        if (c.problem == db::ConnectionProblem::None)
+        if (c.problem == db::ConnectionProblem::None) {
             EXPECT_TRUE(check.encrypted);
+        }
         for (const QString &text : {check.message, check.detail}) {
             EXPECT_FALSE(text.contains(password_));
             EXPECT_FALSE(text.contains(clerkPassword));
