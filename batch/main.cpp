@@ -7,6 +7,7 @@
 #include "Backup.h"
 #include "BatchSession.h"
 #include "Common.h"
+#include "ConnectionCheck.h"
 #include "DM_Busyo.h"
 #include "DM_Hacyakuchi.h"
 #include "DM_Musen.h"
@@ -17,11 +18,13 @@
 #include "DemoData.h"
 #include "Errors.h"
 #include "InvoicePrint.h"
+#include "KeychainCredentials.h"
 #include "Kurikoshi.h"
 #include "MessageSink.h"
 #include "Queries.h"
 #include "RideImport.h"
 #include "SeikyuKeisan.h"
+#include "ServerSetup.h"
 #include "ZipNoKensaku.h"
 
 #include <QCoreApplication>
@@ -35,9 +38,14 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <iostream>
+#include <string>
+
 #include <functional>
 #include <memory>
 #include <optional>
+#include <termios.h>
+#include <unistd.h>
 
 namespace vornex::batch {
 namespace {
@@ -120,6 +128,23 @@ const QString kHelp = QStringLiteral(
     "  import-postcodes FILE\n"
     "      郵便番号データを取り込みます。Replaces the postcode table beside the executable with\n"
     "      the postal service's national file FILE (KEN_ALL.CSV, Shift-JIS). Needs no database.\n"
+    "  server-setup [--folder DIR] [--user NAME] [--from FILE] [--listen ADDRESS] [--port N]\n"
+    "               [--host-name NAME] [--config FILE] [--admin-password-file FILE|-]\n"
+    "               [--server SERVER] [--os-user NAME] [--new-password] [--no-service]\n"
+    "      事務所のサーバーを設定します（サーバーのパソコンで root が実行）。Sets up the office\n"
+    "      server on Debian 12: installs and enables firebird3.0-server when missing, creates\n"
+    "      the program's database user NAME (VORNEX) with a generated password, creates the\n"
+    "      database DIR/vornex.fdb (DIR: /var/lib/vornex) owned by that user, or moves FILE\n"
+    "      there, requires encrypted traffic and listens on ADDRESS (every address) port N\n"
+    "      (3050) in FILE of --config (/etc/firebird/3.0/firebird.conf). SYSDBA's password is\n"
+    "      read from --admin-password-file (/etc/firebird/3.0/SYSDBA.password; \"-\": standard\n"
+    "      input). The generated password is shown once and saved nowhere. A second run changes\n"
+    "      nothing. --no-service skips the package and systemctl steps.\n"
+    "  connect DATABASE --user NAME\n"
+    "      このパソコンをサーバーのデータベースにつなぎます。Tries DATABASE (\"host:/path\") as\n"
+    "      user NAME with the password typed at the prompt (or one line of standard input);\n"
+    "      when it works, names it in vornex.ini and files the password in the credential\n"
+    "      store. Says what is wrong when it fails, and whether the traffic is encrypted.\n"
     "  help, --help\n"
     "      この説明。This text.\n"
     "  --version\n"
@@ -580,6 +605,146 @@ int importRides(BatchSession &session, const ParsedCommand &args) {
     }
 }
 
+// A secret typed at a prompt without echo, or one line of standard input when that is not a
+// terminal. Never taken from the command line, where other users could read it (ps).
+std::optional<QString> readSecret(const QString &prompt) {
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    termios saved{};
+    if (terminal) {
+        writeTo(stderr, prompt);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    const bool got = bool(std::getline(std::cin, line));
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        writeTo(stderr, QString());
+    }
+    if (!got)
+        return std::nullopt;
+    QString secret = QString::fromStdString(line);
+    if (secret.endsWith(u'\r'))
+        secret.chop(1);
+    return secret;
+}
+
+int serverSetup(BatchSession &session, const ParsedCommand &args) {
+    setup::ServerSetupOptions options;
+    const auto value = [&args](const char *name, QString &target) {
+        const QString key = QString::fromLatin1(name);
+        if (args.values.contains(key))
+            target = args.values.value(key);
+    };
+    value("--config", options.configFile);
+    value("--server", options.server);
+    value("--listen", options.listen);
+    value("--folder", options.folder);
+    value("--os-user", options.osOwner);
+    value("--user", options.user);
+    value("--from", options.from);
+    value("--host-name", options.hostName);
+    if (args.values.contains(QStringLiteral("--port")))
+        options.port = int(parseWhole(QStringLiteral("--port"),
+                                      args.values.value(QStringLiteral("--port")), 1, 65535));
+    options.manageService = !args.flags.contains(QStringLiteral("--no-service"));
+    options.newPassword = args.flags.contains(QStringLiteral("--new-password"));
+    options.folder = QFileInfo(options.folder).absoluteFilePath();
+    options.configFile = QFileInfo(options.configFile).absoluteFilePath();
+    if (!options.from.isEmpty())
+        options.from = QFileInfo(options.from).absoluteFilePath();
+    options.schemaFolder = QFileInfo(session.scriptPath(QStringLiteral("make_table.sql"))).path();
+    if (!setup::isPlainUserName(options.user))
+        throw UsageError{QStringLiteral("--user は英字で始まる英数字と _ です (a plain name): ") +
+                         options.user};
+    if (options.manageService && ::geteuid() != 0) {
+        err(QStringLiteral("server-setup は root で実行してください (run as root, e.g. sudo)"));
+        return kFailure;
+    }
+
+    const QString passwordFile =
+        args.values.value(QStringLiteral("--admin-password-file"),
+                          QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
+    // Read after the package step: installing the server writes Debian's password file.
+    const auto adminPassword = [&passwordFile]() -> std::optional<QString> {
+        std::optional<QString> password = passwordFile == QLatin1String("-")
+                                              ? readSecret(QStringLiteral("SYSDBA のパスワード: "))
+                                              : setup::readDebianAdminPassword(passwordFile);
+        if (!password || password->isEmpty())
+            return std::nullopt;
+        return password;
+    };
+    const setup::ServerSetupResult result =
+        setup::runServerSetup(options, adminPassword, [](const QString &line) { out(line); });
+    if (!result.ok) {
+        err(QStringLiteral("サーバーの設定は完了していません (server set-up not finished). "
+                           "上の説明に従って直してから、もう一度実行してください。"));
+        return kFailure;
+    }
+    out(QString());
+    out(result.changed ? QStringLiteral("サーバーの設定が完了しました (server set up).")
+                       : QStringLiteral("変更はありません。サーバーは設定済みです (nothing "
+                                        "changed; already set up)."));
+    out(QStringLiteral("各パソコンの設定 (for each PC):"));
+    out(QStringLiteral("  接続先 (database): ") + result.connectionString);
+    out(QStringLiteral("  利用者 (user):     ") + result.user);
+    if (result.generatedPassword) {
+        out(QStringLiteral("  パスワード (password): ") + *result.generatedPassword);
+        out(QStringLiteral(
+            "  このパスワードは今回だけ表示します。どこにも保存していません。控えて、"
+            "各パソコンで vornex-batch connect または環境設定から入力してください。"));
+        out(QStringLiteral("  (shown this once and stored nowhere: write it down for the PCs)"));
+    } else {
+        out(QStringLiteral("  パスワード: 以前に表示したものです（忘れたときは --new-password で"
+                           "新しくします）。"));
+    }
+    out(QStringLiteral("  各パソコンで: vornex-batch connect %1 --user %2")
+            .arg(result.connectionString, result.user));
+    return kSuccess;
+}
+
+int connectPc(BatchSession &session, const ParsedCommand &args) {
+    const QString database = args.positional.at(0).trimmed();
+    const QString user = args.values.value(QStringLiteral("--user")).trimmed();
+    if (user.isEmpty())
+        throw UsageError{QStringLiteral("connect には --user NAME が必要です (needs --user)")};
+    const std::optional<QString> password =
+        readSecret(QStringLiteral("%1 のパスワード: ").arg(user));
+    if (!password) {
+        err(QStringLiteral("パスワードが入力されませんでした (no password given)"));
+        return kFailure;
+    }
+    db::ConnectionSettings settings;
+    settings.database =
+        db::isRemoteDatabase(database) ? database : QFileInfo(database).absoluteFilePath();
+    settings.user = user.toUpper();
+    settings.password = *password;
+    KeychainCredentialStore store;
+    bool storeFailed = false;
+    const db::ConnectionCheck check =
+        connectThisPc(session.programFolder(), settings, store, &storeFailed);
+    if (!check.ok()) {
+        err(check.message);
+        if (check.problem == db::ConnectionProblem::Other || !check.detail.isEmpty())
+            err(QStringLiteral("(") + check.detail + QLatin1Char(')'));
+        err(QStringLiteral("設定は変更していません (settings unchanged)"));
+        return kFailure;
+    }
+    out(check.message);
+    if (storeFailed) {
+        err(QStringLiteral("パスワードを資格情報ストアに保存できませんでした。設定は変更して"
+                           "いません (the credential store refused the password): ") +
+            store.lastError());
+        return kFailure;
+    }
+    out(QStringLiteral("vornex.ini に接続先 %1 と利用者 %2 を保存し、パスワードを資格情報ストアに"
+                       "保存しました。")
+            .arg(settings.database, settings.user));
+    return kSuccess;
+}
+
 struct Command {
     CommandSyntax syntax;
     std::function<int(BatchSession &, const ParsedCommand &)> run;
@@ -606,6 +771,16 @@ const QMap<QString, Command> &commands() {
         {QStringLiteral("export-csv"), {{{}, {}, 2, 2}, exportCsv}},
         {QStringLiteral("invoices"), {{{}, {}, 2, 2}, invoices}},
         {QStringLiteral("import-postcodes"), {{{}, {}, 1, 1}, importPostcodes}},
+        {QStringLiteral("server-setup"),
+         {{{QStringLiteral("--config"), QStringLiteral("--server"), QStringLiteral("--listen"),
+            QStringLiteral("--port"), QStringLiteral("--folder"), QStringLiteral("--os-user"),
+            QStringLiteral("--user"), QStringLiteral("--from"), QStringLiteral("--host-name"),
+            QStringLiteral("--admin-password-file")},
+           {QStringLiteral("--no-service"), QStringLiteral("--new-password")},
+           0,
+           0},
+          serverSetup}},
+        {QStringLiteral("connect"), {{{QStringLiteral("--user")}, {}, 1, 1}, connectPc}},
         {QStringLiteral("import-rides"),
          {{{QStringLiteral("--profile")},
            {QStringLiteral("--dry-run"), QStringLiteral("--skip-faulty")},

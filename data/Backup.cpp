@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace vornex {
@@ -95,10 +96,11 @@ void waitForService(Firebird::IService *service) {
     }
 }
 
-// Attaches to the service manager of the settings' database, starts `action` on it with the
-// database and the nbackup file, and waits for its end. Throws DbError.
-void runNbackupService(const db::ConnectionSettings &settings, unsigned char action,
-                       const QString &backupFile) {
+// Attaches to the service manager of the settings' database, starts the service that `fill`
+// writes into the start block (given the database as that engine sees it), and waits for its
+// end. Throws DbError.
+void runService(const db::ConnectionSettings &settings,
+                const std::function<void(Xpb &start, const QString &databasePath)> &fill) {
     const ServiceTarget target = serviceTargetFor(settings.database);
     if (target.embedded)
         db::prepareEmbeddedEngine();
@@ -133,15 +135,22 @@ void runNbackupService(const db::ConnectionSettings &settings, unsigned char act
     } detachLater{service};
 
     Xpb start(Firebird::IXpbBuilder::SPB_START);
-    start.tag(action);
-    start.string(isc_spb_dbname, target.databasePath.toUtf8());
-    start.string(isc_spb_nbk_file, backupFile.toUtf8());
-    if (action == isc_action_svc_nbak)
-        start.integer(isc_spb_nbk_level, 0);
+    fill(start, target.databasePath);
     service->start(st.get(), start.length(), start.buffer());
     if (st.failed())
         st.raise();
     waitForService(service);
+}
+
+void runNbackupService(const db::ConnectionSettings &settings, unsigned char action,
+                       const QString &backupFile) {
+    runService(settings, [&](Xpb &start, const QString &databasePath) {
+        start.tag(action);
+        start.string(isc_spb_dbname, databasePath.toUtf8());
+        start.string(isc_spb_nbk_file, backupFile.toUtf8());
+        if (action == isc_action_svc_nbak)
+            start.integer(isc_spb_nbk_level, 0);
+    });
 }
 
 // The diagnostic file of a failed backup, in the program folder: never the password.
@@ -192,6 +201,23 @@ ServiceTarget serviceTargetFor(const QString &database) {
     target.databasePath = db.mid(colon + 1);
     target.onThisMachine = isThisMachine(server);
     return target;
+}
+
+void gbakBackup(const db::ConnectionSettings &settings, const QString &backupFile) {
+    runService(settings, [&](Xpb &start, const QString &databasePath) {
+        start.tag(isc_action_svc_backup);
+        start.string(isc_spb_dbname, databasePath.toUtf8());
+        start.string(isc_spb_bkp_file, backupFile.toUtf8());
+    });
+}
+
+void gbakRestore(const db::ConnectionSettings &settings, const QString &backupFile) {
+    runService(settings, [&](Xpb &start, const QString &databasePath) {
+        start.tag(isc_action_svc_restore);
+        start.string(isc_spb_bkp_file, backupFile.toUtf8());
+        start.string(isc_spb_dbname, databasePath.toUtf8());
+        start.integer(isc_spb_options, isc_spb_res_create);
+    });
 }
 
 void nbackupDatabase(const db::ConnectionSettings &settings, const QString &backupFile) {

@@ -47,6 +47,13 @@ ServiceTarget serviceTargetFor(const QString &database);
 // socket, which stops that server from accepting connections).
 void nbackupDatabase(const db::ConnectionSettings &settings, const QString &backupFile);
 
+// A logical copy (gbak) of the database of `settings` into `backupFile`, and the database of
+// `settings` created from such a copy. Unlike the physical copy, a restored database belongs to
+// the user who restores it: this is how a database changes its owner. Paths as the engine that
+// runs the service sees them; the restore never overwrites a database. Throw db::DbError.
+void gbakBackup(const db::ConnectionSettings &settings, const QString &backupFile);
+void gbakRestore(const db::ConnectionSettings &settings, const QString &backupFile);
+
 // Creates the database file of `settings` from the level 0 copy `backupFile`. The database file
 // must not exist (nbackup never overwrites one); nobody may be attached to it meanwhile. Throws
 // db::DbError with the service's error.

@@ -52,8 +52,11 @@ void Connection::Private::attach(const ConnectionSettings &s, bool create) {
     dpb.string(isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
     // Decide the provider here rather than leave it to the client's provider list: a local path
     // always goes to the engine in this process, a host always to the server.
-    dpb.string(isc_dpb_config, remote ? QByteArrayLiteral("Providers=Remote")
-                                      : QByteArrayLiteral("Providers=Engine12"));
+    QByteArray config =
+        remote ? QByteArrayLiteral("Providers=Remote") : QByteArrayLiteral("Providers=Engine12");
+    if (remote && !s.wireCrypt.isEmpty())
+        config += "\nWireCrypt=" + s.wireCrypt.toLatin1();
+    dpb.string(isc_dpb_config, config);
     if (create) {
         dpb.integer(isc_dpb_page_size, 4096);
         dpb.string(isc_dpb_set_db_charset, QByteArrayLiteral("SJIS_0208"));
@@ -194,6 +197,7 @@ long long Connection::executeImmediate(const QString &sql, Transaction *transact
             0,
             {},
             sql,
+            {},
             {},
             {},
             {}});

@@ -23,6 +23,11 @@ struct ConnectionSettings {
     // How long a statement waits for a row another transaction holds before it fails with an
     // UpdateConflict error; 0 or less fails at once. Applies to transactions started afterwards.
     int lockTimeoutSeconds = 5;
+    // The client's wish for the encryption of the traffic to a server: "Required", "Enabled" or
+    // "Disabled" (Firebird's WireCrypt setting for this attachment); empty: the client's own
+    // default, "Enabled", which encrypts whenever the server allows it. Not used for a local
+    // file.
+    QString wireCrypt;
 };
 
 // True when the connection string names a database on a server (a host part before the first

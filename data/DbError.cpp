@@ -20,7 +20,7 @@ DbError::DbError(DbErrorDetails details)
     : VornexError(messageFor(details)), details_(std::move(details)) {}
 
 DbError::DbError(DbErrorKind kind, const QString &text)
-    : DbError(DbErrorDetails{kind, text, {}, 0, {}, {}, {}, {}, {}}) {}
+    : DbError(DbErrorDetails{kind, text, {}, 0, {}, {}, {}, {}, {}, {}}) {}
 
 QString DbError::clerkMessage(DbErrorKind kind, const QString &detail) {
     switch (kind) {

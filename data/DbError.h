@@ -59,6 +59,9 @@ struct DbErrorDetails {
     // when they could be found.
     QStringList offendingParameters;
     QString unstorableCharacters;
+    // The operating system's error numbers the status carried (errno of a refused or timed-out
+    // network connection, of a file that could not be opened), in order.
+    QList<int> osErrors;
 };
 
 // A failed database operation. message() is the Japanese text for the clerk (ShowError);
@@ -87,6 +90,7 @@ public:
     const QList<ParameterValue> &parameters() const { return details_.parameters; }
     const QStringList &offendingParameters() const { return details_.offendingParameters; }
     const QString &unstorableCharacters() const { return details_.unstorableCharacters; }
+    const QList<int> &osErrors() const { return details_.osErrors; }
 
     // The clerk's message of a kind. For UnstorableCharacter the characters are named when
     // given; for Other and ConnectionFailed the database's text follows on the next lines.

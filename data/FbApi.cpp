@@ -34,6 +34,11 @@ DbErrorDetails Status::details() const {
         case isc_arg_cstring:
             v += 3;
             break;
+        case isc_arg_unix:
+        case isc_arg_win32:
+            d.osErrors << int(v[1]);
+            v += 2;
+            break;
         default:
             v += 2;
             break;

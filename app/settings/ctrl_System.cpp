@@ -2,12 +2,15 @@
 
 #include "Common.h"
 #include "DataModule.h"
+#include "DbConnect.h"
 #include "IniFile.h"
 
 #include "ui_ctrl_System.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 
 namespace vornex {
@@ -56,6 +59,10 @@ TFrSystem::TFrSystem(QWidget *parent) : TFrTblBase(parent), ui_(std::make_unique
     AutoBackupChk = ui_->AutoBackupChk;
     BKSedai = ui_->BKSedai;
     NoteLabel = ui_->NoteLabel;
+    GroupBox7 = ui_->GroupBox7;
+    DbLabel = ui_->DbLabel;
+    DbConnectBtn = ui_->DbConnectBtn;
+    connect(DbConnectBtn, &QPushButton::clicked, this, &TFrSystem::openDbConnect);
 
     // The invoice retention is kept and saved, but not offered to the clerk.
     SaveMonthLabel->hide();
@@ -78,6 +85,24 @@ void TFrSystem::clear() {
     PreviewChk->setChecked(readInt(ctl::Preview) == 1);
     AutoBackupChk->setChecked(readInt(ctl::AutoBackup) == 1);
     Aimai->setChecked(DM->ini->ReadBool(QStringLiteral("Edit"), QStringLiteral("Aimai"), true));
+    showConnection();
+}
+
+void TFrSystem::showConnection() {
+    const QString database = DM->ini->ReadString(
+        QStringLiteral("database"), QStringLiteral("DatabaseName"), DM->DatabaseParam());
+    const QString user = DM->ini->ReadString(QStringLiteral("database"), QStringLiteral("UserName"),
+                                             QStringLiteral("SYSDBA"));
+    DbLabel->setText(QStringLiteral("接続先: %1\n利用者: %2").arg(database, user));
+}
+
+void TFrSystem::openDbConnect() {
+    if (!DbConnectForm) {
+        DbConnectForm = new TDbConnectForm(this);
+        connect(DbConnectForm, &TDbConnectForm::saved, this, &TFrSystem::showConnection);
+    }
+    DbConnectForm->load();
+    DbConnectForm->open();
 }
 
 void TFrSystem::save() {

@@ -3,7 +3,8 @@
 // TFrSystem: the system page of the settings dialog ("システム情報"): rounding and tax rate,
 // lines of the slip screens, print preview, fuzzy search (this computer only), editable months,
 // invoice retention and the backup at exit. All but the fuzzy search are kept in C30; the fuzzy
-// search is "Edit"/"Aimai" of vornex.ini. Laid out in ctrl_System.ui.
+// search is "Edit"/"Aimai" of vornex.ini. Below them, this PC's database connection. Laid out in
+// ctrl_System.ui.
 
 #include "ctrl_Base.h"
 
@@ -13,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QPushButton;
 class QSpinBox;
 
 namespace Ui {
@@ -20,6 +22,8 @@ class FrSystem;
 }
 
 namespace vornex {
+
+class TDbConnectForm;
 
 class TFrSystem : public TFrTblBase {
     Q_OBJECT
@@ -61,8 +65,19 @@ public:
     QCheckBox *AutoBackupChk = nullptr;
     QSpinBox *BKSedai = nullptr;
     QLabel *NoteLabel = nullptr; // "(※)このパソコン用の設定です"
+    // This PC's database connection (vornex.ini and the credential store, not C30): the
+    // database and the user shown, changed through the dialog the button opens. Not part of
+    // save(): the dialog stores a connection only once it has been tried.
+    QGroupBox *GroupBox7 = nullptr; // "データベース接続 ※"
+    QLabel *DbLabel = nullptr;
+    QPushButton *DbConnectBtn = nullptr;
+    // Made on the first click; opened window-modal.
+    TDbConnectForm *DbConnectForm = nullptr;
 
 private:
+    void showConnection();
+    void openDbConnect();
+
     std::unique_ptr<Ui::FrSystem> ui_;
     int loadedTenka_ = -1;
 };

@@ -12,6 +12,8 @@
 #   VORNEX_TEST_SERVER_ADDRESS   the same server by address and port: "127.0.0.1/3050"
 #   VORNEX_TEST_SERVER_DIR       a folder for the program's databases, which the server can open
 #   VORNEX_TEST_SERVER_PASSWORD  the SYSDBA password, generated for this run
+#   VORNEX_TEST_SERVER_CONFIG    the server's firebird.conf (read at its start; the office set-up
+#                                tests work on copies of it)
 # When VORNEX_BENCH_SERVER is set (to anything), it is pointed at this server too, so that
 # "VORNEX_BENCH_SERVER=1 run-server-tests.sh vornex_database_bench" measures on it.
 #
@@ -176,6 +178,7 @@ else
 fi
 export VORNEX_TEST_SERVER_ADDRESS="127.0.0.1/$port"
 export VORNEX_TEST_SERVER_DIR="$work/db"
+export VORNEX_TEST_SERVER_CONFIG="$fb/firebird.conf"
 [ -z "${VORNEX_BENCH_SERVER+x}" ] || export VORNEX_BENCH_SERVER="$VORNEX_TEST_SERVER"
 echo "Firebird server pid $server_pid on 127.0.0.1:$port, root $fb"
 

@@ -1,7 +1,9 @@
 #include "CtrlMst.h"
 
 #include "Calc45.h"
+#include "Credentials.h"
 #include "DataModuleFixture.h"
+#include "DbConnect.h"
 #include "IniFile.h"
 #include "Internet.h"
 #include "RecordingMessageSink.h"
@@ -998,4 +1000,81 @@ TEST_F(SettingsDialog, EveryCaptionFitsOnEveryPage) {
     }
     for (QToolButton *button : {f.SaveBtn, f.ClearBtn, f.ESCBtn})
         EXPECT_GE(button->width(), button->sizeHint().width());
+}
+
+// This PC's database connection from the system page: tried before anything is stored, each
+// refusal named, and once it works the database and user in vornex.ini, the password in the
+// credential store and nowhere else.
+TEST_F(SettingsDialog, TheDatabaseConnectionIsStoredOnlyOnceItWorks) {
+    const auto store = std::make_shared<MemoryCredentialStore>();
+    const auto previousStore = setCredentialStore(store);
+    TCtrlMstForm &f = open();
+    f.TabSet1->setCurrentIndex(1);
+    TFrSystem *s = f.FrSystem;
+    const QString iniFile = t.folder().file(QStringLiteral("vornex.ini"));
+    const QString database = t.database().path();
+    EXPECT_TRUE(s->DbLabel->text().contains(database)) << s->DbLabel->text().toStdString();
+    EXPECT_TRUE(s->DbLabel->text().contains(QStringLiteral("SYSDBA")));
+
+    QTest::mouseClick(s->DbConnectBtn, Qt::LeftButton);
+    TDbConnectForm *d = s->DbConnectForm;
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->isVisible());
+    EXPECT_EQ(d->DatabaseEdit->text(), database);
+    EXPECT_EQ(d->UserEdit->text(), QStringLiteral("SYSDBA"));
+    EXPECT_TRUE(d->PasswordEdit->text().isEmpty());
+    EXPECT_EQ(d->PasswordEdit->echoMode(), QLineEdit::Password);
+
+    const auto attempt = [&](const QString &path, const QString &user, const QString &password) {
+        for (auto [edit, text] : {std::pair{d->DatabaseEdit, path}, std::pair{d->UserEdit, user},
+                                  std::pair{d->PasswordEdit, password}}) {
+            edit->clear();
+            QTest::keyClicks(edit, text);
+        }
+        sink->shown.clear();
+        QTest::mouseClick(d->ConnectBtn, Qt::LeftButton);
+    };
+    const struct {
+        const char *name;
+        QString path;
+        QString user;
+        QString says;
+    } refusals[] = {
+        {"missing file", QDir(t.folder().path()).filePath(QStringLiteral("none.fdb")),
+         QStringLiteral("sysdba"), QStringLiteral("none.fdb」がありません")},
+        {"not the owner", database, QStringLiteral("clerk"),
+         QStringLiteral("利用者 CLERK にはこのデータベースを使う権限がありません")},
+        {"no database", QString(), QStringLiteral("sysdba"),
+         QStringLiteral("接続先を入力してください。")},
+    };
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.name);
+        attempt(r.path, r.user, QStringLiteral("secret"));
+        ASSERT_EQ(sink->shown.size(), 1u);
+        EXPECT_EQ(sink->shown[0].kind, MessageKind::Error);
+        EXPECT_TRUE(sink->shown[0].text.contains(r.says)) << sink->shown[0].text.toStdString();
+        EXPECT_FALSE(
+            IniFile(iniFile).ValueExists(QStringLiteral("database"), QStringLiteral("UserName")));
+        EXPECT_FALSE(store->read(QStringLiteral("database/") + r.user.toUpper()).has_value());
+        EXPECT_EQ(d->PasswordEdit->text(), QStringLiteral("secret")); // kept for a correction
+    }
+
+    attempt(database, QStringLiteral("sysdba"), QStringLiteral("secret"));
+    ASSERT_EQ(sink->shown.size(), 1u);
+    EXPECT_EQ(sink->shown[0].kind, MessageKind::Information);
+    EXPECT_TRUE(sink->shown[0].text.startsWith(QStringLiteral("接続できました")));
+    IniFile ini(iniFile);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("database"), QStringLiteral("DatabaseName"), {}),
+              database);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("database"), QStringLiteral("UserName"), {}),
+              QStringLiteral("SYSDBA"));
+    EXPECT_EQ(store->read(QStringLiteral("database/SYSDBA")), QStringLiteral("secret"));
+    QFile written(iniFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(written.readAll().contains("secret"));
+    EXPECT_TRUE(d->PasswordEdit->text().isEmpty());
+
+    QTest::mouseClick(d->CloseBtn, Qt::LeftButton);
+    EXPECT_FALSE(d->isVisible());
+    setCredentialStore(previousStore);
 }

@@ -1,0 +1,602 @@
+// The office set-up against the private server: the server's set-up (the program's own user,
+// the database it owns, encrypted traffic required), the program's daily work, dated upgrades
+// and backups as that user, the refusals a PC can meet with their messages, and a PC's connect.
+// The package and systemctl steps belong to the system's own server and are not run here.
+#include "Backup.h"
+#include "ConnectionCheck.h"
+#include "Credentials.h"
+#include "DataModule.h"
+#include "DatedUpgrades.h"
+#include "IniFile.h"
+#include "RecordingMessageSink.h"
+#include "ServerSetup.h"
+#include "Statement.h"
+#include "TestProgramDir.h"
+#include "TestServer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <tuple>
+
+using namespace vornex;
+using namespace vornex::test;
+
+namespace {
+
+QString sourceDir() {
+    const QString source = qEnvironmentVariable("VORNEX_SOURCE_DIR");
+    return source.isEmpty() ? QStringLiteral(VORNEX_TEST_SOURCE_DIR) : source;
+}
+
+int serverPort() {
+    return TestServer::byAddress().section(u'/', 1).toInt();
+}
+
+QString sysdbaPassword() {
+    return TestServer::credentials()->read(TestServer::passwordKey()).value_or(QString());
+}
+
+// A TCP port of 127.0.0.1 that nobody listens on.
+int unusedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+bool fileHolds(const QString &path, const QString &secret) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains(secret.toUtf8());
+}
+
+bool folderHolds(const QString &folder, const QString &secret) {
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        if (fileHolds(files.next(), secret))
+            return true;
+    return false;
+}
+
+// The server's configuration as the harness wrote it, in a folder of the test's own.
+class ConfigCopy {
+public:
+    ConfigCopy() {
+        EXPECT_TRUE(QFile::copy(qEnvironmentVariable("VORNEX_TEST_SERVER_CONFIG"), path()));
+    }
+    QString path() const { return dir_.filePath(QStringLiteral("firebird.conf")); }
+    QString text() const {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+setup::ServerSetupOptions optionsFor(const QString &config, const QString &folder,
+                                     const QString &user) {
+    setup::ServerSetupOptions options;
+    options.configFile = config;
+    options.server = TestServer::byName();
+    options.listen = QStringLiteral("127.0.0.1");
+    options.port = serverPort();
+    options.folder = folder;
+    options.user = user;
+    options.schemaFolder = sourceDir() + QStringLiteral("/schema");
+    options.manageService = false;
+    options.hostName = QStringLiteral("office-server");
+    return options;
+}
+
+struct SetupRun {
+    setup::ServerSetupResult result;
+    QStringList lines;
+};
+
+SetupRun runSetup(const setup::ServerSetupOptions &options,
+                  const QString &adminPassword = sysdbaPassword()) {
+    SetupRun run;
+    run.result = setup::runServerSetup(
+        options, [adminPassword] { return std::optional<QString>(adminPassword); },
+        [&run](const QString &line) { run.lines << line; });
+    return run;
+}
+
+Value single(db::Connection &c, const QString &sql) {
+    return db::Statement(c, sql).singleValue();
+}
+
+// The server set up once for the suite: the office database of the user VORNEX and its
+// password, as the administrator read it off the screen.
+class OfficeServer : public ServerTest {
+protected:
+    static void SetUpTestSuite() {
+        if (!TestServer::isRunning())
+            return;
+        config_ = new ConfigCopy;
+        folder_ =
+            new QTemporaryDir(QDir(TestServer::folder()).filePath(QStringLiteral("office-XXXXXX")));
+        folder_->setAutoRemove(true);
+        // The set-up makes the folder itself.
+        first_ = new SetupRun(runSetup(optionsFor(config_->path(), officeFolder(), user())));
+        if (first_->result.generatedPassword)
+            password_ = *first_->result.generatedPassword;
+    }
+    static void TearDownTestSuite() {
+        delete first_;
+        delete folder_;
+        delete config_;
+        first_ = nullptr;
+        folder_ = nullptr;
+        config_ = nullptr;
+    }
+
+    static QString user() { return QStringLiteral("VORNEX"); }
+    static QString officeFolder() { return folder_->filePath(QStringLiteral("office")); }
+    static QString database() {
+        return TestServer::byName() + QLatin1Char(':') + officeFolder() +
+               QStringLiteral("/vornex.fdb");
+    }
+    static db::ConnectionSettings userSettings() {
+        db::ConnectionSettings s;
+        s.database = database();
+        s.user = user();
+        s.password = password_;
+        return s;
+    }
+    static db::ConnectionSettings adminSettings() {
+        db::ConnectionSettings s = userSettings();
+        s.user = QStringLiteral("SYSDBA");
+        s.password = sysdbaPassword();
+        return s;
+    }
+
+    static ConfigCopy *config_;
+    static QTemporaryDir *folder_;
+    static SetupRun *first_;
+    static QString password_;
+};
+
+ConfigCopy *OfficeServer::config_ = nullptr;
+QTemporaryDir *OfficeServer::folder_ = nullptr;
+SetupRun *OfficeServer::first_ = nullptr;
+QString OfficeServer::password_;
+
+} // namespace
+
+TEST_F(OfficeServer, SetsUpUserOwnerAndEncryptionOnceAndASecondRunChangesNothing) {
+    ASSERT_TRUE(first_->result.ok) << first_->lines.join(u'\n').toStdString();
+    EXPECT_TRUE(first_->result.changed);
+    ASSERT_EQ(password_.size(), 24);
+    EXPECT_EQ(first_->result.user, user());
+    EXPECT_EQ(first_->result.connectionString,
+              QStringLiteral("office-server%1:%2/vornex.fdb")
+                  .arg(serverPort() == 3050 ? QString() : QStringLiteral("/%1").arg(serverPort()),
+                       officeFolder()));
+
+    // The server requires encryption; the harness's address and port were already right.
+    const QString conf = config_->text();
+    EXPECT_TRUE(conf.contains(QRegularExpression(QStringLiteral("\\nWireCrypt = Required\\n"))));
+    EXPECT_EQ(conf.count(QRegularExpression(QStringLiteral("(?m)^\\s*RemoteBindAddress\\s*="))), 1);
+    EXPECT_TRUE(QFileInfo::exists(config_->path() + QStringLiteral(".vornex-orig")));
+
+    // The database belongs to the program's user, the folder and the file to the server's
+    // account, closed to everyone else.
+    db::Connection admin;
+    admin.open(adminSettings());
+    EXPECT_EQ(
+        single(admin, QStringLiteral("SELECT MON$OWNER FROM MON$DATABASE")).toString().trimmed(),
+        user());
+    EXPECT_EQ(single(admin, QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE "
+                                           "RDB$PROCEDURE_NAME = 'INCICD'"))
+                  .toInt(),
+              1);
+    admin.close();
+    const struct passwd *firebird = ::getpwnam("firebird");
+    ASSERT_NE(firebird, nullptr);
+    for (const auto &[path, mode] :
+         {std::pair{officeFolder(), 0770},
+          std::pair{officeFolder() + QStringLiteral("/vornex.fdb"), 0660}}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, firebird->pw_uid) << path.toStdString();
+        EXPECT_EQ(int(st.st_mode & 07777), mode) << path.toStdString();
+    }
+    // Nothing but the database and nothing left of the set-up's own work files.
+    EXPECT_EQ(QDir(officeFolder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("vornex.fdb")});
+
+    // The password was handed over once and went nowhere else.
+    EXPECT_FALSE(first_->lines.join(u'\n').contains(password_));
+    EXPECT_FALSE(folderHolds(folder_->path(), password_));
+    EXPECT_FALSE(fileHolds(config_->path(), password_));
+
+    const SetupRun second = runSetup(optionsFor(config_->path(), officeFolder(), user()));
+    ASSERT_TRUE(second.result.ok) << second.lines.join(u'\n').toStdString();
+    EXPECT_FALSE(second.result.changed) << second.lines.join(u'\n').toStdString();
+    EXPECT_FALSE(second.result.generatedPassword.has_value());
+    EXPECT_EQ(config_->text(), conf);
+    EXPECT_TRUE(second.lines.join(u'\n').contains(QStringLiteral("作成済み")));
+    // The user's password still works: the second run left it alone.
+    EXPECT_TRUE(db::checkConnection(userSettings()).ok());
+}
+
+// The program as a PC runs it: the data module on the office database as VORNEX, its password
+// from the credential store; the dated upgrades, control settings and counters, a backup.
+TEST_F(OfficeServer, DailyWorkUpgradesAndBackupRunAsTheProgramsUser) {
+    ASSERT_TRUE(first_->result.ok);
+    TestProgramDir program;
+    QDir(program.path()).mkpath(QStringLiteral("schema"));
+    for (const QString &file : QDir(sourceDir() + QStringLiteral("/schema"))
+                                   .entryList({QStringLiteral("*.sql")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(sourceDir() + QStringLiteral("/schema/") + file,
+                                program.file(QStringLiteral("schema/") + file)));
+    IniFile ini(program.file(QStringLiteral("vornex.ini")));
+    ini.WriteString(QStringLiteral("database"), QStringLiteral("DatabaseName"), database());
+    ini.WriteString(QStringLiteral("database"), QStringLiteral("UserName"), user());
+    TestServer::credentials()->write(QStringLiteral("database/") + user(), password_);
+
+    TDMOptions options;
+    options.programDir = program.path();
+    options.executableName = QStringLiteral("vornex_test");
+    TDM dm(std::move(options));
+    ScopedDM installed(dm);
+    ASSERT_TRUE(dm.FDConnection1.isConnected());
+    EXPECT_EQ(dm.FDConnection1.user(), user());
+    EXPECT_FALSE(dm.SystemInitialize);
+
+    // A database made before the last upgrade: it still has an index that upgrade drops. The
+    // upgrade backs the database up and changes its schema, as its owner.
+    dm.FDConnection1.executeImmediate(
+        QStringLiteral("CREATE INDEX IX_T11_HISTORY ON T11 (T11_HISTORY)"));
+    const DatedUpgrade &last = datedUpgrades().last();
+    ASSERT_FALSE(dm.Probe(last.probe));
+    ScopedRecordingSink sink;
+    ApplyDatedUpgrades(dm);
+    EXPECT_TRUE(sink->shown.empty()) << sink->shown.front().text.toStdString();
+    for (const DatedUpgrade &upgrade : datedUpgrades())
+        EXPECT_TRUE(dm.Probe(upgrade.probe)) << upgrade.script.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(officeFolder()).filePath(last.backupFile)));
+
+    EXPECT_TRUE(dm.SetCtlStr(QStringLiteral("kaisya"), QStringLiteral("山田交通")));
+    EXPECT_EQ(dm.GetCtlStr(QStringLiteral("kaisya"), QString()), QStringLiteral("山田交通"));
+    const int first = dm.IncICD(QStringLiteral("07"));
+    EXPECT_EQ(dm.IncICD(QStringLiteral("07")), first + 1);
+
+    const QString backup = dm.DataBackup(QStringLiteral("office-daily.fbk"));
+    EXPECT_EQ(backup, QDir(officeFolder()).filePath(QStringLiteral("office-daily.fbk")));
+    EXPECT_GT(QFileInfo(backup).size(), 100 * 1024);
+    EXPECT_FALSE(QFileInfo::exists(program.file(QStringLiteral("Backupslor.txt"))));
+    EXPECT_FALSE(folderHolds(program.path(), password_));
+    QFile::remove(backup);
+    for (const DatedUpgrade &upgrade : datedUpgrades())
+        QFile::remove(QDir(officeFolder()).filePath(upgrade.backupFile));
+}
+
+// What a PC is told when its connection is refused, and what it is told when it works.
+TEST_F(OfficeServer, RefusedConnectionsSayWhatIsWrong) {
+    ASSERT_TRUE(first_->result.ok);
+    // A user of the server who does not own the office database.
+    const QString clerkPassword = setup::generatePassword();
+    {
+        db::Connection admin;
+        admin.open(adminSettings());
+        admin.executeImmediate(QStringLiteral("CREATE USER VXCLERK PASSWORD '%1' USING PLUGIN Srp")
+                                   .arg(clerkPassword));
+    }
+    // A port on 127.0.0.1 where nothing listens: one the system just gave out and took back.
+    const int closedPort = unusedPort();
+
+    using Change = std::function<void(db::ConnectionSettings &)>;
+    const struct {
+        const char *name;
+        Change change;
+        db::ConnectionProblem problem;
+        const char *says;
+    } cases[] = {
+        {"works, encrypted", [](db::ConnectionSettings &) {}, db::ConnectionProblem::None,
+         "通信は暗号化されています"},
+        {"wrong password", [](db::ConnectionSettings &s) { s.password += QStringLiteral("x"); },
+         db::ConnectionProblem::LoginRefused,
+         "利用者名またはパスワードが違います（利用者 VORNEX）"},
+        {"not the owner",
+         [&](db::ConnectionSettings &s) {
+             s.user = QStringLiteral("VXCLERK");
+             s.password = clerkPassword;
+         },
+         db::ConnectionProblem::NoPermission,
+         "利用者 VXCLERK にはこのデータベースを使う権限がありません"},
+        {"database missing",
+         [](db::ConnectionSettings &s) {
+             s.database.replace(QStringLiteral("vornex.fdb"), QStringLiteral("none.fdb"));
+         },
+         db::ConnectionProblem::DatabaseMissing, "none.fdb」がありません"},
+        {"port closed",
+         [&](db::ConnectionSettings &s) {
+             s.database =
+                 QStringLiteral("127.0.0.1/%1:%2/vornex.fdb").arg(closedPort).arg(officeFolder());
+         },
+         db::ConnectionProblem::PortClosed, "ポート %1 が閉じています"},
+        {"client asks for no encryption",
+         [](db::ConnectionSettings &s) { s.wireCrypt = QStringLiteral("Disabled"); },
+         db::ConnectionProblem::EncryptionRefused, "暗号化の設定がサーバーと合わない"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db::ConnectionSettings settings = userSettings();
+        c.change(settings);
+        const db::ConnectionCheck check = db::checkConnection(settings);
+        EXPECT_EQ(int(check.problem), int(c.problem)) << masked(check.detail);
+        QString says = QString::fromUtf8(c.says);
+        if (says.contains(QLatin1String("%1")))
+            says = says.arg(closedPort);
+        EXPECT_TRUE(check.message.contains(says)) << check.message.toStdString();
+        if (c.problem == db::ConnectionProblem::None) {
+            EXPECT_TRUE(check.encrypted);
+        }
+        for (const QString &text : {check.message, check.detail}) {
+            EXPECT_FALSE(text.contains(password_));
+            EXPECT_FALSE(text.contains(clerkPassword));
+        }
+    }
+
+    db::Connection admin;
+    admin.open(adminSettings());
+    admin.executeImmediate(QStringLiteral("DROP USER VXCLERK USING PLUGIN Srp"));
+}
+
+// A PC's connect stores the database, the user and the password only once they work.
+TEST_F(OfficeServer, ConnectStoresOnlyAWorkingConnection) {
+    ASSERT_TRUE(first_->result.ok);
+    QTemporaryDir program;
+    const QString iniPath = QDir(program.path()).filePath(QStringLiteral("vornex.ini"));
+    MemoryCredentialStore store;
+
+    db::ConnectionSettings wrong = userSettings();
+    wrong.password = QStringLiteral("not-it");
+    const db::ConnectionCheck refused = connectThisPc(program.path(), wrong, store);
+    EXPECT_EQ(int(refused.problem), int(db::ConnectionProblem::LoginRefused));
+    EXPECT_FALSE(QFileInfo::exists(iniPath));
+    EXPECT_FALSE(store.read(QStringLiteral("database/VORNEX")).has_value());
+
+    bool storeFailed = true;
+    const db::ConnectionCheck works =
+        connectThisPc(program.path(), userSettings(), store, &storeFailed);
+    ASSERT_TRUE(works.ok()) << works.message.toStdString();
+    EXPECT_FALSE(storeFailed);
+    EXPECT_TRUE(works.encrypted);
+    IniFile ini(iniPath);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("database"), QStringLiteral("DatabaseName"), {}),
+              database());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("database"), QStringLiteral("UserName"), {}), user());
+    EXPECT_EQ(store.read(QStringLiteral("database/VORNEX")), password_);
+    EXPECT_FALSE(fileHolds(iniPath, password_));
+}
+
+// An office database that SYSDBA made (the old set-up) moved into a new folder: the program's
+// user owns the copy and every row came along; the original stays.
+TEST_F(OfficeServer, MovesAnOldDatabaseToTheProgramsUser) {
+    ServerDatabase old;
+    {
+        db::Connection c;
+        old.open(c);
+        c.executeImmediate(
+            QStringLiteral("INSERT INTO M20 (M20_CODE, M20_NAME) VALUES ('01', '本社')"));
+    }
+    QTemporaryDir folder(QDir(TestServer::folder()).filePath(QStringLiteral("moved-XXXXXX")));
+    ConfigCopy config;
+    setup::ServerSetupOptions options =
+        optionsFor(config.path(), folder.path(), QStringLiteral("VXMOVE"));
+    options.from = old.path();
+    const SetupRun run = runSetup(options);
+    ASSERT_TRUE(run.result.ok) << run.lines.join(u'\n').toStdString();
+    ASSERT_TRUE(run.result.generatedPassword.has_value());
+    EXPECT_TRUE(QFileInfo::exists(old.path()));
+
+    db::ConnectionSettings settings;
+    settings.database =
+        TestServer::byName() + QLatin1Char(':') + folder.filePath(QStringLiteral("vornex.fdb"));
+    settings.user = QStringLiteral("VXMOVE");
+    settings.password = *run.result.generatedPassword;
+    db::Connection c;
+    c.open(settings);
+    EXPECT_EQ(single(c, QStringLiteral("SELECT MON$OWNER FROM MON$DATABASE")).toString().trimmed(),
+              QStringLiteral("VXMOVE"));
+    EXPECT_EQ(
+        single(c, QStringLiteral("SELECT M20_NAME FROM M20V WHERE M20_CODE = '01'")).toString(),
+        QStringLiteral("本社"));
+    // The owner changes the schema as a dated upgrade would.
+    c.executeImmediate(QStringLiteral("ALTER TABLE M20 ADD M20_TEST INTEGER"));
+    c.close();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("vornex.fdb")});
+
+    // A database of another owner already in the folder is left alone, with what to do.
+    ConfigCopy again;
+    const SetupRun foreign =
+        runSetup(optionsFor(again.path(), folder.path(), QStringLiteral("VXOTHER")));
+    EXPECT_FALSE(foreign.result.ok);
+    EXPECT_TRUE(foreign.lines.join(u'\n').contains(
+        QStringLiteral("所有者は VXMOVE で、VXOTHER ではありません")))
+        << foreign.lines.join(u'\n').toStdString();
+
+    db::Connection admin;
+    admin.open(TestServer::settings(TestServer::byName(), old.path()));
+    for (const char *name : {"VXMOVE", "VXOTHER"})
+        admin.executeImmediate(
+            QStringLiteral("DROP USER %1 USING PLUGIN Srp").arg(QLatin1String(name)));
+}
+
+// A wrong SYSDBA password stops the set-up before it changes any user or database.
+TEST_F(OfficeServer, AWrongAdminPasswordStopsTheSetup) {
+    QTemporaryDir folder(QDir(TestServer::folder()).filePath(QStringLiteral("refused-XXXXXX")));
+    ConfigCopy config;
+    const SetupRun run =
+        runSetup(optionsFor(config.path(), folder.path(), QStringLiteral("VXNONE")),
+                 QStringLiteral("wrong"));
+    EXPECT_FALSE(run.result.ok);
+    EXPECT_FALSE(run.result.generatedPassword.has_value());
+    EXPECT_TRUE(run.lines.join(u'\n').contains(QStringLiteral("管理者 SYSDBA で接続できません")));
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The server's configuration: Debian's file as it comes, and one already set.
+TEST(OfficeServerConfig, SetsEachKeyOnceAndKeepsEverythingElse) {
+    const QList<std::pair<QString, QString>> office = {
+        {QStringLiteral("WireCrypt"), QStringLiteral("Required")},
+        {QStringLiteral("RemoteBindAddress"), QString()},
+        {QStringLiteral("RemoteServicePort"), QStringLiteral("3050")}};
+    const struct {
+        const char *name;
+        QStringList before;
+        bool changes;
+        QStringList after;
+    } cases[] = {
+        {"Debian's defaults",
+         {"#WireCrypt = Enabled (for client) / Required (for server)",
+          "#RemoteBindAddress =", "RemoteBindAddress = localhost", "#RemoteServicePort = 3050"},
+         true,
+         {"#WireCrypt = Enabled (for client) / Required (for server)",
+          "#RemoteBindAddress =", "#RemoteBindAddress = localhost", "#RemoteServicePort = 3050", "",
+          "# Vornex office server (vornex-batch server-setup)", "WireCrypt = Required",
+          "RemoteServicePort = 3050"}},
+        {"set already, other spelling",
+         {"wirecrypt=Required", "RemoteServicePort = 3050"},
+         false,
+         {"wirecrypt=Required", "RemoteServicePort = 3050"}},
+        {"encryption turned off, twice",
+         {"WireCrypt = Disabled", "RemoteServicePort = 3050", "WireCrypt = Enabled"},
+         true,
+         {"WireCrypt = Required", "RemoteServicePort = 3050", "#WireCrypt = Enabled"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines = c.before;
+        EXPECT_EQ(setup::applyConfigValues(lines, office), c.changes);
+        EXPECT_EQ(lines, c.after);
+        EXPECT_FALSE(setup::applyConfigValues(lines, office)); // a second pass changes nothing
+    }
+}
+
+TEST(OfficeServerConfig, ReadsDebiansAdminPasswordFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("SYSDBA.password"));
+    const struct {
+        const char *content;
+        std::optional<QString> password;
+    } cases[] = {
+        {"# comment\nISC_USER=SYSDBA\nISC_PASSWORD=abc123\n", QStringLiteral("abc123")},
+        {"ISC_USER=SYSDBA\nISC_PASSWORD=\"q u\"\n", QStringLiteral("q u")},
+        {"ISC_USER=SYSDBA\n", std::nullopt},
+        {"ISC_PASSWORD=\n", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.content);
+        f.close();
+        EXPECT_EQ(setup::readDebianAdminPassword(file), c.password) << c.content;
+    }
+    EXPECT_EQ(setup::readDebianAdminPassword(dir.filePath(QStringLiteral("none"))), std::nullopt);
+}
+
+// The commands as the administrator and a PC run them: the password typed on standard input,
+// the generated one printed once, the second run quiet, a refused connect leaving the PC as it
+// was.
+TEST_F(OfficeServer, TheCommandsPrintThePasswordOnceAndLeaveARefusedPcAsItWas) {
+    QTemporaryDir program;
+    const QString batch = program.filePath(QStringLiteral("vornex-batch"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VORNEX_BATCH_EXECUTABLE), batch));
+    QDir(program.path()).mkpath(QStringLiteral("schema"));
+    for (const QString &file : QDir(sourceDir() + QStringLiteral("/schema"))
+                                   .entryList({QStringLiteral("make_*.sql")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(sourceDir() + QStringLiteral("/schema/") + file,
+                                program.filePath(QStringLiteral("schema/") + file)));
+    const auto run = [&](const QStringList &arguments, const QString &input) {
+        QProcess process;
+        process.setWorkingDirectory(program.path());
+        process.start(batch, arguments);
+        EXPECT_TRUE(process.waitForStarted(-1));
+        process.write((input + QLatin1Char('\n')).toUtf8());
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return std::tuple{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                          QString::fromUtf8(process.readAllStandardError())};
+    };
+
+    QTemporaryDir folder(QDir(TestServer::folder()).filePath(QStringLiteral("cli-XXXXXX")));
+    ConfigCopy config;
+    const QStringList setupArguments = {QStringLiteral("server-setup"),
+                                        QStringLiteral("--no-service"),
+                                        QStringLiteral("--config"),
+                                        config.path(),
+                                        QStringLiteral("--server"),
+                                        TestServer::byName(),
+                                        QStringLiteral("--listen"),
+                                        QStringLiteral("127.0.0.1"),
+                                        QStringLiteral("--port"),
+                                        QString::number(serverPort()),
+                                        QStringLiteral("--folder"),
+                                        folder.path(),
+                                        QStringLiteral("--user"),
+                                        QStringLiteral("vxcli"),
+                                        QStringLiteral("--admin-password-file"),
+                                        QStringLiteral("-")};
+    const auto [code, out, err] = run(setupArguments, sysdbaPassword());
+    ASSERT_EQ(code, 0) << out.toStdString() << err.toStdString();
+    static const QRegularExpression shown(
+        QStringLiteral("(?m)^  パスワード \\(password\\): ([A-Za-z0-9]{24})$"));
+    const QRegularExpressionMatch match = shown.match(out);
+    ASSERT_TRUE(match.hasMatch()) << out.toStdString();
+    const QString password = match.captured(1);
+    EXPECT_EQ(out.count(password), 1);
+    EXPECT_TRUE(out.contains(QStringLiteral("  利用者 (user):     VXCLI")));
+    EXPECT_FALSE(folderHolds(program.path(), password));
+
+    const auto [code2, out2, err2] = run(setupArguments, sysdbaPassword());
+    EXPECT_EQ(code2, 0) << err2.toStdString();
+    EXPECT_TRUE(out2.contains(QStringLiteral("変更はありません"))) << out2.toStdString();
+    EXPECT_FALSE(out2.contains(QStringLiteral("パスワード (password)")));
+
+    const QString database =
+        TestServer::byName() + QLatin1Char(':') + folder.filePath(QStringLiteral("vornex.fdb"));
+    const auto [code3, out3, err3] = run(
+        {QStringLiteral("connect"), database, QStringLiteral("--user"), QStringLiteral("VXCLI")},
+        password + QStringLiteral("x"));
+    EXPECT_EQ(code3, 1);
+    EXPECT_TRUE(err3.contains(QStringLiteral("利用者名またはパスワードが違います")))
+        << err3.toStdString();
+    EXPECT_TRUE(err3.contains(QStringLiteral("設定は変更していません")));
+    EXPECT_FALSE(QFileInfo::exists(program.filePath(QStringLiteral("vornex.ini"))));
+    EXPECT_FALSE((out3 + err3).contains(password));
+
+    EXPECT_EQ(std::get<0>(run({QStringLiteral("connect"), database}, password)), 2);
+
+    db::Connection admin;
+    admin.open(adminSettings());
+    admin.executeImmediate(QStringLiteral("DROP USER VXCLI USING PLUGIN Srp"));
+}
