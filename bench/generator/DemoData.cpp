@@ -396,6 +396,9 @@ private:
 
     std::unique_ptr<TNippouHederRec> header_;
     std::unique_ptr<TNippouDetailRec> line_;
+    // One record per line of the longest report so far, written together as the entry screen
+    // writes a save's lines (one prepared insert).
+    std::vector<std::unique_ptr<TNippouDetailRec>> lines_;
     std::unique_ptr<TNyukinRec> payment_;
 };
 
@@ -692,14 +695,16 @@ void Generator::writeReport(const ReportData &report, bool edit) {
     if (!h.RecWrite())
         throw std::runtime_error("GenerateDemoData: a daily report could not be written");
 
-    TNippouDetailRec &d = *line_;
     // As the entry screen saves: the stored lines into history, then the lines anew.
-    d.Rec_del(report.number);
-    int no = 0;
+    line_->Rec_del(report.number);
+    QList<TNippouDetailRec *> written;
     for (const LineData &line : report.lines) {
+        if (written.size() == qsizetype(lines_.size()))
+            lines_.push_back(std::make_unique<TNippouDetailRec>(QStringLiteral("T11")));
+        TNippouDetailRec &d = *lines_[written.size()];
         d.RecRead(0, 0, 0);
         d.setCODES(report.number);
-        d.setNOS(++no);
+        d.setNOS(double(written.size() + 1));
         d.setM10_CODE(line.customer);
         d.setTIKETTO(line.ticket);
         d.setM40_FCD(line.from.code);
@@ -711,9 +716,10 @@ void Generator::writeReport(const ReportData &report, bool edit) {
         d.setSDATE(line.sdate);
         d.setKOUSOKU(line.toll);
         d.setSYSINFO(edit ? kNoteEdit : kNoteNew);
-        if (!d.RecWrite())
-            throw std::runtime_error("GenerateDemoData: a credit-sale line could not be written");
+        written << &d;
     }
+    if (TNippouDetailRec::WriteLines(written) >= 0)
+        throw std::runtime_error("GenerateDemoData: a credit-sale line could not be written");
 }
 
 // The clerk corrects a report typed the day before: a fare or a customer mistyped, a line
