@@ -12,6 +12,7 @@
 #include "DelayProxy.h"
 #include "EntryDriver.h"
 #include "IniFile.h"
+#include "OffscreenWindows.h"
 #include "Queries.h"
 #include "SampleInstall.h"
 #include "ScopedYes.h"
@@ -91,21 +92,12 @@ void measure(const Route &route, const sample::SampleInstall &install, int repet
     std::fflush(stdout);
 }
 
-// The offscreen platform cannot raise a window and says so each time a window is shown.
-QtMessageHandler platformHandler = nullptr;
-void quietRaise(QtMsgType type, const QMessageLogContext &context, const QString &text) {
-    if (platformHandler && !text.contains(QStringLiteral("does not support raise()")))
-        platformHandler(type, context, text);
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    sample::UseOffscreenUnlessSet();
     QApplication app(argc, argv);
-    platformHandler = qInstallMessageHandler(quietRaise);
-    QApplication::setFont(QFont(QStringLiteral("IPAexGothic"), 10));
+    sample::PrepareWindows();
     double delayMs = 0.5;
     int repetitions = 7;
     for (const QString &arg : app.arguments().mid(1)) {
