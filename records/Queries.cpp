@@ -422,7 +422,7 @@ DataSet CustomerLedger(const QDate &from, const QDate &to, const QString &codeFr
     const int kind = ledger.columnIndex(u"DNKBN");
     const int amount = ledger.columnIndex(u"DAMOUNT");
     const int toll = ledger.columnIndex(u"DKOUSOKU");
-    const int balance = ledger.addColumn(QStringLiteral("ZANDAKA"), Value::Type::Double);
+    ledger.addColumn(QStringLiteral("ZANDAKA"), Value::Type::Double);
     const auto broughtForward = [&](const QString &code, const QString &name, double amountDue) {
         ledger.appendRow({Value(name), Value(code), DateParam(from), Value(0.0), Value(qint64(-1)),
                           Value(QString()), Value(QString()), Value(QString()), Value(QString()),
