@@ -1,12 +1,11 @@
 #include "HoujinNoKensaku.h"
 
+#include "Curl.h"
+
 #include <QFile>
 #include <QXmlStreamReader>
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 
 namespace vornex {
 
@@ -69,15 +68,6 @@ size_t collect(char *data, size_t size, size_t count, void *target) {
     body->append(data, qsizetype(length));
     return length;
 }
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct CurlCleanup {
-    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
-};
 
 // The first line of an error answer, short enough for a message box.
 QString firstLine(const QByteArray &body) {
@@ -149,8 +139,7 @@ QList<THoujinRecord> HoujinApiSearch::search(const QString &name) {
         throw HoujinSearchError(
             QStringLiteral("法人番号システムの接続先が正しくありません(https のみ使用できます)"));
 
-    initCurlOnce();
-    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    const CurlHandle curl = NewCurlHandle();
     if (!curl)
         throw HoujinSearchError(QStringLiteral("libcurl を初期化できません"));
     CURL *handle = curl.get();
@@ -161,20 +150,10 @@ QList<THoujinRecord> HoujinApiSearch::search(const QString &name) {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(handle, CURLOPT_URL, urlText.constData());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    SetVerifiedHttps(handle, urlText, caFile, settings_.connectTimeoutSeconds,
+                     settings_.totalTimeoutSeconds);
     // No redirects: the id in the query would follow them to wherever they lead.
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, long(settings_.connectTimeoutSeconds));
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, long(settings_.totalTimeoutSeconds));
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!settings_.caFile.isEmpty()) {
-        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
-        // Only the configured file: the built-in folder would trust every public CA as well.
-        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
-    }
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "Vornex");

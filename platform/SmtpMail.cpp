@@ -1,15 +1,14 @@
 #include "SmtpMail.h"
 
+#include "Curl.h"
+
 #include <QFile>
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
 
-#include <curl/curl.h>
-
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace vornex {
 
@@ -144,14 +143,6 @@ extern "C" size_t readMessage(char *buffer, size_t size, size_t count, void *use
     return length;
 }
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct CurlCleanup {
-    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
-};
 struct SlistCleanup {
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
@@ -166,8 +157,7 @@ QString sendWithCurl(const SmtpServer &server, const MailMessage &message) {
 
     const QByteArray mail = composeMail(message, server.clientName);
 
-    initCurlOnce();
-    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    const CurlHandle curl = NewCurlHandle();
     if (!curl)
         return QStringLiteral("libcurl を初期化できません");
     CURL *handle = curl.get();

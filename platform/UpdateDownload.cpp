@@ -1,27 +1,18 @@
 #include "UpdateDownload.h"
 
+#include "Curl.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
-#include <curl/curl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
 #include <memory>
-#include <mutex>
 
 namespace vornex {
 
 namespace {
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct CurlCleanup {
-    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
-};
 
 struct Sink {
     QFile *file;
@@ -61,8 +52,7 @@ bool DownloadFile(const QUrl &url, const QString &destination, const DownloadSet
         setError(error, QStringLiteral("https の接続先ではありません"));
         return false;
     }
-    initCurlOnce();
-    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    const CurlHandle curl = NewCurlHandle();
     if (!curl) {
         setError(error, QStringLiteral("libcurl を初期化できません"));
         return false;
@@ -80,23 +70,13 @@ bool DownloadFile(const QUrl &url, const QString &destination, const DownloadSet
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(handle, CURLOPT_URL, urlText.constData());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    SetVerifiedHttps(handle, urlText, caFile, settings.connectTimeoutSeconds,
+                     settings.totalTimeoutSeconds);
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, long(settings.connectTimeoutSeconds));
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, long(settings.totalTimeoutSeconds));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, long(settings.stallSeconds));
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!settings.caFile.isEmpty()) {
-        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
-        // Only the configured file: the built-in folder would trust every public CA as well.
-        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
-    }
     // The server is asked for the file itself, never a cached copy of it.
     struct curl_slist *headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
