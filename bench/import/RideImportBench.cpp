@@ -14,6 +14,7 @@
 #include "RideImport.h"
 #include "SampleInstall.h"
 #include "Sjis.h"
+#include "TimedBenchmark.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -126,14 +127,9 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     if (!sample.ok())
         return 1;
-    const auto timed = [](const char *name, auto function) {
-        return benchmark::RegisterBenchmark(name, function)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime();
-    };
-    timed("Import/check", check);
-    timed("Import/checkAndWrite", checkAndWrite)->Iterations(3);
-    timed("Import/again", again);
+    sample::RegisterTimed("Import/check", check);
+    sample::RegisterTimed("Import/checkAndWrite", checkAndWrite)->Iterations(3);
+    sample::RegisterTimed("Import/again", again);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -19,6 +19,7 @@
 #include "Queries.h"
 #include "SampleInstall.h"
 #include "ScopedYes.h"
+#include "TimedBenchmark.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -180,14 +181,9 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%lld drivers' months written in %.1f s\n",
                  static_cast<long long>(gDrivers.size()), fill.elapsed() / 1000.0);
 
-    const auto timed = [](const char *name, auto function) {
-        return benchmark::RegisterBenchmark(name, function)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime();
-    };
-    timed("Entry/open", entryOpen);
-    timed("Entry/save", entrySave);
-    timed("Print/all", printAll);
+    sample::RegisterTimed("Entry/open", entryOpen);
+    sample::RegisterTimed("Entry/save", entrySave);
+    sample::RegisterTimed("Print/all", printAll);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

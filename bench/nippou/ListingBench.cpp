@@ -19,6 +19,7 @@
 #include "SampleInstall.h"
 #include "Statement.h"
 #include "TableDef.h"
+#include "TimedBenchmark.h"
 #include "UntenNippou.h"
 
 #include <QApplication>
@@ -141,17 +142,11 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    // Each iteration times itself: the window's set-up and the checks stay outside.
-    const auto timed = [](const char *name, auto function, auto... arguments) {
-        benchmark::RegisterBenchmark(name, function, arguments...)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime();
-    };
-    timed("Listing/query", listingQuery, false);
-    timed("Listing/prepared", listingPrint, false, false);
-    timed("Listing/preview", listingPrint, true, false);
-    timed("Listing/query/all_drivers", listingQuery, true);
-    timed("Listing/prepared/all_drivers", listingPrint, false, true);
+    sample::RegisterTimed("Listing/query", listingQuery, false);
+    sample::RegisterTimed("Listing/prepared", listingPrint, false, false);
+    sample::RegisterTimed("Listing/preview", listingPrint, true, false);
+    sample::RegisterTimed("Listing/query/all_drivers", listingQuery, true);
+    sample::RegisterTimed("Listing/prepared/all_drivers", listingPrint, false, true);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -19,6 +19,7 @@
 #include "MisyukinGoukei.h"
 #include "Queries.h"
 #include "SampleInstall.h"
+#include "TimedBenchmark.h"
 #include "TokuisakiMotocho.h"
 
 #include <QApplication>
@@ -124,19 +125,13 @@ int main(int argc, char **argv) {
     if (!sample.ok())
         return 1;
 
-    // Each iteration times itself: the window's set-up and the checks stay outside.
-    const auto timed = [](const char *name, auto function) {
-        return benchmark::RegisterBenchmark(name, function)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime();
-    };
     // The first showing must run first and once: it bills the month.
-    timed("Summary/open/first", summaryOpen)->Iterations(1)->Repetitions(1);
-    timed("Summary/open", summaryOpen);
-    timed("Summary/prepared", printed<TMisyukinGoukeiForm>);
-    timed("Ledger/query", ledgerQuery);
-    timed("Ledger/list", ledgerList);
-    timed("Ledger/prepared", printed<TTokuisakiMotochoForm>);
+    sample::RegisterTimed("Summary/open/first", summaryOpen)->Iterations(1)->Repetitions(1);
+    sample::RegisterTimed("Summary/open", summaryOpen);
+    sample::RegisterTimed("Summary/prepared", printed<TMisyukinGoukeiForm>);
+    sample::RegisterTimed("Ledger/query", ledgerQuery);
+    sample::RegisterTimed("Ledger/list", ledgerList);
+    sample::RegisterTimed("Ledger/prepared", printed<TTokuisakiMotochoForm>);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

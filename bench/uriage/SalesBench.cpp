@@ -17,6 +17,7 @@
 #include "ReportPreview.h"
 #include "SampleInstall.h"
 #include "SyaryoUriRepo.h"
+#include "TimedBenchmark.h"
 #include "UntenUriJyuni.h"
 
 #include <QApplication>
@@ -99,16 +100,10 @@ int main(int argc, char **argv) {
     if (!sample.ok())
         return 1;
 
-    // Each iteration times itself: the window's set-up and the checks stay outside.
-    const auto timed = [](const char *name, auto function) {
-        return benchmark::RegisterBenchmark(name, function)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime();
-    };
-    timed("Ranking/open", opened<TUntenUriJyuniForm>);
-    timed("Ranking/preview", previewed<TUntenUriJyuniForm>);
-    timed("Vehicles/open", opened<TSyaryoUriRepoForm>);
-    timed("Vehicles/preview", previewed<TSyaryoUriRepoForm>);
+    sample::RegisterTimed("Ranking/open", opened<TUntenUriJyuniForm>);
+    sample::RegisterTimed("Ranking/preview", previewed<TUntenUriJyuniForm>);
+    sample::RegisterTimed("Vehicles/open", opened<TSyaryoUriRepoForm>);
+    sample::RegisterTimed("Vehicles/preview", previewed<TSyaryoUriRepoForm>);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
