@@ -4,9 +4,12 @@
 #include "DM_Seikyusyo.h"
 #include "DataModule.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 
 namespace vornex {
 
@@ -115,44 +118,78 @@ KindSql kindSql(BillingWrites::Kind kind) {
 QString blockSql() {
     // A text value: "%" escapes undone, then read as UTF-8. The escapes are written with "\x01"
     // for "%" until the whole text is put together, so that QString::arg leaves them alone.
-    const auto text = [](const char *field) {
+    const auto text = [](const QString &field) {
         return QStringLiteral("CAST(IIF(POSITION('\x01', ::%1) > 0, REPLACE(REPLACE(REPLACE(::%1, "
                               "'\x01"
                               "3B', ';'), '\x01"
                               "0A', ASCII_CHAR(10)), '\x01"
                               "25', "
                               "'\x01'), ::%1) AS VARCHAR(400) CHARACTER SET UTF8)")
-            .arg(QLatin1String(field));
+            .arg(field);
     };
-    const auto number = [](const char *field) {
-        return QStringLiteral("CAST(::%1 AS DOUBLE PRECISION)").arg(QLatin1String(field));
+    const auto number = [](const QString &field) {
+        return QStringLiteral("CAST(::%1 AS DOUBLE PRECISION)").arg(field);
     };
-    const auto stamp = [](const char *field) {
-        return QStringLiteral("CAST(NULLIF(::%1, '') AS TIMESTAMP)").arg(QLatin1String(field));
+    const auto stamp = [](const QString &field) {
+        return QStringLiteral("CAST(NULLIF(::%1, '') AS TIMESTAMP)").arg(field);
     };
-    const auto integer = [](const char *field) {
-        return QStringLiteral("CAST(::%1 AS INTEGER)").arg(QLatin1String(field));
+    const auto integer = [](const QString &field) {
+        return QStringLiteral("CAST(::%1 AS INTEGER)").arg(field);
     };
-    QStringList columns;
-    const TableDef &def = TSeikyusyoRec::Def();
-    for (int i = 0; i < def.size(); ++i)
-        columns << def.column(QStringLiteral("T40"), i);
-    columns << QStringLiteral("T40_REGISTER") << QStringLiteral("T40_SYSINFO")
-            << QStringLiteral("T40_CREATES") << QStringLiteral("T40_CREATER");
-    const QStringList values = {
-        number("f2"), stamp("f3"),   text("f4"),    number("f5"),   number("f6"),
-        number("f7"), integer("f8"), integer("f9"), integer("f10"), QStringLiteral("::REG"),
-        text("f11"),  stamp("f12"),  text("f13")};
-    const auto assign = [&](const QString &table, bool liveOnly) {
-        const QString p = table + QLatin1Char('_');
-        return QStringLiteral("UPDATE %1 SET %2SYSEIF='0', %2T40_CODE=%3\n"
-                              "WHERE %2M10_CODE=%4 and %2SDATE=%5")
-                   .arg(table, p, number("f4"), text("f2"), stamp("f3")) +
-               (liveOnly ? QStringLiteral(" and %1HISTORY+0=0").arg(p) : QString()) +
-               QStringLiteral("\nand (%1SYSEIF IS DISTINCT FROM 0 or "
-                              "%1T40_CODE IS DISTINCT FROM %2);")
-                   .arg(p, number("f4"));
+    using K = BillingWrites::Kind;
+    // How each value of a write is read from its field f2, f3, ... (the write's own order).
+    const auto readers = [&](K kind) -> QList<std::function<QString(const QString &)>> {
+        switch (kind) {
+        case K::Shift:
+        case K::FlagOne:
+            return {number};
+        case K::Insert:
+            return {number,  stamp,   text,    number, number, number,
+                    integer, integer, integer, text,   stamp,  text};
+        case K::FlagLater:
+            return {text, stamp, text};
+        case K::AssignLines:
+        case K::AssignPayments:
+            return {text, stamp, number};
+        }
+        return {};
     };
+    // The statement a write runs alone, its parameters replaced by the write's fields
+    // (T40_REGISTER by the block's REG).
+    const auto inBlock = [&](K kind) {
+        const KindSql single = kindSql(kind);
+        const auto read = readers(kind);
+        QHash<QString, QString> expressions;
+        int value = 0;
+        for (const QString &name : single.names) {
+            if (name == QStringLiteral("T40_REGISTER")) {
+                expressions.insert(name, QStringLiteral("::REG"));
+                continue;
+            }
+            expressions.insert(name, read.at(value)(QStringLiteral("f%1").arg(value + 2)));
+            ++value;
+        }
+        static const QRegularExpression parameter(QStringLiteral(":([A-Za-z_][A-Za-z0-9_$]*)"));
+        QString sql;
+        qsizetype from = 0;
+        for (const QRegularExpressionMatch &m : parameter.globalMatch(single.sql)) {
+            sql += single.sql.mid(from, m.capturedStart() - from) +
+                   expressions.value(m.captured(1), m.captured(0));
+            from = m.capturedEnd();
+        }
+        sql += single.sql.mid(from);
+        sql = sql.trimmed();
+        if (sql.endsWith(QLatin1Char(';')))
+            sql.chop(1);
+        return QStringLiteral("        ") + sql + QStringLiteral(";\n");
+    };
+    QString writes;
+    for (K kind :
+         {K::Shift, K::Insert, K::FlagLater, K::FlagOne, K::AssignLines, K::AssignPayments})
+        writes += QStringLiteral("      %1IF (k = '%2') THEN\n")
+                      .arg(kind == K::Shift ? QString() : QStringLiteral("ELSE "))
+                      .arg(QLatin1Char(kKindLetters[int(kind)])) +
+                  inBlock(kind);
     QString fields;
     QString clear;
     QString store;
@@ -201,26 +238,9 @@ QString blockSql() {
                        "line = SUBSTRING(line FROM q + 1); END\n") +
         store +
         QStringLiteral("        i = i + 1;\n"
-                       "      END\n"
-                       "      IF (k = 'S') THEN\n"
-                       "        UPDATE T40 SET T40_HISTORY = T40_HISTORY+1\n"
-                       "        WHERE T40_CODE = %1 ORDER BY T40_HISTORY DESC;\n"
-                       "      ELSE IF (k = 'I') THEN\n"
-                       "        INSERT INTO T40 (%2)\n"
-                       "        VALUES (%3);\n"
-                       "      ELSE IF (k = 'L') THEN\n"
-                       "        UPDATE T40 SET T40_CALC='1', T40_SYSINFO=%4\n"
-                       "        WHERE T40_M10_CODE=%5 and T40_DATE>%6 and T40_HISTORY+0=0;\n"
-                       "      ELSE IF (k = 'F') THEN\n"
-                       "        UPDATE T40 SET T40_CALC=1 WHERE T40_CODE=%1 and "
-                       "T40_HISTORY=0;\n"
-                       "      ELSE IF (k = 'B') THEN\n")
-            .arg(number("f2"), columns.join(QStringLiteral(", ")),
-                 values.join(QStringLiteral(", ")), text("f4"), text("f2"), stamp("f3")) +
-        assign(QStringLiteral("T11"), true) + QStringLiteral("\n      ELSE IF (k = 'P') THEN\n") +
-        assign(QStringLiteral("T20"), false) +
-        QStringLiteral("\n"
-                       "      n = n + 1;\n"
+                       "      END\n") +
+        writes +
+        QStringLiteral("      n = n + 1;\n"
                        "      p = POSITION(ASCII_CHAR(10), buf);\n"
                        "    END\n"
                        "  END\n"
