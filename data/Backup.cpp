@@ -6,6 +6,7 @@
 #include "DataModule.h"
 #include "Errors.h"
 #include "FbApi.h"
+#include "Statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,6 +225,19 @@ void nbackupDatabase(const db::ConnectionSettings &settings, const QString &back
     runNbackupService(settings, isc_action_svc_nbak, backupFile);
 }
 
+bool endInterruptedBackup(db::Connection &connection) {
+    if (!connection.isEmbedded())
+        return false;
+    // 0 normal, 1 stalled (changes go to the delta file), 2 merging the delta back.
+    const DataSet state = db::Statement(connection, QStringLiteral("SELECT MON$BACKUP_STATE "
+                                                                   "FROM MON$DATABASE"))
+                              .open();
+    if (state.isEmpty() || state.value(0, 0).toInt() == 0)
+        return false;
+    connection.executeImmediate(QStringLiteral("ALTER DATABASE END BACKUP"));
+    return true;
+}
+
 void nrestoreDatabase(const db::ConnectionSettings &settings, const QString &backupFile) {
     runNbackupService(settings, isc_action_svc_nrest, backupFile);
 }
@@ -300,22 +314,45 @@ QString TDM::DataBackup(const QString &bkname) {
         // whatever this program holds there, for a server its listening socket, after which that
         // server accepts no connection any more. So the file is made possible first wherever
         // this program can see it: an older file removed, the folder checked.
-        if (target.onThisMachine) {
-            if (QFileInfo::exists(backupFile) || QFileInfo(backupFile).isSymLink()) {
-                QFile old(backupFile);
+        const auto removeOld = [](const QString &file) {
+            if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
+                QFile old(file);
                 if (!old.remove())
                     throw db::DbError(
                         db::DbErrorKind::Other,
                         QStringLiteral("既存のバックアップファイルを削除できません: ") +
                             old.errorString());
             }
+        };
+        if (target.onThisMachine) {
             const QFileInfo folder(QFileInfo(backupFile).absolutePath());
             if (!folder.isDir() || (target.embedded && !folder.isWritable()))
                 throw db::DbError(db::DbErrorKind::Other,
                                   QStringLiteral("バックアップ先のフォルダーに書き込めません: ") +
                                       folder.filePath());
         }
-        nbackupDatabase(settings, backupFile);
+        if (target.embedded) {
+            // Written under another name and renamed once whole: a backup cut off half-way (the
+            // program killed, the disk full) never passes for a copy under the backup's name,
+            // and the previous copy of that name stays until the new one is complete.
+            const QString part = backupFile + QStringLiteral(".part");
+            removeOld(part);
+            try {
+                nbackupDatabase(settings, part);
+            } catch (const db::DbError &) {
+                QFile::remove(part);
+                throw;
+            }
+            removeOld(backupFile);
+            if (!QFile::rename(part, backupFile))
+                throw db::DbError(db::DbErrorKind::Other,
+                                  QStringLiteral("バックアップファイルの名前を変更できません: ") +
+                                      backupFile);
+        } else {
+            if (target.onThisMachine)
+                removeOld(backupFile);
+            nbackupDatabase(settings, backupFile);
+        }
     } catch (const db::DbError &e) {
         WriteActionLogQuietly(QStringLiteral("バックアップエラー:") + backupFile +
                               QLatin1Char(' ') + e.text());

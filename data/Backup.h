@@ -47,6 +47,14 @@ ServiceTarget serviceTargetFor(const QString &database);
 // socket, which stops that server from accepting connections).
 void nbackupDatabase(const db::ConnectionSettings &settings, const QString &backupFile);
 
+// Ends the backup mode of an embedded database that a backup left behind when its process was
+// killed while copying: the database then keeps every change in its ".delta" file beside it,
+// and every later backup fails ("already in the physical backup mode"). Merges the changes back
+// and answers true when it did; false when the database was not in that mode. Only for an
+// embedded attachment, which holds the file alone, so no other backup can be running. Throws
+// db::DbError.
+bool endInterruptedBackup(db::Connection &connection);
+
 // A logical copy (gbak) of the database of `settings` into `backupFile`, and the database of
 // `settings` created from such a copy. Unlike the physical copy, a restored database belongs to
 // the user who restores it: this is how a database changes its owner. Paths as the engine that

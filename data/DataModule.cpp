@@ -3,6 +3,7 @@
 // settings in ControlSettings.cpp.
 #include "DataModule.h"
 
+#include "Backup.h"
 #include "Common.h"
 #include "Credentials.h"
 #include "Errors.h"
@@ -112,6 +113,23 @@ db::ConnectionSettings TDM::settingsFor(const QString &database) const {
     return settings;
 }
 
+namespace {
+
+// A backup killed while copying leaves the database in backup mode; the program's next start
+// ends it.
+void endBackupLeftOpen(db::Connection &connection) {
+    try {
+        if (endInterruptedBackup(connection))
+            WriteActionLog(
+                QStringLiteral("中断されたバックアップのバックアップモードを解除しました"));
+    } catch (const db::DbError &e) {
+        // The database still opens; the next backup reports the mode in Backupslor.txt.
+        WriteActionLogQuietly(QStringLiteral("バックアップモードを解除できません:") + e.text());
+    }
+}
+
+} // namespace
+
 bool TDM::ChangeDB() {
     TerminateRequested = false;
     FDConnection1.close();
@@ -124,6 +142,7 @@ bool TDM::ChangeDB() {
     try {
         FDConnection1.open(settingsFor(databaseParam_));
         SystemInitialize = false;
+        endBackupLeftOpen(FDConnection1);
         ChkDB();
         ready = true;
     } catch (const std::exception &e) {
