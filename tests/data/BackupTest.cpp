@@ -152,6 +152,39 @@ TEST(DataBackup, MakesTheNamedFileWhileTheConnectionStaysOpen) {
     }
 }
 
+// A backup killed while copying leaves the database in backup mode, its changes in the ".delta"
+// file beside it and every later backup refused. The next start ends that mode, keeping the
+// changes made meanwhile, and backups work again; no cut-off file is left under a backup's name.
+TEST(DataBackup, TheNextStartEndsABackupModeLeftByAKilledBackup) {
+    Program p(filledDatabase());
+    {
+        db::Connection c;
+        p.database().open(c);
+        c.executeImmediate(QStringLiteral("ALTER DATABASE BEGIN BACKUP"));
+        c.executeImmediate(
+            QStringLiteral("INSERT INTO M20 (M20_CODE, M20_NAME) VALUES ('78', '差分中')"));
+    }
+    ASSERT_TRUE(QFile::exists(p.database().path() + QStringLiteral(".delta")));
+    p.start();
+    ScopedRecordingSink sink;
+    EXPECT_EQ(
+        db::Statement(p->FDConnection1, QStringLiteral("SELECT MON$BACKUP_STATE FROM MON$DATABASE"))
+            .singleValue(),
+        Value(0));
+    const QString made = p->DataBackup(QStringLiteral("after.fbk"));
+    EXPECT_TRUE(isBackup(made));
+    EXPECT_FALSE(QFile::exists(made + QStringLiteral(".part")));
+    EXPECT_FALSE(QFile::exists(p.file(QStringLiteral("Backupslor.txt"))));
+    p.stop();
+    EXPECT_FALSE(QFile::exists(p.database().path() + QStringLiteral(".delta")));
+    p.start();
+    EXPECT_EQ(db::Statement(p->FDConnection1,
+                            QStringLiteral("SELECT M20_NAME FROM M20 WHERE M20_CODE = '78'"))
+                  .singleValue(),
+              Value(QStringLiteral("差分中")));
+    EXPECT_TRUE(sink->shown.isEmpty());
+}
+
 // What file descriptor 0 of this process is: Firebird 3.0 closes it when nbackup cannot create
 // its file, so a failing backup must never get that far.
 QString standardInput() {
