@@ -226,13 +226,19 @@ void nbackupDatabase(const db::ConnectionSettings &settings, const QString &back
 }
 
 bool endInterruptedBackup(db::Connection &connection) {
-    if (!connection.isEmbedded())
-        return false;
     // 0 normal, 1 stalled (changes go to the delta file), 2 merging the delta back.
     const DataSet state = db::Statement(connection, QStringLiteral("SELECT MON$BACKUP_STATE "
                                                                    "FROM MON$DATABASE"))
                               .open();
     if (state.isEmpty() || state.value(0, 0).toInt() == 0)
+        return false;
+    // The owner and SYSDBA see every attachment; a backup runs in one of its own.
+    const DataSet others =
+        db::Statement(connection, QStringLiteral("SELECT count(*) FROM MON$ATTACHMENTS WHERE "
+                                                 "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                                                 "MON$SYSTEM_FLAG = 0"))
+            .open();
+    if (others.value(0, 0).toInt() > 0)
         return false;
     connection.executeImmediate(QStringLiteral("ALTER DATABASE END BACKUP"));
     return true;

@@ -47,11 +47,12 @@ ServiceTarget serviceTargetFor(const QString &database);
 // socket, which stops that server from accepting connections).
 void nbackupDatabase(const db::ConnectionSettings &settings, const QString &backupFile);
 
-// Ends the backup mode of an embedded database that a backup left behind when its process was
-// killed while copying: the database then keeps every change in its ".delta" file beside it,
-// and every later backup fails ("already in the physical backup mode"). Merges the changes back
-// and answers true when it did; false when the database was not in that mode. Only for an
-// embedded attachment, which holds the file alone, so no other backup can be running. Throws
+// Ends the backup mode a backup left behind when it was cut off while copying (the program
+// killed over an embedded database, the server killed over a shared one): the database then keeps
+// every change in its ".delta" file beside it, and every later backup fails ("already in the
+// physical backup mode"). Merges the changes back and answers true when it did; false when the
+// database was not in that mode, or when another attachment exists, which may be a backup still
+// running (on a server only: the embedded engine gives the file to this process alone). Throws
 // db::DbError.
 bool endInterruptedBackup(db::Connection &connection);
 

@@ -115,7 +115,7 @@ db::ConnectionSettings TDM::settingsFor(const QString &database) const {
 
 namespace {
 
-// A backup killed while copying leaves the database in backup mode; the program's next start
+// A backup cut off while copying leaves the database in backup mode; the program's next start
 // ends it.
 void endBackupLeftOpen(db::Connection &connection) {
     try {

@@ -174,6 +174,11 @@ TEST_F(CrashTest, EveryKillLeavesWholeSavesAndAValidDatabase) {
             ExpectBillingInvariants(kLastDay, "after run " + std::to_string(run));
             ++figures.billingRuns;
         }
+        opened.installed.reset();
+        opened.dm.reset();
+        // What the checks' own start wrote, before the next worker takes the log over.
+        QFile::copy(folder_.file(QStringLiteral("action.log")),
+                    folder_.file(QStringLiteral("journal-%1.checks.log").arg(run)));
     }
     if (HasFailure()) {
         // The evidence: journals, action logs and the database as the failing run left them.

@@ -14,6 +14,8 @@
 #   VORNEX_TEST_SERVER_PASSWORD  the SYSDBA password, generated for this run
 #   VORNEX_TEST_SERVER_CONFIG    the server's firebird.conf (read at its start; the office set-up
 #                                tests work on copies of it)
+#   VORNEX_TEST_SERVER_RESTART   a script that kills the server (SIGKILL) and starts it again on
+#                                the same port, returning once it listens
 # When VORNEX_BENCH_SERVER is set (to anything), it is pointed at this server too, so that
 # "VORNEX_BENCH_SERVER=1 run-server-tests.sh vornex_database_bench" measures on it.
 #
@@ -60,6 +62,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vornex-server.XXXXXX") || fail "no temporary f
 server_pid=""
 
 stop_server() {
+  # The restart script (below) may have replaced the server.
+  [ -s "$work/server.pid" ] && server_pid=$(cat "$work/server.pid")
   [ -n "$server_pid" ] || return 0
   kill -TERM "$server_pid" 2>/dev/null
   # The server finishes its shutdown in well under a second; what outlives 15 s is killed, as the
@@ -143,7 +147,7 @@ start_server() {
   "${fbenv[@]}" "$server_binary" >"$work/server.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 300); do
-    if ! kill -0 "$server_pid" 2>/dev/null; then
+if ! kill -0 "$server_pid" 2>/dev/null; then
       wait "$server_pid" 2>/dev/null
       server_pid=""
       return 1
@@ -182,6 +186,33 @@ export VORNEX_TEST_SERVER_CONFIG="$fb/firebird.conf"
 [ -z "${VORNEX_BENCH_SERVER+x}" ] || export VORNEX_BENCH_SERVER="$VORNEX_TEST_SERVER"
 echo "Firebird server pid $server_pid on 127.0.0.1:$port, root $fb"
 
+# For the crash cases: a script that kills the server with SIGKILL, as a power cut or the OOM
+# killer would, starts it again on the same port and returns once it listens.
+echo "$server_pid" >"$work/server.pid"
+cat >"$work/restart-server.sh" <<RESTART
+#!/usr/bin/env bash
+pid=\$(cat "$work/server.pid")
+kill -KILL "\$pid" 2>/dev/null
+# Gone, or a zombie until this script's parent reaps it.
+for _ in \$(seq 300); do
+  state=\$(awk '{print \$3}' "/proc/\$pid/stat" 2>/dev/null)
+  [ -z "\$state" ] || [ "\$state" = Z ] && break
+  sleep 0.05
+done
+$(printf '%q ' "${fbenv[@]}" "$server_binary") >>"$work/server.log" 2>&1 </dev/null &
+echo \$! >"$work/server.pid"
+hex=\$(printf '%04X' $port)
+for _ in \$(seq 300); do
+  awk -v p=":\$hex" 'FNR > 1 && \$4 == "0A" && substr(\$2, length(\$2) - 4) == p { found = 1 }
+                    END { exit !found }' /proc/net/tcp /proc/net/tcp6 2>/dev/null && exit 0
+  sleep 0.05
+done
+echo "the server did not listen again" >&2
+exit 1
+RESTART
+chmod 700 "$work/restart-server.sh"
+export VORNEX_TEST_SERVER_RESTART="$work/restart-server.sh"
+
 VORNEX_TEST_SERVER_PASSWORD="$password" "$program" "$@" >"$work/program.log" 2>&1
 status=$?
 mask <"$work/program.log"
@@ -194,6 +225,7 @@ if grep -q -E '^\[  SKIPPED \]' "$work/program.log"; then
   echo "FAIL: server cases were skipped although the server was running"
   [ "$status" -ne 0 ] || status=1
 fi
+server_pid=$(cat "$work/server.pid")
 if ! kill -0 "$server_pid" 2>/dev/null; then
   echo "FAIL: the Firebird server ended during the run: $(tr '\n' ' ' <"$work/server.log")"
   server_pid=""
