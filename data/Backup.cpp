@@ -226,12 +226,6 @@ void nbackupDatabase(const db::ConnectionSettings &settings, const QString &back
 }
 
 bool endInterruptedBackup(db::Connection &connection) {
-    // 0 normal, 1 stalled (changes go to the delta file), 2 merging the delta back.
-    const DataSet state = db::Statement(connection, QStringLiteral("SELECT MON$BACKUP_STATE "
-                                                                   "FROM MON$DATABASE"))
-                              .open();
-    if (state.isEmpty() || state.value(0, 0).toInt() == 0)
-        return false;
     // The owner and SYSDBA see every attachment; a backup runs in one of its own.
     const DataSet others =
         db::Statement(connection, QStringLiteral("SELECT count(*) FROM MON$ATTACHMENTS WHERE "
@@ -240,8 +234,17 @@ bool endInterruptedBackup(db::Connection &connection) {
             .open();
     if (others.value(0, 0).toInt() > 0)
         return false;
-    connection.executeImmediate(QStringLiteral("ALTER DATABASE END BACKUP"));
-    return true;
+    // Not decided by MON$BACKUP_STATE: after a backup cut off at the wrong moment the engine can
+    // report the normal mode and still refuse the next backup as "already in the physical backup
+    // mode", which ending the mode cures. In the normal mode the statement is refused at once.
+    try {
+        connection.executeImmediate(QStringLiteral("ALTER DATABASE END BACKUP"));
+        return true;
+    } catch (const db::DbError &e) {
+        if (e.text().contains(QLatin1String("not in the physical backup mode")))
+            return false;
+        throw;
+    }
 }
 
 void nrestoreDatabase(const db::ConnectionSettings &settings, const QString &backupFile) {
@@ -337,6 +340,20 @@ QString TDM::DataBackup(const QString &bkname) {
                                   QStringLiteral("バックアップ先のフォルダーに書き込めません: ") +
                                       folder.filePath());
         }
+        // A backup cut off earlier (the program or the server killed while copying) can leave
+        // the database in backup mode: the mode is ended when nobody else could be backing up,
+        // and the backup is tried once more.
+        const auto nbackup = [&](const QString &file) {
+            try {
+                nbackupDatabase(settings, file);
+            } catch (const db::DbError &e) {
+                if (!e.text().contains(QLatin1String("already in the physical backup mode")))
+                    throw;
+                WriteActionLogQuietly(QStringLiteral("バックアップ再試行:") + e.text());
+                endInterruptedBackup(FDConnection1);
+                nbackupDatabase(settings, file);
+            }
+        };
         if (target.embedded) {
             // Written under another name and renamed once whole: a backup cut off half-way (the
             // program killed, the disk full) never passes for a copy under the backup's name,
@@ -344,7 +361,7 @@ QString TDM::DataBackup(const QString &bkname) {
             const QString part = backupFile + QStringLiteral(".part");
             removeOld(part);
             try {
-                nbackupDatabase(settings, part);
+                nbackup(part);
             } catch (const db::DbError &) {
                 QFile::remove(part);
                 throw;
@@ -357,7 +374,7 @@ QString TDM::DataBackup(const QString &bkname) {
         } else {
             if (target.onThisMachine)
                 removeOld(backupFile);
-            nbackupDatabase(settings, backupFile);
+            nbackup(backupFile);
         }
     } catch (const db::DbError &e) {
         WriteActionLogQuietly(QStringLiteral("バックアップエラー:") + backupFile +

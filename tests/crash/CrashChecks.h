@@ -22,10 +22,17 @@ using crash::SavedState;
 class Expectations {
 public:
     // Takes in one killed run's journal. Answers the save that was about to commit when the
-    // worker died (its kind and key empty when none).
+    // worker died (its kind and key empty when none). A backup that failed is a fault unless
+    // the kill cut it off (nothing finished after it).
     Event take(const QList<Event> &events) {
         Event open;
+        QString failedBackup; // a backup that failed; only the kill may cut one off
         for (const Event &e : events) {
+            if (!failedBackup.isEmpty() && e.verb == QLatin1String("DONE")) {
+                ADD_FAILURE() << "backup " << failedBackup.toStdString()
+                              << " failed while the work went on";
+                failedBackup.clear();
+            }
             if (e.verb == QLatin1String("NUM")) {
                 EXPECT_FALSE(numbers_[e.kind].contains(e.key))
                     << "counter " << e.kind.toStdString() << " handed out " << e.key.toStdString()
@@ -36,8 +43,10 @@ public:
             } else if (e.verb == QLatin1String("DONE")) {
                 if (open.kind == e.kind && open.key == e.key && open.after != QLatin1String("-"))
                     states_[e.kind + e.key] = open.after;
-                if (e.kind == QLatin1String("X"))
+                if (e.kind == QLatin1String("X") && e.before == QLatin1String("ok"))
                     backups_ << e.after;
+                else if (e.kind == QLatin1String("X"))
+                    failedBackup = e.after;
                 open = {};
             } else if (e.verb == QLatin1String("ERROR")) {
                 ADD_FAILURE() << "the worker failed: " << e.kind.toStdString() << " "

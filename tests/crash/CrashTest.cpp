@@ -188,6 +188,8 @@ TEST_F(CrashTest, EveryKillLeavesWholeSavesAndAValidDatabase) {
         for (const QString &name : from.entryList({QStringLiteral("journal-*")}, QDir::Files))
             QFile::copy(from.filePath(name), QDir(kept).filePath(name));
         QFile::copy(folder_.databasePath(), QDir(kept).filePath(QStringLiteral("crash.fdb")));
+        QFile::copy(folder_.databasePath() + QStringLiteral(".delta"),
+                    QDir(kept).filePath(QStringLiteral("crash.fdb.delta")));
         std::printf("crash harness: evidence kept in %s\n", qPrintable(kept));
     }
     std::printf(

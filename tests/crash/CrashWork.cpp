@@ -80,6 +80,7 @@ public:
         if (customers_.isEmpty() || vehicles_.isEmpty())
             throw std::runtime_error("the database holds no customers or daily reports");
         journal_.write({QStringLiteral("READY")});
+        journal_.write({QStringLiteral("NOTE"), backupState()});
         for (int i = 0; i < saves; ++i) {
             const int pick = below(100);
             WriteActionLog(
@@ -257,7 +258,18 @@ private:
                         ok ? QStringLiteral("ok") : QStringLiteral("failed")});
     }
 
+    // The database's backup state and whether its ".delta" file exists, for the journal.
+    QString backupState() {
+        const QString delta = DM->DatabaseParam() + QStringLiteral(".delta");
+        return QStringLiteral("state=%1,delta=%2")
+            .arg(Query(QStringLiteral("SELECT MON$BACKUP_STATE FROM MON$DATABASE"))
+                     .value(0, 0)
+                     .toInt())
+            .arg(QFileInfo::exists(delta) ? 1 : 0);
+    }
+
     void backup(int i) {
+        journal_.write({QStringLiteral("NOTE"), backupState()});
         const QString name = QStringLiteral("crash-%1-%2").arg(seed_).arg(i);
         begin(QStringLiteral("X"), name, QStringLiteral("-"), QStringLiteral("-"));
         const QString file = DM->DataBackup(name);
