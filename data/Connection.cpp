@@ -158,18 +158,18 @@ void Connection::create(const ConnectionSettings &settings) {
 }
 
 void Connection::close() {
+    if (d->attachment) {
+        for (Statement *s : std::as_const(d->statements))
+            s->unprepare();
+        for (Transaction *t : std::as_const(d->transactions))
+            t->rollback();
+        Status st;
+        d->attachment->detach(st.get());
+        if (st.failed())
+            d->attachment->release(); // lost already: drop our reference
+        d->attachment = nullptr;
+    }
     d->lost = false;
-    if (!d->attachment)
-        return;
-    for (Statement *s : std::as_const(d->statements))
-        s->unprepare();
-    for (Transaction *t : std::as_const(d->transactions))
-        t->rollback();
-    Status st;
-    d->attachment->detach(st.get());
-    if (st.failed())
-        d->attachment->release(); // lost already: drop our reference
-    d->attachment = nullptr;
 }
 
 bool Connection::isConnected() const {
@@ -317,35 +317,29 @@ void Transaction::start(bool readOnly) {
     if (d->handle)
         throw std::logic_error("Transaction::start: the transaction is already active");
     Connection &c = connection();
-    // A connection lost earlier, or a local file replaced by another one, is renewed before any
+    // An attachment whose loss was reported (a server stopped or out of reach: the failed work
+    // was rolled back with it), or a local file replaced by another one, is renewed before any
     // work starts on it; a local file gone from its path stops the work here (fileReplaced
     // throws), before anything is written where nobody will find it again.
     const bool replaced = c.d->fileReplaced();
-    if (c.d->idle() && (replaced || (c.d->lost && !c.d->attachment)))
+    if (c.d->idle() && (replaced || c.d->lost))
         c.reattach();
     else if (replaced)
         throw DbError(DbErrorKind::DatabaseMissing,
                       QStringLiteral("I/O error: the database file \"%1\" was replaced while "
                                      "another transaction was active")
                           .arg(c.database()));
-    d->handle = begin(readOnly);
-}
-
-Firebird::ITransaction *Transaction::begin(bool readOnly) {
-    Connection &c = connection();
     try {
-        return beginOnce(readOnly);
+        d->handle = begin(readOnly);
     } catch (const DbError &e) {
-        // The server went away since the last work (and has perhaps come back): the attachment
-        // is dead, nothing of ours is pending on it, so attach again and start once more.
-        if (e.kind() != DbErrorKind::ConnectionLost || !c.d->idle())
-            throw;
-        c.reattach();
-        return beginOnce(readOnly);
+        // Reported now; the next transaction renews the attachment.
+        if (e.kind() == DbErrorKind::ConnectionLost)
+            c.d->lost = true;
+        throw;
     }
 }
 
-Firebird::ITransaction *Transaction::beginOnce(bool readOnly) {
+Firebird::ITransaction *Transaction::begin(bool readOnly) {
     Firebird::IAttachment *att = connection().d->requireAttachment();
     const int timeout = connection().lockTimeoutSeconds();
     fb::Xpb tpb(Firebird::IXpbBuilder::TPB);
@@ -378,8 +372,16 @@ void Transaction::rollback() noexcept {
         return;
     Status st;
     d->handle->rollback(st.get());
-    if (st.failed())
+    if (st.failed()) {
+        // A rollback that cannot reach the database tells of a lost attachment: the engine
+        // drops the work with it, and the next transaction renews the attachment.
+        try {
+            if (d->connection && st.details().kind == DbErrorKind::ConnectionLost)
+                d->connection->d->lost = true;
+        } catch (...) {
+        }
         d->handle->release();
+    }
     d->handle = nullptr;
 }
 

@@ -95,9 +95,10 @@ public:
     // server without password.
     //
     // Renewing happens when a transaction starts while no transaction of this connection is
-    // active: after the attachment was lost (the server stopped or the network failed: the
-    // failed work was rolled back, and the next save finds the server again once it is back),
-    // and for a local database when another file now stands at its path (restored from a copy).
+    // active: after the loss of the attachment was reported (a statement, a commit, a rollback
+    // or a transaction start met the server stopped or the network failed; the failed work was
+    // rolled back with it, and the next save finds the server again once it is back), and for a
+    // local database when another file now stands at its path (restored from a copy).
     // A local database file that is not at its path any more refuses every transaction
     // (DatabaseMissing) until it is back: work written to a deleted file would vanish with the
     // program's end.
@@ -150,9 +151,8 @@ private:
     friend class Connection;
     friend class Statement;
     friend class TransactionScope;
-    // Starts the engine's transaction, renewing a lost attachment once (Connection::reattach).
+    // Starts the engine's transaction on the current attachment.
     Firebird::ITransaction *begin(bool readOnly);
-    Firebird::ITransaction *beginOnce(bool readOnly);
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -87,8 +87,8 @@ struct Connection::Private {
     bool fileKnown = false;
     dev_t fileDevice = 0;
     ino_t fileInode = 0;
-    // The attachment was lost (its server went away, its file was replaced) and could not be
-    // renewed yet: the next transaction tries again.
+    // The loss of the attachment was reported (its server went away) and it was not renewed
+    // yet: the next transaction that starts while none is active renews it.
     bool lost = false;
     // Where a renewed attachment gets its settings (with the password); none: the settings of
     // the last attachment, without password.

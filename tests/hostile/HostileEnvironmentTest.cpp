@@ -114,7 +114,7 @@ public:
         db::Connection c;
         c.open(db::ConnectionSettings{database_});
         db::Statement(c, QStringLiteral("INSERT INTO M10 (M10_CODE, M10_NAME, M10_SIME) VALUES "
-                                        "('000001', '得意先', 31)"))
+                                        "('0001', '得意先', 31)"))
             .execute();
     }
     ~Office() {
@@ -293,6 +293,58 @@ TEST(HostileEnvironment, ADatabaseInAReadOnlyFolderIsNamedAtTheStart) {
     // Writable again: the same data module connects and saves.
     ASSERT_TRUE(office.dm().ChangeDB()) << office.dm().ConnectFailure.toStdString();
     EXPECT_TRUE(SaveReport(kDay, 2).ok);
+}
+
+// The batch program started from a read-only program folder (its executable, "vornex.ini"
+// and the schema scripts there) does a day's work: it imports the meter's rides as daily
+// reports into the database named in "vornex.ini".
+TEST(HostileEnvironment, TheBatchProgramImportsRidesFromAReadOnlyProgramFolder) {
+    REQUIRE_PRIVATE_MOUNTS();
+    QTemporaryDir program;
+    QTemporaryDir data;
+    Office office(program.path(), data.filePath(QStringLiteral("vornex.fdb")));
+    const QString executable = program.filePath(QStringLiteral("vornex-batch"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VORNEX_BATCH_EXECUTABLE), executable));
+    {
+        db::Connection c;
+        c.open(db::ConnectionSettings{office.database()});
+        db::Statement(c, QStringLiteral("INSERT INTO M30 (M30_CODE, M30_NAME) VALUES "
+                                        "('0101', '運転者')"))
+            .execute();
+        db::Statement(c, QStringLiteral("INSERT INTO M50 (M50_CODE, M50_SYARYOU) VALUES "
+                                        "('101', '1234')"))
+            .execute();
+    }
+    IniFile ini(QDir(program.path()).filePath(QStringLiteral("vornex.ini")));
+    ini.WriteString(QStringLiteral("RideImport.MeterA"), QStringLiteral("Fare"),
+                    QStringLiteral("運賃"));
+    ini.WriteString(QStringLiteral("RideImport.MeterA"), QStringLiteral("Date"),
+                    QStringLiteral("乗車日"));
+    const QString rides = data.filePath(QStringLiteral("rides.csv"));
+    {
+        QFile csv(rides);
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write(QStringLiteral("乗車日,運転者,無線,得意先,運賃\r\n"
+                                 "2026/11/20,0101,101,0001,1500\r\n"
+                                 "2026/11/20,0101,101,0001,800\r\n")
+                      .toUtf8());
+    }
+    auto readOnly = Mount::readOnly(program.path());
+    ASSERT_TRUE(readOnly);
+
+    QProcess batch;
+    batch.setWorkingDirectory(data.path());
+    batch.start(executable, {QStringLiteral("import-rides"), rides, QStringLiteral("--profile"),
+                             QStringLiteral("MeterA")});
+    ASSERT_TRUE(batch.waitForFinished(120000));
+    const QString messages = QString::fromUtf8(batch.readAllStandardError());
+    EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit) << messages.toStdString();
+    EXPECT_EQ(batch.exitCode(), 0) << messages.toStdString();
+    db::Connection c;
+    c.open(db::ConnectionSettings{office.database()});
+    EXPECT_EQ(
+        db::Statement(c, QStringLiteral("SELECT SUM(T11_AMOUNT) FROM T11V")).singleValue().toInt(),
+        2300);
 }
 
 // --- The database file goes missing -----------------------------------------------------------

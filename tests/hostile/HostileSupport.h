@@ -55,7 +55,7 @@ inline Saved SaveReport(const QDate &date, int lines, const std::function<void()
             line->RecRead(0, 0, 0);
             line->setCODES(header.CODES());
             line->setNOS(i + 1);
-            line->setM10_CODE(QStringLiteral("000001"));
+            line->setM10_CODE(QStringLiteral("0001"));
             line->setSDATE(date);
             line->setAMOUNT(1000);
             line->setBIKOU(QStringLiteral("長距離の貸切運行、高速道路使用、帰路は空車回送"));

@@ -169,7 +169,7 @@ TEST_F(ServerTest, AServerThatGoesAwayMidSaveLosesNothingAndTheProgramSavesOnceI
         db::Connection c;
         database.open(c, 5, server.address());
         db::Statement(c, QStringLiteral("INSERT INTO M10 (M10_CODE, M10_NAME, M10_SIME) VALUES "
-                                        "('000001', '得意先', 31)"))
+                                        "('0001', '得意先', 31)"))
             .execute();
     }
     TDMOptions options;
