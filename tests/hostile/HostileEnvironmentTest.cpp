@@ -251,6 +251,11 @@ TEST(HostileEnvironment, AReadOnlyProgramFolderStillDoesTheDaysWorkAndSaysWhatIs
     ASSERT_TRUE(saved.ok) << saved.message.toStdString();
     EXPECT_EQ(StoredReports(dm.FDConnection1), (QMap<int, int>{{int(saved.number), 3}}));
 
+    // The backup goes beside the database, which is writable.
+    const QString backup = dm.DataBackup();
+    EXPECT_TRUE(backup.startsWith(data.path())) << backup.toStdString();
+    EXPECT_GT(QFileInfo(backup).size(), 0) << backup.toStdString();
+
     // A failed statement's report has nowhere to go: nothing is raised for it.
     db::Statement bad(dm.FDConnection1, QStringLiteral("SELECT NO_SUCH_COLUMN FROM M20"));
     try {
