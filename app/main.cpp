@@ -13,6 +13,7 @@
 #include "menu.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -96,10 +97,22 @@ int main(int argc, char **argv) {
         std::fputs(
             "Vornex: データベースに接続できないため終了します。No database could be opened.\n",
             stderr);
-        vornex::WriteActionLog(QStringLiteral("データベースに接続できないため終了"));
+        // The clerk reads why (the file is missing, another program holds it, the server does
+        // not answer) before the program goes.
+        vornex::ShowError(QStringLiteral("データベースに接続できないため終了します。\n") +
+                          dm.ConnectFailure);
+        vornex::WriteActionLogQuietly(QStringLiteral("データベースに接続できないため終了"));
         vornex::WriteActionLog(QStringLiteral("END"));
         return 1;
     }
+    // A program folder that cannot be written (a read-only share or disk): the work on the
+    // database goes on, but the settings, the action log and the error reports are not kept.
+    if (!vornex::programFolderWritable())
+        vornex::ShowWarning(
+            QStringLiteral("プログラムのフォルダー「%1」に書き込めません。\n"
+                           "設定(vornex.ini)、操作ログ、エラー情報(Error.SQL)は保存されません。"
+                           "フォルダーの書き込みの権限とディスクの空きを確かめてください。")
+                .arg(QDir::toNativeSeparators(vornex::programDir())));
 
     int rc = 0;
     {

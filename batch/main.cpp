@@ -254,6 +254,9 @@ bool requireConnected(TDM &dm, const BatchSession &session) {
         return true;
     err(QStringLiteral("データベースに接続できません (cannot open the database): ") +
         session.databaseName());
+    // Why: the file is missing, another program holds it, the server does not answer.
+    if (!dm.ConnectFailure.isEmpty())
+        err(dm.ConnectFailure);
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QTemporaryFile>
 
 #include <cmath>
 #include <pwd.h>
@@ -66,6 +67,11 @@ void setProgramDir(const QString &dir) {
 
 QString programFile(const QString &name) {
     return QDir(programDir()).filePath(name);
+}
+
+bool programFolderWritable() {
+    QTemporaryFile probe(QDir(programDir()).filePath(QStringLiteral("vornex-write-check-XXXXXX")));
+    return probe.open() && probe.write("x", 1) == 1 && probe.flush();
 }
 
 void setErrorReportHandler(ErrorReportHandler handler) {

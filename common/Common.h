@@ -24,6 +24,9 @@ bool AskYesNo(const QString &text);
 QString programDir();
 void setProgramDir(const QString &dir);
 QString programFile(const QString &name); // programDir() + "/" + name
+// True when a file can be created in programDir() (tried with a temporary file, so that a
+// read-only disk or share, a full disk and missing rights all count).
+bool programFolderWritable();
 
 // Appends "yyyy-mm-dd hh:nn:ss text" to "action.log" (Shift-JIS) beside the executable.
 // "START" hands a log left by a run that did not end normally to the error-report handler and

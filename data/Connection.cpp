@@ -4,7 +4,10 @@
 
 #include <ibase.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <vector>
 
 namespace vornex::db {
@@ -73,12 +76,54 @@ void Connection::Private::attach(const ConnectionSettings &s, bool create) {
     if (st.failed()) {
         attachment = nullptr;
         DbErrorDetails details = st.details();
-        details.kind = DbErrorKind::ConnectionFailed;
+        // A file another program holds and a full disk keep their own messages; every other
+        // cause (a missing file too) is a failed connection, which the connection check names.
+        if (details.kind != DbErrorKind::DatabaseInUse && details.kind != DbErrorKind::DiskFull)
+            details.kind = DbErrorKind::ConnectionFailed;
         throw DbError(std::move(details));
     }
     settings = s;
     settings.password.clear(); // no need to keep the secret once attached
     embedded = !remote;
+    lost = false;
+    rememberFile();
+}
+
+void Connection::Private::rememberFile() {
+    fileKnown = false;
+    if (!embedded)
+        return;
+    struct stat info {};
+    if (::stat(settings.database.trimmed().toLocal8Bit().constData(), &info) == 0) {
+        fileKnown = true;
+        fileDevice = info.st_dev;
+        fileInode = info.st_ino;
+    }
+}
+
+bool Connection::Private::fileReplaced() const {
+    if (!embedded || !fileKnown || !attachment)
+        return false;
+    const QString path = settings.database.trimmed();
+    struct stat info {};
+    if (::stat(path.toLocal8Bit().constData(), &info) != 0) {
+        const int error = errno;
+        DbErrorDetails details;
+        details.kind = DbErrorKind::DatabaseMissing;
+        details.text = QStringLiteral("I/O error during \"stat\" operation for file \"%1\"\n%2")
+                           .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        details.osErrors << error;
+        throw DbError(std::move(details));
+    }
+    return info.st_dev != fileDevice || info.st_ino != fileInode;
+}
+
+bool Connection::Private::idle() const {
+    for (const Transaction *t : transactions) {
+        if (t->isActive())
+            return false;
+    }
+    return true;
 }
 
 Connection::Connection() : d(std::make_unique<Private>()) {
@@ -113,17 +158,18 @@ void Connection::create(const ConnectionSettings &settings) {
 }
 
 void Connection::close() {
-    if (!d->attachment)
-        return;
-    for (Statement *s : std::as_const(d->statements))
-        s->unprepare();
-    for (Transaction *t : std::as_const(d->transactions))
-        t->rollback();
-    Status st;
-    d->attachment->detach(st.get());
-    if (st.failed())
-        d->attachment->release(); // lost already: drop our reference
-    d->attachment = nullptr;
+    if (d->attachment) {
+        for (Statement *s : std::as_const(d->statements))
+            s->unprepare();
+        for (Transaction *t : std::as_const(d->transactions))
+            t->rollback();
+        Status st;
+        d->attachment->detach(st.get());
+        if (st.failed())
+            d->attachment->release(); // lost already: drop our reference
+        d->attachment = nullptr;
+    }
+    d->lost = false;
 }
 
 bool Connection::isConnected() const {
@@ -166,10 +212,30 @@ Transaction &Connection::transaction() {
     return *d->transaction;
 }
 
+void Connection::setReattachSettings(std::function<ConnectionSettings()> settings) {
+    d->reattachSettings = std::move(settings);
+}
+
+void Connection::reattach() {
+    const ConnectionSettings last = d->settings;
+    close();
+    d->lost = true;
+    try {
+        d->attach(d->reattachSettings ? d->reattachSettings() : last, false);
+    } catch (const DbError &e) {
+        DbErrorDetails details = e.details();
+        if (details.kind != DbErrorKind::DatabaseMissing &&
+            details.kind != DbErrorKind::DatabaseInUse)
+            details.kind = DbErrorKind::ConnectionLost;
+        throw DbError(std::move(details));
+    }
+}
+
 long long Connection::executeImmediate(const QString &sql, Transaction *transaction) {
-    Firebird::IAttachment *att = d->requireAttachment();
     Transaction &tx = transaction ? *transaction : *d->transaction;
     TransactionScope scope(tx);
+    // After the scope: starting the transaction may have renewed the attachment.
+    Firebird::IAttachment *att = d->requireAttachment();
     Status st;
     const QByteArray text = sql.toUtf8();
     Firebird::IStatement *stmt =
@@ -250,6 +316,30 @@ Connection &Transaction::connection() const {
 void Transaction::start(bool readOnly) {
     if (d->handle)
         throw std::logic_error("Transaction::start: the transaction is already active");
+    Connection &c = connection();
+    // An attachment whose loss was reported (a server stopped or out of reach: the failed work
+    // was rolled back with it), or a local file replaced by another one, is renewed before any
+    // work starts on it; a local file gone from its path stops the work here (fileReplaced
+    // throws), before anything is written where nobody will find it again.
+    const bool replaced = c.d->fileReplaced();
+    if (c.d->idle() && (replaced || c.d->lost))
+        c.reattach();
+    else if (replaced)
+        throw DbError(DbErrorKind::DatabaseMissing,
+                      QStringLiteral("I/O error: the database file \"%1\" was replaced while "
+                                     "another transaction was active")
+                          .arg(c.database()));
+    try {
+        d->handle = begin(readOnly);
+    } catch (const DbError &e) {
+        // Reported now; the next transaction renews the attachment.
+        if (e.kind() == DbErrorKind::ConnectionLost)
+            c.d->lost = true;
+        throw;
+    }
+}
+
+Firebird::ITransaction *Transaction::begin(bool readOnly) {
     Firebird::IAttachment *att = connection().d->requireAttachment();
     const int timeout = connection().lockTimeoutSeconds();
     fb::Xpb tpb(Firebird::IXpbBuilder::TPB);
@@ -264,7 +354,7 @@ void Transaction::start(bool readOnly) {
     Firebird::ITransaction *handle = att->startTransaction(st.get(), tpb.length(), tpb.buffer());
     if (st.failed())
         st.raise();
-    d->handle = handle;
+    return handle;
 }
 
 void Transaction::commit() {
@@ -282,8 +372,16 @@ void Transaction::rollback() noexcept {
         return;
     Status st;
     d->handle->rollback(st.get());
-    if (st.failed())
+    if (st.failed()) {
+        // A rollback that cannot reach the database tells of a lost attachment: the engine
+        // drops the work with it, and the next transaction renews the attachment.
+        try {
+            if (d->connection && st.details().kind == DbErrorKind::ConnectionLost)
+                d->connection->d->lost = true;
+        } catch (...) {
+        }
         d->handle->release();
+    }
     d->handle = nullptr;
 }
 

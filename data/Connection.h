@@ -2,7 +2,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+namespace Firebird {
+class ITransaction;
+}
 
 namespace vornex::db {
 
@@ -84,6 +89,21 @@ public:
     // The connection's own transaction object (the data module's one transaction).
     Transaction &transaction();
 
+    // Where the settings come from when the attachment is renewed: the server's password is not
+    // kept once attached, so a data module answers them from its configuration and credential
+    // store. Without it a local database is renewed with the last settings and a database on a
+    // server without password.
+    //
+    // Renewing happens when a transaction starts while no transaction of this connection is
+    // active: after the loss of the attachment was reported (a statement, a commit, a rollback
+    // or a transaction start met the server stopped or the network failed; the failed work was
+    // rolled back with it, and the next save finds the server again once it is back), and for a
+    // local database when another file now stands at its path (restored from a copy).
+    // A local database file that is not at its path any more refuses every transaction
+    // (DatabaseMissing) until it is back: work written to a deleted file would vanish with the
+    // program's end.
+    void setReattachSettings(std::function<ConnectionSettings()> settings);
+
     // Runs one statement as written, without parameters (DDL, a procedure body, a plain
     // UPDATE; a colon is not a parameter here), in `transaction`, or the connection's
     // transaction when none is given; when that transaction is not active the statement runs in
@@ -95,6 +115,10 @@ public:
 private:
     friend class Statement;
     friend class Transaction;
+    // Detaches (whatever is left of the attachment) and attaches again with the reattach
+    // settings. Throws DbError (ConnectionLost, with the cause's codes) when that fails; the
+    // connection then stays closed and the next transaction tries again.
+    void reattach();
     struct Private;
     std::unique_ptr<Private> d;
 };
@@ -111,6 +135,7 @@ public:
 
     // Throws DbError when not connected; std::logic_error when already active. A read-only
     // transaction refuses every write and costs nothing to end: the engine writes no commit.
+    // May renew the connection's attachment first (Connection::setReattachSettings).
     void start(bool readOnly = false);
     // Throws DbError (std::logic_error when not active); after a failed commit the transaction
     // is still active and must be rolled back.
@@ -126,6 +151,8 @@ private:
     friend class Connection;
     friend class Statement;
     friend class TransactionScope;
+    // Starts the engine's transaction on the current attachment.
+    Firebird::ITransaction *begin(bool readOnly);
     struct Private;
     std::unique_ptr<Private> d;
 };

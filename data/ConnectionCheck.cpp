@@ -161,6 +161,12 @@ QString connectionProblemMessage(ConnectionProblem problem, const ConnectionSett
                               "サーバーは暗号化した通信だけを受け付けます。暗号化を無効にする"
                               "設定をこのパソコンから外してください。");
     case ConnectionProblem::NoPermission:
+        // The engine in this process grants every right on a local file; refused writing there
+        // is the file system's answer (a read-only disk, share or file).
+        if (!isRemoteDatabase(settings.database))
+            return QStringLiteral("データベースファイル「%1」に書き込めません。ファイルとその"
+                                  "フォルダーが読み取り専用になっていないか確かめてください。")
+                .arg(QDir::toNativeSeparators(settings.database));
         return QStringLiteral("利用者 %1 にはこのデータベースを使う権限がありません。"
                               "データベースの所有者の利用者（サーバーの設定で表示された利用者）で"
                               "接続してください。")

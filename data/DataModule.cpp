@@ -5,6 +5,7 @@
 
 #include "Backup.h"
 #include "Common.h"
+#include "ConnectionCheck.h"
 #include "Credentials.h"
 #include "Errors.h"
 
@@ -80,6 +81,9 @@ TDM::TDM(TDMOptions options)
     SystemInitialize = true;
     ini = std::make_unique<IniFile>(QDir(programFolder_).filePath(kIniName));
     MyNameIs = GetUserNameEnv() + QLatin1Char('@') + GetComputerNameEnv();
+    // A lost attachment is renewed with the configured database and the password of the
+    // credential store (the connection does not keep it).
+    FDConnection1.setReattachSettings([this] { return settingsFor(databaseParam_); });
     ChangeDB();
 }
 
@@ -138,6 +142,7 @@ bool TDM::ChangeDB() {
         std::make_unique<IniFile>(QDir(programFolder_).filePath(RepoPath + QStringLiteral(".ini")));
     databaseParam_ = ini->ReadString(kDatabase, kDatabaseName, DefaultDatabaseName());
 
+    ConnectFailure.clear();
     bool ready = false;
     try {
         FDConnection1.open(settingsFor(databaseParam_));
@@ -147,20 +152,23 @@ bool TDM::ChangeDB() {
         ready = true;
     } catch (const std::exception &e) {
         // No message: the user meets the file dialog of makedb instead. The log keeps why.
-        WriteActionLogQuietly(QStringLiteral("データベース接続エラー:") + databaseParam_ +
-                              QLatin1Char(' ') + QString::fromUtf8(e.what()));
+        noteConnectFailure(e);
     }
     if (ready)
         return true;
 
+    const QString configured = databaseParam_;
     databaseParam_ = makedb(databaseParam_);
     if (!databaseParam_.isEmpty()) {
         try {
             FDConnection1.open(settingsFor(databaseParam_));
+            ConnectFailure.clear();
         } catch (const std::exception &e) {
-            WriteActionLogQuietly(QStringLiteral("データベース接続エラー:") + databaseParam_ +
-                                  QLatin1Char(' ') + QString::fromUtf8(e.what()));
+            noteConnectFailure(e);
         }
+    } else if (ConnectFailure.isEmpty()) {
+        ConnectFailure =
+            QStringLiteral("データベース「%1」を作成できませんでした。").arg(configured);
     }
     if (!FDConnection1.isConnected()) {
         FDConnection1.close();
@@ -168,6 +176,26 @@ bool TDM::ChangeDB() {
             TerminateRequested = true;
     }
     return FDConnection1.isConnected();
+}
+
+void TDM::noteConnectFailure(const std::exception &error) {
+    WriteActionLogQuietly(QStringLiteral("データベース接続エラー:") + databaseParam_ +
+                          QLatin1Char(' ') + QString::fromUtf8(error.what()));
+    const auto *dbError = dynamic_cast<const db::DbError *>(&error);
+    if (!dbError) {
+        const auto *own = dynamic_cast<const VornexError *>(&error);
+        ConnectFailure = own ? own->message() : QString::fromUtf8(error.what());
+        return;
+    }
+    if (dbError->kind() != db::DbErrorKind::ConnectionFailed) {
+        ConnectFailure = dbError->message();
+        return;
+    }
+    // Why the attachment failed, in the words of the connection check of the settings.
+    db::ConnectionSettings settings = settingsFor(databaseParam_);
+    settings.password.clear();
+    ConnectFailure = db::connectionProblemMessage(db::classifyConnectionProblem(*dbError), settings,
+                                                  dbError->text());
 }
 
 QString TDM::GetHost(const QString &DB) {

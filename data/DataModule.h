@@ -77,6 +77,10 @@ public:
     // Set by ChangeDB when no database could be opened even after makedb and the executable is
     // named "vornex": the program must end without showing its menu. Never acted on here.
     bool TerminateRequested = false;
+    // The clerk's message of the last failed connection attempt of ChangeDB (why the database
+    // could not be opened: missing, in use by another program, server unreachable ...); empty
+    // after a successful one. The program shows it when it has to end for want of a database.
+    QString ConnectFailure;
 
     // --- Database objects (in this order: the connection outlives its statements) -----------
 
@@ -254,6 +258,8 @@ public:
     int IncICD(const QString &key);
 
 private:
+    // Logs a failed connection attempt and keeps its clerk's message in ConnectFailure.
+    void noteConnectFailure(const std::exception &error);
     bool writeControl(const QString &key, int kind, const QString &text, double number,
                       const QString &memo, const QString &hint);
     void runSchemaStep(void (TDM::*dropStep)(), const QString &scriptFile);

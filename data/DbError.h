@@ -33,6 +33,16 @@ enum class DbErrorKind {
     ConnectionLost,
     // Attaching to or creating a database failed (wrong path, user or password, server down).
     ConnectionFailed,
+    // The disk of the database file is full, or the file reached the size the system allows
+    // (an I/O error carrying ENOSPC, EFBIG or EDQUOT). The write was not made; once space is
+    // freed the same work succeeds.
+    DiskFull,
+    // The local database file is not where the connection opened it: moved, renamed or deleted
+    // while the program was running, or missing when attaching (ENOENT).
+    DatabaseMissing,
+    // Another program holds the local database file open for itself (isc_already_opened: an
+    // engine of another process, or a lock on the file).
+    DatabaseInUse,
 };
 
 // One parameter of the failed statement as it was bound, for the SQL error report.
@@ -93,15 +103,17 @@ public:
     const QList<int> &osErrors() const { return details_.osErrors; }
 
     // The clerk's message of a kind. For UnstorableCharacter the characters are named when
-    // given; for Other and ConnectionFailed the database's text follows on the next lines.
+    // given, for DatabaseMissing and DatabaseInUse the file; for Other and ConnectionFailed the
+    // database's text follows on the next lines.
     static QString clerkMessage(DbErrorKind kind, const QString &detail = {});
 
 private:
     DbErrorDetails details_;
 };
 
-// The kind of a Firebird status vector given as its GDS codes in order.
-DbErrorKind classifyGdsCodes(const QList<std::intptr_t> &codes);
+// The kind of a Firebird status vector given as its GDS codes in order and the operating
+// system's error numbers it carried.
+DbErrorKind classifyGdsCodes(const QList<std::intptr_t> &codes, const QList<int> &osErrors = {});
 
 // An error in a script: the 1-based line where the failing statement starts and its text.
 class ScriptError : public DbError {

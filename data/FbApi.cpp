@@ -61,7 +61,7 @@ DbErrorDetails Status::details() const {
         text.resize(text.size() * 4);
     }
     d.text = QString::fromUtf8(text).trimmed();
-    d.kind = classifyGdsCodes(d.codes);
+    d.kind = classifyGdsCodes(d.codes, d.osErrors);
     return d;
 }
 

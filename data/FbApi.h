@@ -14,6 +14,9 @@
 #include <QList>
 #include <QSet>
 
+#include <functional>
+#include <sys/types.h>
+
 #include <vector>
 
 namespace vornex::db::fb {
@@ -79,9 +82,29 @@ struct Connection::Private {
     QSet<Transaction *> transactions;
     QSet<Statement *> statements;
 
+    // The local database file as it was when attached (device and inode), to notice when it
+    // has been moved, renamed, deleted or replaced under the running program.
+    bool fileKnown = false;
+    dev_t fileDevice = 0;
+    ino_t fileInode = 0;
+    // The loss of the attachment was reported (its server went away) and it was not renewed
+    // yet: the next transaction that starts while none is active renews it.
+    bool lost = false;
+    // Where a renewed attachment gets its settings (with the password); none: the settings of
+    // the last attachment, without password.
+    std::function<ConnectionSettings()> reattachSettings;
+
     // Throws DbError when not connected.
     Firebird::IAttachment *requireAttachment() const;
     void attach(const ConnectionSettings &settings, bool create);
+    // Notes the identity of the local file after attaching.
+    void rememberFile();
+    // For a local database before a transaction starts: throws DbError (DatabaseMissing) when the
+    // file is not at its path any more; answers true when another file now stands there.
+    bool fileReplaced() const;
+    // True when no transaction of this connection is active, so that the attachment can be
+    // renewed without undoing anybody's work.
+    bool idle() const;
 };
 
 struct Transaction::Private {

@@ -686,19 +686,22 @@ Statement::Private::Outcome Statement::Private::attempt(bool keepRows, int maxRo
     Transaction &tx = transaction ? *transaction : conn.transaction();
     if (&tx.connection() != &conn)
         throw std::logic_error("Statement: the transaction belongs to another connection");
-    Firebird::IAttachment *att = conn.d->requireAttachment();
+    if (tx.isActive())
+        conn.d->requireAttachment();
     try {
         // Outside a transaction of the caller's, a statement not yet prepared is prepared in a
-        // read-only transaction of its own, which it runs in when it is a select.
+        // read-only transaction of its own, which it runs in when it is a select. The attachment
+        // is taken once the transaction runs: starting it may have renewed the attachment.
         std::optional<TransactionScope> scope;
         if (!tx.isActive() && readOnlyWhenOwn && (!handle || isSelect)) {
             scope.emplace(tx, true);
-            prepare(att, scope->handle());
+            prepare(conn.d->requireAttachment(), scope->handle());
             if (!isSelect)
                 scope.reset();
         }
         if (!scope)
             scope.emplace(tx, false);
+        Firebird::IAttachment *att = conn.d->requireAttachment();
         Firebird::ITransaction *tra = scope->handle();
         prepare(att, tra);
         checkLengths();
@@ -882,10 +885,9 @@ QString Statement::positionalSql() const {
 void Statement::prepare() {
     Connection &conn = d->requireConnection();
     Transaction &tx = d->transaction ? *d->transaction : conn.transaction();
-    Firebird::IAttachment *att = conn.d->requireAttachment();
     try {
         TransactionScope scope(tx);
-        d->prepare(att, scope.handle());
+        d->prepare(conn.d->requireAttachment(), scope.handle());
         scope.commit();
     } catch (const DbError &e) {
         DbErrorDetails details = e.details();

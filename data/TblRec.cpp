@@ -43,6 +43,12 @@ QString kindName(db::DbErrorKind kind) {
         return QStringLiteral("ConnectionLost");
     case db::DbErrorKind::ConnectionFailed:
         return QStringLiteral("ConnectionFailed");
+    case db::DbErrorKind::DiskFull:
+        return QStringLiteral("DiskFull");
+    case db::DbErrorKind::DatabaseMissing:
+        return QStringLiteral("DatabaseMissing");
+    case db::DbErrorKind::DatabaseInUse:
+        return QStringLiteral("DatabaseInUse");
     }
     return QStringLiteral("Other");
 }

@@ -98,7 +98,7 @@ bool TSeikyusyoRec::RecRead(double code, int history) {
         loadRow(rows);
     else
         GetNewCode();
-    WriteActionLog(
+    WriteActionLogQuietly(
         (found ? QStringLiteral(" 請求データ_読込OK[") : QStringLiteral(" 請求データ_読込ERROR[")) +
         numberText(code) + QLatin1Char(']'));
     return found;
@@ -131,9 +131,9 @@ bool TSeikyusyoRec::RecSearch(const QString &customer, const QDate &date) {
         loadRow(rows);
     else
         GetNewCode();
-    WriteActionLog((found ? QStringLiteral(" 請求データ_検索読込OK[")
-                          : QStringLiteral(" 請求データ_検索読込ERROR[")) +
-                   customer + QLatin1Char(',') + DateToYmd(date) + QLatin1Char(']'));
+    WriteActionLogQuietly((found ? QStringLiteral(" 請求データ_検索読込OK[")
+                                 : QStringLiteral(" 請求データ_検索読込ERROR[")) +
+                          customer + QLatin1Char(',') + DateToYmd(date) + QLatin1Char(']'));
     return found;
 }
 
@@ -164,7 +164,8 @@ bool TSeikyusyoRec::RecWrite() {
         return false;
     if (CALC())
         SetReCallTokuisaki(M10_CODE(), DATES());
-    WriteActionLog(QStringLiteral(" 請求データ_保存OK[") + numberText(CODES()) + QLatin1Char(']'));
+    WriteActionLogQuietly(QStringLiteral(" 請求データ_保存OK[") + numberText(CODES()) +
+                          QLatin1Char(']'));
     return true;
 }
 

@@ -37,9 +37,9 @@ bool TMasterRec::RecRead(const QString &code, int history) {
         fields_.read(rows, TBLNM);
         ReadAuditFields(rows);
     }
-    WriteActionLog(QLatin1Char(' ') + word_ +
-                   (found ? QStringLiteral("_読込OK[") : QStringLiteral("_読込ERROR[")) +
-                   (found ? text(0) : code) + QLatin1Char(']'));
+    WriteActionLogQuietly(QLatin1Char(' ') + word_ +
+                          (found ? QStringLiteral("_読込OK[") : QStringLiteral("_読込ERROR[")) +
+                          (found ? text(0) : code) + QLatin1Char(']'));
     return found;
 }
 
@@ -50,7 +50,8 @@ bool TMasterRec::RecWrite() {
     if (!InsertRow(
             Def().insertSql(TBLNM), [&](db::Statement &s) { fields_.bind(s, TBLNM); }, true))
         return false;
-    WriteActionLog(QLatin1Char(' ') + word_ + QStringLiteral("_保存OK[") + code + QLatin1Char(']'));
+    WriteActionLogQuietly(QLatin1Char(' ') + word_ + QStringLiteral("_保存OK[") + code +
+                          QLatin1Char(']'));
     return true;
 }
 

@@ -97,7 +97,7 @@ void TDbConnectForm::tryAndSave() {
 
     if (!check.ok()) {
         ResultLabel->setText(check.message);
-        WriteActionLog(QStringLiteral("データベース接続の確認に失敗: ") + check.detail);
+        WriteActionLogQuietly(QStringLiteral("データベース接続の確認に失敗: ") + check.detail);
         ShowError(check.message + QStringLiteral("\n設定は変更していません。"));
         return;
     }
