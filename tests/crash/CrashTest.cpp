@@ -7,7 +7,8 @@
 // after the next full billing run the billing invariants hold.
 //
 // Bounded and seeded: VORNEX_CRASH_KILLS kills (default 12), VORNEX_CRASH_SEED the seed (default
-// from the clock; printed, so a failing schedule can be replayed).
+// from the clock; printed, so a failing schedule can be replayed). VORNEX_CRASH_WORKER names
+// another worker executable (a copy, for a long run while the build tree changes).
 
 #include "CrashChecks.h"
 #include "DemoData.h"
@@ -89,9 +90,10 @@ protected:
         QProcess worker;
         worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         worker.setStandardOutputFile(QProcess::nullDevice());
-        worker.start(QStringLiteral(VORNEX_CRASH_WORKER),
-                     {folder_.path(), QString::number(seed), journal,
-                      kLastDay.toString(Qt::ISODate), kCutoff.toString(Qt::ISODate)});
+        worker.start(
+            qEnvironmentVariable("VORNEX_CRASH_WORKER", QStringLiteral(VORNEX_CRASH_WORKER)),
+            {folder_.path(), QString::number(seed), journal, kLastDay.toString(Qt::ISODate),
+             kCutoff.toString(Qt::ISODate)});
         EXPECT_TRUE(worker.waitForStarted(10000));
         const bool atStart = random() % 8 == 0;
         if (!atStart) {

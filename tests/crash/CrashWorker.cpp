@@ -10,8 +10,10 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QThread>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -32,17 +34,24 @@ int main(int argc, char **argv) {
     setErrorReportHandler([](const QString &, const QString &) {});
     try {
         WriteActionLog(QStringLiteral("START"));
-        TDMOptions options;
-        options.programDir = folder;
-        options.executableName = QStringLiteral("vornex_crash_worker");
-        TDM dm(std::move(options));
-        ScopedDM installed(dm);
-        if (!dm.FDConnection1.isConnected())
+        // The harness's own checks open the database in its process just before; the engine
+        // there may hold the file a moment after its last detach.
+        std::unique_ptr<TDM> dm;
+        for (int attempt = 0; attempt < 50 && !(dm && dm->FDConnection1.isConnected()); ++attempt) {
+            if (dm)
+                QThread::msleep(100);
+            TDMOptions options;
+            options.programDir = folder;
+            options.executableName = QStringLiteral("vornex_crash_worker");
+            dm = std::make_unique<TDM>(std::move(options));
+        }
+        ScopedDM installed(*dm);
+        if (!dm->FDConnection1.isConnected())
             throw std::runtime_error("no connection");
         crash::RunWork(args.at(2).toUInt(), journal, QDate::fromString(args.at(4), Qt::ISODate),
                        QDate::fromString(args.at(5), Qt::ISODate), 400);
         WriteActionLog(QStringLiteral("END"));
-        dm.shutdown();
+        dm->shutdown();
     } catch (const VornexError &e) {
         std::fprintf(stderr, "crash worker: %s\n", qPrintable(e.message()));
         journal.write({QStringLiteral("ERROR"), e.message().simplified()});
