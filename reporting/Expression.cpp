@@ -366,7 +366,12 @@ Value arithmetic(const QString &op, const Value &a, const Value &b) {
     if (op == u"+" && (a.type() == Value::Type::Text || b.type() == Value::Type::Text))
         return Value(formatValue(a) + formatValue(b));
     if (isDateLike(a) && isNumeric(b) && (op == u"+" || op == u"-")) {
-        const qint64 days = b.toInt64();
+        // More days than the years 1 to 9999 hold lead to no date (and never to an overflow).
+        constexpr qint64 kMaxDays = 10000 * 366;
+        bool ok = false;
+        const qint64 days = b.toInt64(&ok);
+        if (!ok || days > kMaxDays || days < -kMaxDays)
+            return Value();
         return Value(a.toDateTime().addDays(op == u"+" ? days : -days));
     }
     if (isDateLike(a) && isDateLike(b) && op == u"-")

@@ -97,7 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{"SUM(DatasetAlias.\"AMOUNT\")", "2000"}, EvalCase{"COUNT()", "2"},
         EvalCase{"COUNT(DatasetAlias.\"DATE\")", "1"},
         EvalCase{"sum(IIF(DatasetAlias.\"KIND\" = 2, DatasetAlias.\"AMOUNT\", 0))", "800"},
-        EvalCase{"9223372036854775807 + 1", "9223372036854775808"}));
+        EvalCase{"9223372036854775807 + 1", "9223372036854775808"},
+        // Beyond the years 1 to 9999: no date rather than an overflow.
+        EvalCase{"DatasetAlias.\"DATE\" - (-9223372036854775807 - 1)", ""},
+        EvalCase{"DatasetAlias.\"DATE\" + 99999999999", ""},
+        EvalCase{"DatasetAlias.\"DATE\" + 2000000", "7500/03/25"},
+        EvalCase{"FormatDateTime('yyyy', 99999999999 * 99999999999)", ""}));
 
 class ParseErrorCases : public testing::TestWithParam<const char *> {};
 
