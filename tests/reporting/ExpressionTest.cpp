@@ -123,6 +123,30 @@ INSTANTIATE_TEST_SUITE_P(Malformed, ParseErrorCases,
                                          "1 2", "DatasetAlias.", "Round()", "@", "Choose(1)",
                                          "COUNT(1, 2)"));
 
+// Deeper than 200 levels: refused with a message rather than running out of stack, whether the
+// depth comes from parentheses, unary operators, calls or a long chain of operators.
+TEST(ExpressionDepth, TooDeepIsAParseError) {
+    const auto repeated = [](const char *piece, int times) {
+        QString s;
+        for (int i = 0; i < times; ++i)
+            s += QLatin1String(piece);
+        return s;
+    };
+    const QString cases[] = {repeated("(", 5000) + u'1' + repeated(")", 5000),
+                             repeated("-", 5000) + u'1',
+                             repeated("not ", 5000) + u'1',
+                             repeated("Abs(", 5000) + u'1' + repeated(")", 5000),
+                             repeated("1 + ", 5000) + u'1',
+                             repeated("+", 5000) + u'1'};
+    for (const QString &text : cases)
+        EXPECT_THROW(Expression::parse(text), ExpressionError) << text.left(10).toStdString();
+
+    TableContext context;
+    const QString deepEnough =
+        repeated("(", 150) + u'1' + repeated(")", 150) + u'+' + repeated("1 + ", 150) + u'1';
+    EXPECT_EQ(formatValue(Expression::parse(deepEnough)->evaluate(context)), "152");
+}
+
 TEST(TextTemplate, SplitsLiteralsAndExpressions) {
     const TextTemplate t =
         TextTemplate::parse(QStringLiteral("合計 [SUM(DatasetAlias.\"AMOUNT\")] 円 [[注] ]"));
