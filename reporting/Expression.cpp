@@ -454,6 +454,8 @@ Value arithmetic(const QString &op, const Value &a, const Value &b) {
 
 // Halves away from zero, as the program rounds money.
 double roundTo(double x, int digits) {
+    // Beyond the range of a double, rounding changes nothing more (and -digits cannot overflow).
+    digits = std::clamp(digits, -308, 308);
     if (digits < 0) {
         const double unit = std::pow(10.0, -digits);
         return std::round(x / unit) * unit;
