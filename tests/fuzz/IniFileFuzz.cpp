@@ -9,43 +9,55 @@
 
 using vornex::IniFile;
 
+namespace {
+
+// "key=value" lines of ReadSectionValues with the key's value replaced, or added at the end.
+QStringList withValue(QStringList lines, const QString &key, const QString &value) {
+    for (QString &line : lines)
+        if (line.section(u'=', 0, 0).compare(key, Qt::CaseInsensitive) == 0) {
+            line = line.section(u'=', 0, 0) + u'=' + value;
+            return lines;
+        }
+    lines << key + u'=' + value;
+    return lines;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray content = fuzz::bytes(data, size);
     IniFile ini(fuzz::scratchFile(QStringLiteral("fuzz.ini"), content));
 
-    struct Entry {
-        QString section, key, value;
-    };
-    QList<Entry> entries;
-    // Every read parses the whole file: a few sections and keys are enough.
-    for (const QString &section : ini.ReadSections().mid(0, 8)) {
-        FUZZ_CHECK(ini.SectionExists(section));
-        for (const QString &key : ini.ReadSection(section).mid(0, 8)) {
-            FUZZ_CHECK(ini.ValueExists(section, key));
-            entries.append({section, key, ini.ReadString(section, key, QString())});
-            (void)ini.ReadInteger(section, key, 0);
-            (void)ini.ReadFloat(section, key, 0);
-            (void)ini.ReadDate(section, key, QDate());
-            (void)ini.ReadBool(section, key, false);
-        }
-        FUZZ_CHECK(ini.ReadSectionValues(section).size() == ini.ReadSection(section).size());
+    // Every read parses the whole file again: a few sections, and the typed reads of one key.
+    const QStringList sections = ini.ReadSections().mid(0, 8);
+    QList<QStringList> values;
+    for (const QString &section : sections) {
+        values << ini.ReadSectionValues(section);
+        FUZZ_CHECK(values.back().size() == ini.ReadSection(section).size());
+    }
+    const QString section = sections.value(0, QStringLiteral("Fuzz"));
+    const QStringList keys = ini.ReadSection(section);
+    const QString key = keys.value(0, QStringLiteral("Key"));
+    if (!keys.isEmpty()) {
+        FUZZ_CHECK(ini.SectionExists(section) && ini.ValueExists(section, key));
+        (void)ini.ReadInteger(section, key, 0);
+        (void)ini.ReadFloat(section, key, 0);
+        (void)ini.ReadDate(section, key, QDate());
+        (void)ini.ReadBool(section, key, false);
     }
 
     // A value made of the input's last bytes, written over the first key (or as a new one).
     QString value = QString::fromUtf8(content.right(12));
     value.remove(u'\n').remove(u'\r');
-    const QString section = entries.isEmpty() ? QStringLiteral("Fuzz") : entries.front().section;
-    const QString key = entries.isEmpty() ? QStringLiteral("Key") : entries.front().key;
     try {
         ini.WriteString(section, key, value);
     } catch (const vornex::VornexError &) {
         return 0; // a name that cannot be written back (a line break in it)
     }
     FUZZ_CHECK(ini.ReadString(section, key, QStringLiteral("absent")) == value);
-    for (const Entry &e : entries)
-        if (e.section.compare(section, Qt::CaseInsensitive) != 0 ||
-            e.key.compare(key, Qt::CaseInsensitive) != 0)
-            FUZZ_CHECK(ini.ReadString(e.section, e.key, QStringLiteral("absent")) == e.value);
+    for (qsizetype i = 0; i < sections.size(); ++i)
+        FUZZ_CHECK(ini.ReadSectionValues(sections[i]) ==
+                   (i == 0 ? withValue(values[i], key, value) : values[i]));
 
     ini.DeleteKey(section, key);
     FUZZ_CHECK(!ini.ValueExists(section, key));
