@@ -24,6 +24,15 @@ if [ ${#targets[@]} -eq 0 ]; then
     targets=(IniFile Sjis Expression ReportTemplate CsvRows Script Postcode UpdateList)
 fi
 
+# clang and its libFuzzer runtime are needed here only, not by the build or the test command:
+# installed on first use rather than listed in scripts/packages.txt for every machine.
+fuzz_packages=(clang libclang-rt-14-dev)
+if ! command -v clang++ >/dev/null || ! dpkg -s "${fuzz_packages[@]}" >/dev/null 2>&1; then
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get install -y "${fuzz_packages[@]}"
+fi
+
 export CCACHE_BASEDIR="$root"
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNEX_FUZZ=ON \
     -DVORNEX_BUILD_TESTS=OFF >/dev/null
@@ -50,8 +59,12 @@ for name in "${targets[@]}"; do
     [ -f "tests/fuzz/dict/$name.dict" ] && dict=("-dict=tests/fuzz/dict/$name.dict")
     echo "== $name: $seconds s"
     # The kept fault inputs first: each must pass before new ones are looked for.
-    if compgen -G "tests/fuzz/regressions/$name/*" >/dev/null; then
-        "build-fuzz/fuzz/${name}Fuzz" -runs=0 "tests/fuzz/regressions/$name"/* 2>&1 | tail -n 3
+    if compgen -G "tests/fuzz/regressions/$name/*" >/dev/null &&
+        ! "build-fuzz/fuzz/${name}Fuzz" -runs=0 "tests/fuzz/regressions/$name"/* \
+            >"build-fuzz/$name-regressions.log" 2>&1; then
+        status=1
+        echo "$name: a kept fault input fails again (build-fuzz/$name-regressions.log)"
+        continue
     fi
     if ! "build-fuzz/fuzz/${name}Fuzz" "$work" "tests/fuzz/corpus/$name" "${dict[@]}" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$name")" \
