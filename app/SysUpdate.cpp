@@ -32,19 +32,12 @@ QString withSlash(const QString &folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// The lines of a list file in UTF-8 (a byte-order mark is dropped), without line ends.
+// The lines of a list file (see UpdateListLines); none when it cannot be read.
 QStringList readLines(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QString text = QString::fromUtf8(file.read(1024 * 1024));
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-        lines.removeLast();
-    return lines;
+    return UpdateListLines(file.read(1024 * 1024));
 }
 
 bool writeLines(const QString &path, const QStringList &lines) {
@@ -306,22 +299,16 @@ bool TSUM::UpdateChk() {
     if (lines.isEmpty())
         return false;
 
-    const QString folder = reportFolder();
-    QStringList kept;
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const QString name = lines.at(i).trimmed();
-        if (i > 0 && !name.contains(folder, Qt::CaseInsensitive))
-            continue;
-        if (!IsValidPackageName(name)) {
-            log(QStringLiteral("パッケージ名が正しくありません(") + name + QLatin1Char(')'));
-            if (i == 0)
-                return false;
-            continue;
-        }
-        if (download(name))
-            download(name + QStringLiteral(".sig"));
-        kept.prepend(name);
-    }
+    QStringList refused;
+    const QStringList kept = UpdateListPackages(lines, reportFolder(), &refused);
+    for (const QString &name : std::as_const(refused))
+        log(QStringLiteral("パッケージ名が正しくありません(") + name + QLatin1Char(')'));
+    if (kept.isEmpty())
+        return false;
+    // The report packages first, the main package last.
+    for (qsizetype i = kept.size() - 1; i >= 0; --i)
+        if (download(kept.at(i)))
+            download(kept.at(i) + QStringLiteral(".sig"));
     writeLines(listFile, kept);
 
     const QString key = publicKeyFile();

@@ -117,6 +117,36 @@ bool IsValidPackageName(const QString &name) {
     return name.size() <= 100 && pattern.match(name).hasMatch();
 }
 
+QStringList UpdateListLines(const QByteArray &content) {
+    QString text = QString::fromUtf8(content);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QStringList UpdateListPackages(const QStringList &lines, const QString &reportFolder,
+                               QStringList *refused) {
+    QStringList packages;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString name = lines.at(i).trimmed();
+        if (i > 0 && !name.contains(reportFolder, Qt::CaseInsensitive))
+            continue;
+        if (!IsValidPackageName(name)) {
+            if (refused)
+                *refused << name;
+            if (i == 0)
+                return {};
+            continue;
+        }
+        packages << name;
+    }
+    return packages;
+}
+
 bool VerifyPackageSignature(const QString &file, const QString &signatureFile,
                             const QString &publicKeyFile, QString *error) {
     QFile keyFile(publicKeyFile);

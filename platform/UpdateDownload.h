@@ -3,7 +3,9 @@
 // The online update's side of the platform: downloading a file over HTTPS, the names a package
 // may have, and the check of a package's detached Ed25519 signature.
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace vornex {
@@ -34,6 +36,17 @@ bool DownloadFile(const QUrl &url, const QString &destination, const DownloadSet
 // digit, then letters, digits, '.', '_', '-', ending in ".tar" or ".tar.gz", at most 100
 // characters; so never a folder, never "..", never a character the shell would read.
 bool IsValidPackageName(const QString &name);
+
+// The lines of an update list ("lastupdate": UTF-8, a byte-order mark dropped, CR LF or LF),
+// without their line ends and without the blank lines at the end.
+QStringList UpdateListLines(const QByteArray &content);
+
+// The packages of an update list to fetch, in list order: the main package (line 1) and the
+// report packages (the further lines whose name contains `reportFolder`, case-insensitively),
+// each trimmed. A name that IsValidPackageName refuses is left out and added to `refused`
+// (when given); when that is the main package, the answer is empty.
+QStringList UpdateListPackages(const QStringList &lines, const QString &reportFolder,
+                               QStringList *refused = nullptr);
 
 // Whether `signatureFile` holds a valid Ed25519 signature (64 bytes, as `openssl pkeyutl -sign
 // -rawin` writes it) of the whole of `file`, made with the private key belonging to the public

@@ -15,6 +15,7 @@ struct ExpressionNode {
     QString name;  // field: dataset; name: the name; call: function (upper case); ops: operator
     QString field; // field: field name
     std::vector<std::unique_ptr<ExpressionNode>> args;
+    int height = 1; // of the tree under the node, the node included
 };
 
 namespace {
@@ -56,6 +57,10 @@ bool isAggregateName(const QString &upper) {
     return upper == u"SUM" || upper == u"COUNT" || upper == u"AVG" || upper == u"MIN" ||
            upper == u"MAX";
 }
+
+// Parsing and evaluating recurse once per level of parentheses, operators and calls: beyond this
+// many levels an expression is refused, long before the stack could run out.
+constexpr int kMaxDepth = 200;
 
 class Parser {
 public:
@@ -102,14 +107,43 @@ private:
         return true;
     }
 
-    static std::unique_ptr<Node> binary(const QString &op, std::unique_ptr<Node> a,
-                                        std::unique_ptr<Node> b) {
+    [[noreturn]] void tooDeep() const {
+        fail(QStringLiteral("式の入れ子が深すぎます（%1 段まで）").arg(kMaxDepth));
+    }
+
+    // One more level of parentheses, unary operators or call arguments while it lives.
+    class Nesting {
+    public:
+        explicit Nesting(Parser &p) : p_(p) {
+            if (++p_.nesting_ > kMaxDepth)
+                p_.tooDeep();
+        }
+        ~Nesting() { --p_.nesting_; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        Parser &p_;
+    };
+
+    // The node with its height set from its arguments'; refused when the tree grows too deep
+    // (a long chain "1 + 1 + ..." grows one level per operator).
+    std::unique_ptr<Node> withHeight(std::unique_ptr<Node> n) const {
+        for (const auto &a : n->args)
+            n->height = std::max(n->height, a->height + 1);
+        if (n->height > kMaxDepth)
+            tooDeep();
+        return n;
+    }
+
+    std::unique_ptr<Node> binary(const QString &op, std::unique_ptr<Node> a,
+                                 std::unique_ptr<Node> b) const {
         auto n = std::make_unique<Node>();
         n->kind = Node::Kind::Binary;
         n->name = op;
         n->args.push_back(std::move(a));
         n->args.push_back(std::move(b));
-        return n;
+        return withHeight(std::move(n));
     }
 
     std::unique_ptr<Node> parseOr() {
@@ -126,11 +160,12 @@ private:
     }
     std::unique_ptr<Node> parseNot() {
         if (keyword("not")) {
+            const Nesting nesting(*this);
             auto n = std::make_unique<Node>();
             n->kind = Node::Kind::Unary;
             n->name = QStringLiteral("not");
             n->args.push_back(parseNot());
-            return n;
+            return withHeight(std::move(n));
         }
         return parseComparison();
     }
@@ -171,14 +206,17 @@ private:
     }
     std::unique_ptr<Node> parseUnary() {
         if (symbol("-")) {
+            const Nesting nesting(*this);
             auto n = std::make_unique<Node>();
             n->kind = Node::Kind::Unary;
             n->name = QStringLiteral("-");
             n->args.push_back(parseUnary());
-            return n;
+            return withHeight(std::move(n));
         }
-        if (symbol("+"))
+        if (symbol("+")) {
+            const Nesting nesting(*this);
             return parseUnary();
+        }
         return parsePrimary();
     }
 
@@ -249,6 +287,7 @@ private:
             fail(QStringLiteral("式が途中で終わっています"));
         const QChar c = s_.at(pos_);
         if (c == u'(') {
+            const Nesting nesting(*this);
             ++pos_;
             auto inner = parseOr();
             if (!symbol(")"))
@@ -302,6 +341,7 @@ private:
                     pos_ = start;
                     fail(QStringLiteral("関数 \"%1\" はありません").arg(name));
                 }
+                const Nesting nesting(*this);
                 auto n = std::make_unique<Node>();
                 n->kind = Node::Kind::Call;
                 n->name = upper;
@@ -317,7 +357,7 @@ private:
                     pos_ = start;
                     fail(QStringLiteral("関数 %1 の引数の数が正しくありません").arg(name));
                 }
-                return n;
+                return withHeight(std::move(n));
             }
             auto n = std::make_unique<Node>();
             n->kind = Node::Kind::Name;
@@ -329,6 +369,7 @@ private:
 
     const QString &s_;
     int pos_ = 0;
+    int nesting_ = 0;
 };
 
 bool isIntegral(const Value &v) {
@@ -366,7 +407,12 @@ Value arithmetic(const QString &op, const Value &a, const Value &b) {
     if (op == u"+" && (a.type() == Value::Type::Text || b.type() == Value::Type::Text))
         return Value(formatValue(a) + formatValue(b));
     if (isDateLike(a) && isNumeric(b) && (op == u"+" || op == u"-")) {
-        const qint64 days = b.toInt64();
+        // More days than the years 1 to 9999 hold lead to no date (and never to an overflow).
+        constexpr qint64 kMaxDays = 10000 * 366;
+        bool ok = false;
+        const qint64 days = b.toInt64(&ok);
+        if (!ok || days > kMaxDays || days < -kMaxDays)
+            return Value();
         return Value(a.toDateTime().addDays(op == u"+" ? days : -days));
     }
     if (isDateLike(a) && isDateLike(b) && op == u"-")
@@ -408,6 +454,8 @@ Value arithmetic(const QString &op, const Value &a, const Value &b) {
 
 // Halves away from zero, as the program rounds money.
 double roundTo(double x, int digits) {
+    // Beyond the range of a double, rounding changes nothing more (and -digits cannot overflow).
+    digits = std::clamp(digits, -308, 308);
     if (digits < 0) {
         const double unit = std::pow(10.0, -digits);
         return std::round(x / unit) * unit;

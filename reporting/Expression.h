@@ -59,6 +59,7 @@ Value evaluateNode(const ExpressionNode &node, EvalContext &context);
 //                 Length(s)  Str(v)  IsNull(v)  SUM(x)  COUNT([x])  AVG(x)  MIN(x)  MAX(x)
 // Names of functions and operators are case-insensitive; variable names are not.
 // Evaluation never throws: a division by zero or an impossible conversion gives Null.
+// An expression nested deeper than 200 levels (parentheses, operators, calls) does not parse.
 class Expression {
 public:
     // Throws ExpressionError.

@@ -397,6 +397,10 @@ QString FormatDateTime(const QString &formatIn, const QDateTime &value) {
 }
 
 QDateTime dateTimeFromSerial(double serial) {
+    // Delphi's own range, the years 1 to 9999; beyond it (or not a number) the day count would
+    // not even fit in an integer.
+    if (!(serial >= -693593.0 && serial < 2958466.0))
+        return {};
     const double days = std::floor(serial);
     const qint64 msecs = std::llround((serial - days) * 86400000.0);
     return QDateTime(zeroDate().addDays(qint64(days)), QTime(0, 0)).addMSecs(msecs);

@@ -43,7 +43,8 @@ QString FormatDateTime(const QString &format, const QDateTime &value);
 // midnight as their date alone and others as yyyy/mm/dd h:nn:ss. Null prints empty.
 QString formatValue(const Value &value, const QString &format = QString());
 
-// Delphi's TDateTime as a number: days since 1899-12-30, the fraction the time of day.
+// Delphi's TDateTime as a number: days since 1899-12-30, the fraction the time of day. Outside
+// the years 1 to 9999, or not a number: an invalid QDateTime.
 QDateTime dateTimeFromSerial(double serial);
 
 } // namespace vornex::reporting

@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{"Choose(3, '現金', '小切手', '振込')", "振込"}, EvalCase{"Choose(9, '現金')", ""},
         EvalCase{"Choose(0, '現金')", ""}, EvalCase{"Round(2.5)", "3"},
         EvalCase{"Round(-2.5)", "-3"}, EvalCase{"Round(1.005, 2)", "1.01"},
-        EvalCase{"Round(1234, -2)", "1200"}, EvalCase{"Trunc(-7.8)", "-7"},
+        EvalCase{"Round(1234, -2)", "1200"}, EvalCase{"Round(1234, -2147483648)", "0"},
+        EvalCase{"Round(1.25, 2147483647)", "1.25"}, EvalCase{"Trunc(-7.8)", "-7"},
         EvalCase{"Trunc(1200 * 10 / 110)", "109"}, EvalCase{"Abs(-3)", "3"},
         EvalCase{"Copy('請求書一覧', 1, 3)", "請求書"}, EvalCase{"Copy('abc', 5, 2)", ""},
         EvalCase{"Length('請求書')", "3"}, EvalCase{"Trim('  a ')", "a"},
@@ -97,7 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{"SUM(DatasetAlias.\"AMOUNT\")", "2000"}, EvalCase{"COUNT()", "2"},
         EvalCase{"COUNT(DatasetAlias.\"DATE\")", "1"},
         EvalCase{"sum(IIF(DatasetAlias.\"KIND\" = 2, DatasetAlias.\"AMOUNT\", 0))", "800"},
-        EvalCase{"9223372036854775807 + 1", "9223372036854775808"}));
+        EvalCase{"9223372036854775807 + 1", "9223372036854775808"},
+        // Beyond the years 1 to 9999: no date rather than an overflow.
+        EvalCase{"DatasetAlias.\"DATE\" - (-9223372036854775807 - 1)", ""},
+        EvalCase{"DatasetAlias.\"DATE\" + 99999999999", ""},
+        EvalCase{"DatasetAlias.\"DATE\" + 2000000", "7500/03/25"},
+        EvalCase{"FormatDateTime('yyyy', 99999999999 * 99999999999)", ""}));
 
 class ParseErrorCases : public testing::TestWithParam<const char *> {};
 
@@ -117,6 +123,30 @@ INSTANTIATE_TEST_SUITE_P(Malformed, ParseErrorCases,
                          testing::Values("", "1 +", "(1", "Foo(1)", "IIF(1, 2)", "'abc", "<Title",
                                          "1 2", "DatasetAlias.", "Round()", "@", "Choose(1)",
                                          "COUNT(1, 2)"));
+
+// Deeper than 200 levels: refused with a message rather than running out of stack, whether the
+// depth comes from parentheses, unary operators, calls or a long chain of operators.
+TEST(ExpressionDepth, TooDeepIsAParseError) {
+    const auto repeated = [](const char *piece, int times) {
+        QString s;
+        for (int i = 0; i < times; ++i)
+            s += QLatin1String(piece);
+        return s;
+    };
+    const QString cases[] = {repeated("(", 5000) + u'1' + repeated(")", 5000),
+                             repeated("-", 5000) + u'1',
+                             repeated("not ", 5000) + u'1',
+                             repeated("Abs(", 5000) + u'1' + repeated(")", 5000),
+                             repeated("1 + ", 5000) + u'1',
+                             repeated("+", 5000) + u'1'};
+    for (const QString &text : cases)
+        EXPECT_THROW(Expression::parse(text), ExpressionError) << text.left(10).toStdString();
+
+    TableContext context;
+    const QString deepEnough =
+        repeated("(", 150) + u'1' + repeated(")", 150) + u'+' + repeated("1 + ", 150) + u'1';
+    EXPECT_EQ(formatValue(Expression::parse(deepEnough)->evaluate(context)), "152");
+}
 
 TEST(TextTemplate, SplitsLiteralsAndExpressions) {
     const TextTemplate t =

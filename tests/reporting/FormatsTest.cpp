@@ -1,5 +1,7 @@
 #include "Formats.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace vornex;
@@ -121,6 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DateSerial, DelphiDayNumbersCountFrom18991230) {
     EXPECT_EQ(dateTimeFromSerial(0), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
     EXPECT_EQ(dateTimeFromSerial(45443.5), QDateTime(QDate(2024, 5, 31), QTime(12, 0)));
+    EXPECT_EQ(dateTimeFromSerial(-693593), QDateTime(QDate(1, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(dateTimeFromSerial(2958465), QDateTime(QDate(9999, 12, 31), QTime(0, 0)));
+}
+
+TEST(DateSerial, OutsideTheYears1To9999IsNoDate) {
+    for (const double serial : {-693594.0, 2958466.0, 1e22, -1e300, std::nan("")})
+        EXPECT_FALSE(dateTimeFromSerial(serial).isValid()) << serial;
 }
 
 } // namespace

@@ -1,0 +1,17 @@
+/* header ; comment */
+SET SQL DIALECT 3;
+SET NAMES UTF8;
+-- a line comment ; here
+CREATE TABLE T1 (ID INTEGER, NAME VARCHAR(20) CHARACTER SET UTF8);
+INSERT INTO T1 VALUES (1, 'it''s; fine');
+INSERT INTO "Quoted;Table" VALUES (q'{a;b'}', :NAME, ::X, :_CODE, ?);
+COMMIT WORK;
+SET TERM ^ ;
+CREATE PROCEDURE P1 RETURNS (X INTEGER) AS
+BEGIN
+  X = 1; /* ; */
+  SUSPEND;
+END^
+SET TERM ; ^
+ROLLBACK;
+UPDATE T1 SET NAME = q'(x)' WHERE ID = 1

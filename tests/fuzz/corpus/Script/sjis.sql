@@ -1,0 +1,1 @@
+INSERT INTO T VALUES ('東京タクシー');
