@@ -85,6 +85,9 @@ public:
     Value cleared(int index) const;
     // `value` as field `index` keeps it, by the field's rule.
     Value normalised(int index, const Value &value) const;
+    // False when the field's rule would cut `value` to its width (Code, Text): the text is
+    // longer than the column in Shift-JIS bytes (or characters, for a width in characters).
+    bool fits(int index, const Value &value) const;
     // A stored column value (of a "SELECT *") as the field keeps it.
     Value fromColumn(int index, const Value &column) const;
     // The field's value as the column stores it (currency as yen).
@@ -117,7 +120,8 @@ public:
     const TableDef &def() const { return def_; }
     const QList<Value> &values() const { return values_; }
     const Value &at(int index) const { return values_.at(index); }
-    void set(int index, const Value &value) { values_[index] = def_.normalised(index, value); }
+    // A text or code longer than its width is kept cut, and noted: bind then refuses it.
+    void set(int index, const Value &value);
     // By field name ("NAME"): an unknown name reads as Null and is not set.
     Value get(QAnyStringView name) const;
     void set(QAnyStringView name, const Value &value);
@@ -126,12 +130,18 @@ public:
     void clear();
     // Every field from row `row` of a "SELECT *" over `table` (TableDef::fromColumn).
     void read(const DataSet &rows, const QString &table, int row = 0);
-    // Sets the field parameters of `table`'s insert (TableDef::insertSql) to the values.
+    // Sets the field parameters of `table`'s insert (TableDef::insertSql) to the values. A field
+    // last set to a text longer than its width is not written cut: a db::DbError of kind
+    // ValueTooLong naming its column ("M20_NAME") is raised instead, for the screen to name
+    // the field.
     void bind(db::Statement &statement, const QString &table) const;
+    // The index of the first field last set to a text longer than its width; -1 when none.
+    int firstOverlong() const;
 
 private:
     const TableDef &def_;
     QList<Value> values_;
+    QList<bool> overlong_;
 };
 
 } // namespace vornex

@@ -481,6 +481,41 @@ TNumberEdit::Parsed TNumberEdit::parsed() const {
     return ParseNumber(text(), decimals_);
 }
 
+QString TNumberEdit::ParseMessage(const QString &caption) const {
+    switch (parsed()) {
+    case Parsed::NotANumber:
+        return caption + QStringLiteral("には数字だけを入力してください");
+    case Parsed::OutOfRange:
+        return caption + QStringLiteral("が扱える範囲を超えています");
+    case Parsed::Amount:
+        break;
+    }
+    return QString();
+}
+
+QString TimeBoxDigits(const QString &text) {
+    const qsizetype colon = text.indexOf(u':');
+    const auto side = [](const QString &part) {
+        QString digits;
+        for (const QChar c : part)
+            if (c >= u'0' && c <= u'9')
+                digits += c;
+        return digits;
+    };
+    const QString hours = side(colon < 0 ? text : text.left(colon));
+    const QString minutes = side(colon < 0 ? QString() : text.mid(colon + 1));
+    if (hours.isEmpty() && minutes.isEmpty())
+        return QString();
+    return hours.rightJustified(2, u'0') + minutes.rightJustified(2, u'0');
+}
+
+QString TimeBoxMessage(const QString &text, const QString &caption) {
+    const QString digits = TimeBoxDigits(text);
+    if (digits.isEmpty() || (digits.size() == 4 && digits.mid(2).toInt() < 60))
+        return QString();
+    return caption + QStringLiteral("の時刻が正しくありません");
+}
+
 double TNumberEdit::value() const {
     double number = 0.0;
     if (ParseNumber(text(), decimals_, &number) != Parsed::Amount)
