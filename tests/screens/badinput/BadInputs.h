@@ -78,11 +78,15 @@ struct Tally {
     }
 };
 
-// Every row of `table`, each as its values joined, sorted: what the table holds.
+// What `table` holds: its number of rows, then every live row (history 0), each as its values
+// joined, sorted. A stored version pushed into history changes both.
 inline QStringList tableRows(const QString &table) {
-    db::Statement statement(DM->FDConnection1, QStringLiteral("SELECT * FROM ") + table);
+    db::Statement count(DM->FDConnection1, QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    QStringList texts{QStringLiteral("rows=") + count.singleValue().toString()};
+    db::Statement statement(DM->FDConnection1, QStringLiteral("SELECT * FROM ") + table +
+                                                   QStringLiteral(" WHERE ") + table +
+                                                   QStringLiteral("_HISTORY=0"));
     const DataSet rows = statement.open();
-    QStringList texts;
     for (int r = 0; r < rows.rowCount(); ++r) {
         QStringList values;
         for (int c = 0; c < rows.columnCount(); ++c)
@@ -116,7 +120,15 @@ struct EntryField {
     std::function<QString()> stored;
     // What the box held as the field must store it; none: the text itself.
     std::function<QString(const QString &held)> expected = {};
+    // Walked in the bounded run of the test suite: one box of each kind per screen of many
+    // boxes alike (the day rows, the header numbers). Every box is walked when the environment
+    // sets VORNEX_BADINPUT_ALL=1.
+    bool bounded = true;
 };
+
+inline bool walkEveryBox() {
+    return qEnvironmentVariableIntValue("VORNEX_BADINPUT_ALL") == 1;
+}
 
 // One entry screen in the walk.
 struct EntryScreen {
@@ -149,6 +161,8 @@ inline QString heldText(QWidget *box) {
 inline void walkEntryScreen(Tally &tally, RecordingMessageSink &sink, const EntryScreen &screen,
                             const QList<EntryField> &fields) {
     for (const EntryField &field : fields) {
+        if (!field.bounded && !walkEveryBox())
+            continue;
         ++tally.fields;
         QStringList triedTexts;
         for (const BadInput &input : badInputs(field.bytes)) {

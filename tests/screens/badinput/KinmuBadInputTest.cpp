@@ -67,16 +67,22 @@ TEST(KinmuBadInput, EveryBoxStoresExactlyOrNamesItself) {
         return k;
     };
     const auto time = [&](const char16_t *name, QLineEdit *box,
-                          QString (TKinmuDataRec::*get)() const) {
-        return EntryField{QString::fromUtf16(name), box, 0,
+                          QString (TKinmuDataRec::*get)() const, bool bounded = false) {
+        return EntryField{QString::fromUtf16(name),
+                          box,
+                          0,
                           [&day, get] { return ((*day()).*get)(); },
-                          [](const QString &held) { return timeText(held); }};
+                          [](const QString &held) { return timeText(held); },
+                          bounded};
     };
     const auto hours = [&](const char16_t *name, TNumberEdit *box,
-                           double (TKinmuDataRec::*get)() const) {
-        return EntryField{QString::fromUtf16(name), box, 0,
+                           double (TKinmuDataRec::*get)() const, bool bounded = false) {
+        return EntryField{QString::fromUtf16(name),
+                          box,
+                          0,
                           [&day, get] { return QString::number(((*day()).*get)(), 'f', 1); },
-                          [](const QString &held) { return numberText(held, 1); }};
+                          [](const QString &held) { return numberText(held, 1); },
+                          bounded};
     };
     const QList<EntryField> fields = {
         {QStringLiteral("運転者コード"), form.UntensyuCD, TKinmuDataRec::kM30CodeBytes,
@@ -86,9 +92,9 @@ TEST(KinmuBadInput, EveryBoxStoresExactlyOrNamesItself) {
          [](const QString &held) { return held.left(6) + QStringLiteral("01"); }},
         time(u"予定出勤", first->YoteiSyusya, &TKinmuDataRec::YFROM),
         time(u"予定退社", first->YoteiTaisya, &TKinmuDataRec::YTO),
-        time(u"出勤", first->Syusya, &TKinmuDataRec::SYUKKIN),
+        time(u"出勤", first->Syusya, &TKinmuDataRec::SYUKKIN, true),
         time(u"退社", first->Taisya, &TKinmuDataRec::TAISYA),
-        hours(u"総労働", first->Soujikan, &TKinmuDataRec::SOUJIKAN),
+        hours(u"総労働", first->Soujikan, &TKinmuDataRec::SOUJIKAN, true),
         hours(u"時間外", first->Jikangai, &TKinmuDataRec::JIKANNGAI),
         hours(u"深夜", first->Sinya, &TKinmuDataRec::SINNYA),
         hours(u"ハンドル", first->Handru, &TKinmuDataRec::HANDLE),

@@ -111,29 +111,42 @@ TEST(NippouBadInput, EveryBoxStoresExactlyOrNamesItself) {
     pressKey(Qt::Key_F2);
     ASSERT_NE(newestReport(), 0) << "the report saved before the walk";
 
-    const auto number = [](const QString &name, TNumberEdit *box, std::function<double()> stored) {
+    const auto number = [](const QString &name, TNumberEdit *box, std::function<double()> stored,
+                           bool bounded = false) {
         const int places = box->decimals();
-        return EntryField{name, box, 0,
+        return EntryField{name,
+                          box,
+                          0,
                           [stored, places] { return QString::number(stored(), 'f', places); },
-                          [places](const QString &held) { return numberText(held, places); }};
+                          [places](const QString &held) { return numberText(held, places); },
+                          bounded};
     };
-    const auto time = [](const QString &name, QLineEdit *box, std::function<QString()> stored) {
-        return EntryField{name, box, 0, std::move(stored),
-                          [](const QString &held) { return timeText(held); }};
+    const auto time = [](const QString &name, QLineEdit *box, std::function<QString()> stored,
+                         bool bounded = false) {
+        return EntryField{
+            name,   box, 0, std::move(stored), [](const QString &held) { return timeText(held); },
+            bounded};
     };
     const QList<EntryField> fields = {
         {QStringLiteral("日付"), form.NSHiduke, 0, [] { return ymd(newestHeader()->DATES()); }},
-        {QStringLiteral("無線番号"), form.MusenNo, TNippouHederRec::kMusenBytes,
-         [] { return newestHeader()->MUSENS(); }},
+        {QStringLiteral("無線番号"),
+         form.MusenNo,
+         TNippouHederRec::kMusenBytes,
+         [] { return newestHeader()->MUSENS(); },
+         {},
+         false},
         {QStringLiteral("車両番号"), form.SyaryoNo, TNippouHederRec::kSyaryouBytes,
          [] { return newestHeader()->SYARYOUS(); }},
         {QStringLiteral("運転者"), form.UntensyuCD, TNippouHederRec::kUnntennBytes,
          [] { return newestHeader()->UNNTENNS(); }},
-        time(QStringLiteral("出勤時間"), form.SyusyaJikan,
-             [] { return newestWorkDay()->SYUKKIN(); }),
+        time(
+            QStringLiteral("出勤時間"), form.SyusyaJikan, [] { return newestWorkDay()->SYUKKIN(); },
+            true),
         time(QStringLiteral("退社時間"), form.TaisyaJikan,
              [] { return newestWorkDay()->TAISYA(); }),
-        number(QStringLiteral("走行キロ"), form.SoukouKm, [] { return newestHeader()->SOUKOU(); }),
+        number(
+            QStringLiteral("走行キロ"), form.SoukouKm, [] { return newestHeader()->SOUKOU(); },
+            true),
         number(QStringLiteral("実車キロ"), form.JisyaKm, [] { return newestHeader()->JISYA(); }),
         number(QStringLiteral("燃料使用量"), form.Nenryou,
                [] { return newestHeader()->NENRYOUs(); }),
@@ -143,23 +156,41 @@ TEST(NippouBadInput, EveryBoxStoresExactlyOrNamesItself) {
                [] { return newestHeader()->JOSYA_CNT(); }),
         number(QStringLiteral("爾後回数"), form.JigoCnt, [] { return newestHeader()->JIGO_CNT(); }),
         number(QStringLiteral("税回数"), form.ZeiCnt, [] { return newestHeader()->ZEI_CNT(); }),
-        number(QStringLiteral("未収"), form.Misyu, [] { return newestHeader()->MISYUU(); }),
+        number(
+            QStringLiteral("未収"), form.Misyu, [] { return newestHeader()->MISYUU(); }, true),
         number(QStringLiteral("現収"), form.Gensyu, [] { return newestHeader()->GENSYUU(); }),
         {QStringLiteral("得意先"), line->TokuisakiCD, TNippouDetailRec::kM10CodeBytes,
          [] { return newestLine()->M10_CODE(); }},
-        number(QStringLiteral("料金"), line->Ryoukin, [] { return newestLine()->AMOUNT(); }),
-        {QStringLiteral("発地"), line->HacchiCD, TNippouDetailRec::kPlaceCodeBytes,
-         [] { return newestLine()->M40_FCD(); }},
+        number(
+            QStringLiteral("料金"), line->Ryoukin, [] { return newestLine()->AMOUNT(); }, true),
+        {QStringLiteral("発地"),
+         line->HacchiCD,
+         TNippouDetailRec::kPlaceCodeBytes,
+         [] { return newestLine()->M40_FCD(); },
+         {},
+         false},
         {QStringLiteral("発地"), line->HacchiNM, TNippouDetailRec::kPlaceNameBytes,
          [] { return newestLine()->M40_FNAME(); }},
-        {QStringLiteral("着地"), line->ChakuchiCD, TNippouDetailRec::kPlaceCodeBytes,
-         [] { return newestLine()->M40_TCD(); }},
-        {QStringLiteral("着地"), line->ChakuchiNM, TNippouDetailRec::kPlaceNameBytes,
-         [] { return newestLine()->M40_TNAME(); }},
+        {QStringLiteral("着地"),
+         line->ChakuchiCD,
+         TNippouDetailRec::kPlaceCodeBytes,
+         [] { return newestLine()->M40_TCD(); },
+         {},
+         false},
+        {QStringLiteral("着地"),
+         line->ChakuchiNM,
+         TNippouDetailRec::kPlaceNameBytes,
+         [] { return newestLine()->M40_TNAME(); },
+         {},
+         false},
         {QStringLiteral("請求日"), line->Seikyubi, 0, [] { return ymd(newestLine()->SDATE()); },
          [](const QString &held) { return digits(held); }},
-        {QStringLiteral("チケット№"), line->TicketNo, TNippouDetailRec::kTikettoBytes,
-         [] { return newestLine()->TIKETTO(); }},
+        {QStringLiteral("チケット№"),
+         line->TicketNo,
+         TNippouDetailRec::kTikettoBytes,
+         [] { return newestLine()->TIKETTO(); },
+         {},
+         false},
         number(QStringLiteral("高速料金"), line->Kousoku, [] { return newestLine()->KOUSOKU(); }),
         {QStringLiteral("備考"), line->Tekiyou, TNippouDetailRec::kBikouBytes,
          [] { return newestLine()->BIKOU(); }},
