@@ -24,9 +24,11 @@
 namespace vornex {
 
 enum class FieldKind {
-    // A master code: digits are zero-filled to the width, then cut (recfield::Code).
+    // A master code: digits are zero-filled to the width, then cut (recfield::Code). A code
+    // that had to be cut is not written (FieldValues::bind).
     Code,
-    // Text cut to its width in Shift-JIS bytes (LeftBytes).
+    // Text cut to its width in Shift-JIS bytes (LeftBytes). A text that had to be cut is not
+    // written (FieldValues::bind).
     Text,
     // A whole number.
     Integer,
