@@ -194,7 +194,7 @@ int FieldValues::firstOverlong() const {
 }
 
 void FieldValues::bind(db::Statement &statement, const QString &table) const {
-    if (const int at = firstOverlong(); at >= 0) {
+    if (const int at = firstOverlong(); at >= 0 && RefuseCutTexts::active()) {
         const QString column = def_.column(table, at);
         db::DbErrorDetails d;
         d.kind = db::DbErrorKind::ValueTooLong;

@@ -25,10 +25,10 @@ namespace vornex {
 
 enum class FieldKind {
     // A master code: digits are zero-filled to the width, then cut (recfield::Code). A code
-    // that had to be cut is not written (FieldValues::bind).
+    // that had to be cut is not written under RefuseCutTexts.
     Code,
     // Text cut to its width in Shift-JIS bytes (LeftBytes). A text that had to be cut is not
-    // written (FieldValues::bind).
+    // written under RefuseCutTexts.
     Text,
     // A whole number.
     Integer,
@@ -112,6 +112,25 @@ private:
     QList<FieldDef> fields_;
 };
 
+// While one lives on this thread, a record holding a text or code that had to be cut to its
+// width is not written (FieldValues::bind). The entry screens save under one (TBaseMstForm::
+// RunSave), so that what the clerk typed is stored whole or named; the other writers keep the
+// cut (a place name copied into a line, the texts of a ride file, the demo data).
+class RefuseCutTexts {
+public:
+    RefuseCutTexts() { ++depth(); }
+    ~RefuseCutTexts() { --depth(); }
+    RefuseCutTexts(const RefuseCutTexts &) = delete;
+    RefuseCutTexts &operator=(const RefuseCutTexts &) = delete;
+    static bool active() { return depth() > 0; }
+
+private:
+    static int &depth() {
+        static thread_local int count = 0;
+        return count;
+    }
+};
+
 // The fields of one record, each kept by its definition's rule: a record class holds these and
 // offers typed accessors over them; reading a row, clearing and binding an insert are generic.
 class FieldValues {
@@ -132,10 +151,10 @@ public:
     void clear();
     // Every field from row `row` of a "SELECT *" over `table` (TableDef::fromColumn).
     void read(const DataSet &rows, const QString &table, int row = 0);
-    // Sets the field parameters of `table`'s insert (TableDef::insertSql) to the values. A field
-    // last set to a text longer than its width is not written cut: a db::DbError of kind
-    // ValueTooLong naming its column ("M20_NAME") is raised instead, for the screen to name
-    // the field.
+    // Sets the field parameters of `table`'s insert (TableDef::insertSql) to the values. Under
+    // RefuseCutTexts, a field last set to a text longer than its width is not written cut: a
+    // db::DbError of kind ValueTooLong naming its column ("M20_NAME") is raised instead, for
+    // the screen to name the field.
     void bind(db::Statement &statement, const QString &table) const;
     // The index of the first field last set to a text longer than its width; -1 when none.
     int firstOverlong() const;

@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "JapaneseText.h"
 #include "RecordError.h"
+#include "TableDef.h"
 #include "TblRec.h"
 
 #include <QFocusEvent>
@@ -313,6 +314,8 @@ bool TBaseMstForm::RunSave(const std::function<bool(const QString &note)> &write
         return false;
     GUI2TBL();
     const QString note = ChangeNote();
+    // What the clerk typed is stored whole or refused naming its field, never cut.
+    const RefuseCutTexts whole;
     return RunInTransaction(note + QStringLiteral("に失敗しました"), [&] { return write(note); });
 }
 

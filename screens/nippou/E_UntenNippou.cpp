@@ -10,6 +10,7 @@
 #include "DM_Untensya.h"
 #include "DataModule.h"
 #include "Errors.h"
+#include "JapaneseText.h"
 #include "Kurikoshi.h"
 #include "M_Tokuisaki.h"
 #include "RideImportForm.h"
@@ -624,6 +625,11 @@ bool TE_UntenNippouForm::LookupLineCustomer(int line) {
                           }});
 }
 
+QString TE_UntenNippouForm::placeNameOfLine(const QString &code) {
+    // A line keeps the place's name to its own width: the box shows what the line stores.
+    return LeftBytes(hacyakuchi_->Code2Name(code), TNippouDetailRec::kPlaceNameBytes);
+}
+
 bool TE_UntenNippouForm::LookupLineDeparture(int line) {
     TMeisaiData *d = ddat.value(line);
     if (!d)
@@ -636,7 +642,7 @@ bool TE_UntenNippouForm::LookupLineDeparture(int line) {
                       .table = QStringLiteral("M40"),
                       .title = QStringLiteral("出発地検索"),
                       .next = d->ChakuchiCD,
-                      .name = [this](const QString &c) { return hacyakuchi_->Code2Name(c); }});
+                      .name = [this](const QString &c) { return placeNameOfLine(c); }});
 }
 
 bool TE_UntenNippouForm::LookupLineArrival(int line) {
@@ -651,7 +657,7 @@ bool TE_UntenNippouForm::LookupLineArrival(int line) {
                       .table = QStringLiteral("M40"),
                       .title = QStringLiteral("到着地検索"),
                       .next = d->Seikyubi,
-                      .name = [this](const QString &c) { return hacyakuchi_->Code2Name(c); }});
+                      .name = [this](const QString &c) { return placeNameOfLine(c); }});
 }
 
 void TE_UntenNippouForm::CopyLineAbove(int line) {

@@ -73,7 +73,7 @@ TEST(KinmuRec, ADayNotFoundIsReadyToBeWrittenForThatDriverAndDay) {
     rec.setSINNYA(0.25);
     rec.setHANDLE(8);
     rec.setSONOTA(1);
-    rec.setTEKIYOU(QStringLiteral("早出残業あ")); // 10 bytes: the whole column
+    rec.setTEKIYOU(QStringLiteral("早出残業あり"));
     rec.setSYSINFO(QStringLiteral("勤務表入力で登録"));
     db::TransactionGuard save(DM->FDTransaction1);
     ASSERT_TRUE(rec.RecWrite());
@@ -98,7 +98,7 @@ TEST(KinmuRec, ADayNotFoundIsReadyToBeWrittenForThatDriverAndDay) {
     EXPECT_EQ(read.SINNYA(), 0.25);
     EXPECT_EQ(read.HANDLE(), 8);
     EXPECT_EQ(read.SONOTA(), 1);
-    EXPECT_EQ(read.TEKIYOU(), QStringLiteral("早出残業あ"));
+    EXPECT_EQ(read.TEKIYOU(), QStringLiteral("早出残業あ")); // 10 bytes
     EXPECT_EQ(read.SYSINFO().trimmed(), QStringLiteral("勤務表入力で登録"));
     EXPECT_EQ(LogTexts(t), (QStringList{QStringLiteral("勤務表T_読込ERROR[0007,20240405]"),
                                         QStringLiteral("勤務表T_保存OK[0007,20240405]"),
@@ -151,20 +151,15 @@ TEST(KinmuRec, WithoutADriverNothingIsReadOrWritten) {
     EXPECT_TRUE(LogTexts(t).isEmpty());
 }
 
-// A longer driver code is held cut, as everywhere, but never written cut: the write is refused
-// naming the column, and nothing is stored under the cut code.
-TEST(KinmuRec, ALongerDriverCodeIsHeldCutButNotWritten) {
+TEST(KinmuRec, ALongerDriverCodeIsCutAsEverywhere) {
     TestDataModule t;
     TKinmuDataRec rec(QStringLiteral("T30"));
     EXPECT_FALSE(rec.RecRead(QStringLiteral("000712"), QDate(2024, 4, 5), 0));
     EXPECT_EQ(rec.M30_CODE(), QStringLiteral("0007"));
     db::TransactionGuard save(DM->FDTransaction1);
-    EXPECT_FALSE(rec.RecWrite());
-    ASSERT_TRUE(rec.LastError());
-    EXPECT_EQ(rec.LastError()->kind(), db::DbErrorKind::ValueTooLong);
-    EXPECT_EQ(rec.LastError()->offendingParameters(), QStringList{QStringLiteral("T30_M30_CODE")});
+    ASSERT_TRUE(rec.RecWrite());
     save.commit();
-    EXPECT_TRUE(Query(QStringLiteral("SELECT * FROM T30")).isEmpty());
+    EXPECT_TRUE(rec.RecRead(QStringLiteral("0007"), QDate(2024, 4, 5), 0));
 }
 
 TEST(KinmuCarryOver, ArchivedDaysHoldNoNullsWhereTheArchiveAllowsNone) {
