@@ -246,9 +246,11 @@ bool TTblRec::InsertRow(const QString &sql, const std::function<void(db::Stateme
 bool TTblRec::InsertRowWith(db::Statement &statement,
                             const std::function<void(db::Statement &)> &bindFields,
                             bool raiseUnstorable) {
-    bindFields(statement);
-    SetAuditParams(statement);
     try {
+        // Inside: a field the record refuses to bind (a text longer than its column) fails the
+        // write as the database's own refusal would.
+        bindFields(statement);
+        SetAuditParams(statement);
         statement.execute();
         return true;
     } catch (const db::DbError &e) {

@@ -1,5 +1,7 @@
 #include "DM_Kinmu.h"
 
+#include "RecordError.h"
+
 #include "Common.h"
 #include "DM_Nippou.h"
 #include "DataModule.h"
@@ -131,6 +133,16 @@ bool TKinmuDataRec::Rec_del(const QString &driver, const QDate &day) {
         TBL.setParam(QStringLiteral("KEYWORD1"), driver);
         TBL.setParam(QStringLiteral("KEYWORD2"), DateParam(day));
         TBL.execute();
+    } catch (const db::DbError &e) {
+        // A driver code the column cannot hold is the driver field's fault, named as an
+        // insert's refusal would name it.
+        if (e.kind() != db::DbErrorKind::UnstorableCharacter &&
+            e.kind() != db::DbErrorKind::ValueTooLong)
+            trnrec::RaiseLogged(TBL, QStringLiteral("履歴作成エラー"), e);
+        db::DbErrorDetails details = e.details();
+        details.offendingParameters = {Def().column(TBLNM, 0)};
+        lastError_ = db::DbError(details);
+        throw RecordError(*lastError_, TBLNM);
     } catch (const std::exception &e) {
         trnrec::RaiseLogged(TBL, QStringLiteral("履歴作成エラー"), e);
     }

@@ -16,7 +16,9 @@
 //
 // Text fields are cut to their width in Shift-JIS bytes by their setters (LeftBytes: a
 // double-byte character that does not fit whole is left out, a character code page 932 cannot
-// hold becomes '?'); they are not zero-filled. A character that Shift-JIS holds but the
+// hold becomes '?'); they are not zero-filled. Under RefuseCutTexts (an entry screen's save), a
+// record holding a text that had to be cut is not written: RecWrite answers false, LastError() a
+// DbError of kind ValueTooLong naming the column. A character that Shift-JIS holds but the
 // database's SJIS_0208 does not ("①", "髙") survives the setters and is refused when written:
 // RecWrite answers false, LastError() holds the DbError (kind UnstorableCharacter, naming the
 // parameter and the character) for the screen's message, and the caller rolls back.

@@ -30,6 +30,10 @@ bool isAsciiDigits(const QString &text) {
 namespace recfield {
 
 QString Code(const QString &text, int width) {
+    return LeftBytes(UncutCode(text, width), width);
+}
+
+QString UncutCode(const QString &text, int width) {
     const QString trimmed = text.trimmed();
     QString result;
     if (isAsciiDigits(trimmed)) {
@@ -44,7 +48,7 @@ QString Code(const QString &text, int width) {
     } else {
         result = trimmed;
     }
-    return LeftBytes(result, width);
+    return result;
 }
 
 std::int64_t CurrencyFromYen(double yen) {

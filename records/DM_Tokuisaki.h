@@ -31,6 +31,9 @@ namespace recfield {
 // "+7", "A12 ", full-width digits) is trimmed of blanks. The result is then cut to `width`
 // Shift-JIS bytes: "123456" -> "1234", "A12 " -> "A12", "-1" -> "-1".
 QString Code(const QString &text, int width);
+// The code before the cut to `width`: Code(text, width) is this text's first `width` bytes, and
+// the two are equal when the code fits.
+QString UncutCode(const QString &text, int width);
 
 // A yen amount (a DOUBLE PRECISION column) as a currency value in ten-thousandths of a yen:
 // times 10,000, rounded to the nearest whole number, ties to even. Raises VornexError

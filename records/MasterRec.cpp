@@ -4,6 +4,7 @@
 #include "DM_Tokuisaki.h"
 #include "DataModule.h"
 #include "DbError.h"
+#include "RecordError.h"
 
 namespace vornex {
 
@@ -46,7 +47,19 @@ bool TMasterRec::RecRead(const QString &code, int history) {
 bool TMasterRec::RecWrite() {
     lastError_.reset();
     const QString code = text(0);
-    Rec_del(code);
+    try {
+        Rec_del(code);
+    } catch (const db::DbError &e) {
+        // The code is the one parameter of the shift: a code the column cannot hold is the
+        // code field's fault, named as an insert's refusal would name it.
+        if (e.kind() != db::DbErrorKind::UnstorableCharacter &&
+            e.kind() != db::DbErrorKind::ValueTooLong)
+            throw;
+        db::DbErrorDetails details = e.details();
+        details.offendingParameters = {Def().column(TBLNM, 0)};
+        lastError_ = db::DbError(details);
+        throw RecordError(*lastError_, TBLNM);
+    }
     if (!InsertRow(
             Def().insertSql(TBLNM), [&](db::Statement &s) { fields_.bind(s, TBLNM); }, true))
         return false;

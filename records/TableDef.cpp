@@ -76,6 +76,22 @@ Value TableDef::normalised(int index, const Value &value) const {
     return value;
 }
 
+bool TableDef::fits(int index, const Value &value) const {
+    const FieldDef &f = field(index);
+    switch (f.kind) {
+    case FieldKind::Code: {
+        const QString code = recfield::UncutCode(value.toString(), f.bytes);
+        return LeftBytes(code, f.bytes) == code;
+    }
+    case FieldKind::Text: {
+        const QString text = value.toString();
+        return f.chars > 0 ? text.size() <= f.chars : LeftBytes(text, f.bytes) == text;
+    }
+    default:
+        return true;
+    }
+}
+
 Value TableDef::fromColumn(int index, const Value &column) const {
     if (field(index).kind == FieldKind::Currency)
         return recfield::CurrencyFromYen(column.toDouble());
@@ -148,6 +164,11 @@ Value FieldValues::get(QAnyStringView name) const {
     return index < 0 ? Value() : values_.at(index);
 }
 
+void FieldValues::set(int index, const Value &value) {
+    values_[index] = def_.normalised(index, value);
+    overlong_[index] = !def_.fits(index, value);
+}
+
 void FieldValues::set(QAnyStringView name, const Value &value) {
     const int index = def_.indexOf(name);
     if (index >= 0)
@@ -159,14 +180,28 @@ void FieldValues::clear() {
     values_.reserve(def_.size());
     for (int i = 0; i < def_.size(); ++i)
         values_ << def_.cleared(i);
+    overlong_.fill(false, def_.size());
 }
 
 void FieldValues::read(const DataSet &rows, const QString &table, int row) {
     for (int i = 0; i < def_.size(); ++i)
         values_[i] = def_.fromColumn(i, rows.value(row, def_.column(table, i)));
+    overlong_.fill(false, def_.size());
+}
+
+int FieldValues::firstOverlong() const {
+    return int(overlong_.indexOf(true));
 }
 
 void FieldValues::bind(db::Statement &statement, const QString &table) const {
+    if (const int at = firstOverlong(); at >= 0 && RefuseCutTexts::active()) {
+        const QString column = def_.column(table, at);
+        db::DbErrorDetails d;
+        d.kind = db::DbErrorKind::ValueTooLong;
+        d.text = QStringLiteral("value longer than its column: ") + column;
+        d.offendingParameters << column;
+        throw db::DbError(std::move(d));
+    }
     def_.bind(statement, table, values_);
 }
 

@@ -24,9 +24,11 @@
 namespace vornex {
 
 enum class FieldKind {
-    // A master code: digits are zero-filled to the width, then cut (recfield::Code).
+    // A master code: digits are zero-filled to the width, then cut (recfield::Code). A code
+    // that had to be cut is not written under RefuseCutTexts.
     Code,
-    // Text cut to its width in Shift-JIS bytes (LeftBytes).
+    // Text cut to its width in Shift-JIS bytes (LeftBytes). A text that had to be cut is not
+    // written under RefuseCutTexts.
     Text,
     // A whole number.
     Integer,
@@ -85,6 +87,9 @@ public:
     Value cleared(int index) const;
     // `value` as field `index` keeps it, by the field's rule.
     Value normalised(int index, const Value &value) const;
+    // False when the field's rule would cut `value` to its width (Code, Text): the text is
+    // longer than the column in Shift-JIS bytes (or characters, for a width in characters).
+    bool fits(int index, const Value &value) const;
     // A stored column value (of a "SELECT *") as the field keeps it.
     Value fromColumn(int index, const Value &column) const;
     // The field's value as the column stores it (currency as yen).
@@ -107,6 +112,25 @@ private:
     QList<FieldDef> fields_;
 };
 
+// While one lives on this thread, a record holding a text or code that had to be cut to its
+// width is not written (FieldValues::bind). The entry screens save under one (TBaseMstForm::
+// RunSave), so that what the clerk typed is stored whole or named; the other writers keep the
+// cut (a place name copied into a line, the texts of a ride file, the demo data).
+class RefuseCutTexts {
+public:
+    RefuseCutTexts() { ++depth(); }
+    ~RefuseCutTexts() { --depth(); }
+    RefuseCutTexts(const RefuseCutTexts &) = delete;
+    RefuseCutTexts &operator=(const RefuseCutTexts &) = delete;
+    static bool active() { return depth() > 0; }
+
+private:
+    static int &depth() {
+        static thread_local int count = 0;
+        return count;
+    }
+};
+
 // The fields of one record, each kept by its definition's rule: a record class holds these and
 // offers typed accessors over them; reading a row, clearing and binding an insert are generic.
 class FieldValues {
@@ -117,7 +141,8 @@ public:
     const TableDef &def() const { return def_; }
     const QList<Value> &values() const { return values_; }
     const Value &at(int index) const { return values_.at(index); }
-    void set(int index, const Value &value) { values_[index] = def_.normalised(index, value); }
+    // A text or code longer than its width is kept cut, and noted: bind then refuses it.
+    void set(int index, const Value &value);
     // By field name ("NAME"): an unknown name reads as Null and is not set.
     Value get(QAnyStringView name) const;
     void set(QAnyStringView name, const Value &value);
@@ -126,12 +151,18 @@ public:
     void clear();
     // Every field from row `row` of a "SELECT *" over `table` (TableDef::fromColumn).
     void read(const DataSet &rows, const QString &table, int row = 0);
-    // Sets the field parameters of `table`'s insert (TableDef::insertSql) to the values.
+    // Sets the field parameters of `table`'s insert (TableDef::insertSql) to the values. Under
+    // RefuseCutTexts, a field last set to a text longer than its width is not written cut: a
+    // db::DbError of kind ValueTooLong naming its column ("M20_NAME") is raised instead, for
+    // the screen to name the field.
     void bind(db::Statement &statement, const QString &table) const;
+    // The index of the first field last set to a text longer than its width; -1 when none.
+    int firstOverlong() const;
 
 private:
     const TableDef &def_;
     QList<Value> values_;
+    QList<bool> overlong_;
 };
 
 } // namespace vornex

@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "JapaneseText.h"
 #include "RecordError.h"
+#include "TableDef.h"
 #include "TblRec.h"
 
 #include <QFocusEvent>
@@ -313,6 +314,8 @@ bool TBaseMstForm::RunSave(const std::function<bool(const QString &note)> &write
         return false;
     GUI2TBL();
     const QString note = ChangeNote();
+    // What the clerk typed is stored whole or refused naming its field, never cut.
+    const RefuseCutTexts whole;
     return RunInTransaction(note + QStringLiteral("に失敗しました"), [&] { return write(note); });
 }
 
@@ -479,6 +482,41 @@ TNumberEdit::Parsed TNumberEdit::ParseNumber(const QString &text, int decimals, 
 
 TNumberEdit::Parsed TNumberEdit::parsed() const {
     return ParseNumber(text(), decimals_);
+}
+
+QString TNumberEdit::ParseMessage(const QString &caption) const {
+    switch (parsed()) {
+    case Parsed::NotANumber:
+        return caption + QStringLiteral("には数字だけを入力してください");
+    case Parsed::OutOfRange:
+        return caption + QStringLiteral("が扱える範囲を超えています");
+    case Parsed::Amount:
+        break;
+    }
+    return QString();
+}
+
+QString TimeBoxDigits(const QString &text) {
+    const qsizetype colon = text.indexOf(u':');
+    const auto side = [](const QString &part) {
+        QString digits;
+        for (const QChar c : part)
+            if (c >= u'0' && c <= u'9')
+                digits += c;
+        return digits;
+    };
+    const QString hours = side(colon < 0 ? text : text.left(colon));
+    const QString minutes = side(colon < 0 ? QString() : text.mid(colon + 1));
+    if (hours.isEmpty() && minutes.isEmpty())
+        return QString();
+    return hours.rightJustified(2, u'0') + minutes.rightJustified(2, u'0');
+}
+
+QString TimeBoxMessage(const QString &text, const QString &caption) {
+    const QString digits = TimeBoxDigits(text);
+    if (digits.isEmpty() || (digits.size() == 4 && digits.mid(2).toInt() < 60))
+        return QString();
+    return caption + QStringLiteral("の時刻が正しくありません");
 }
 
 double TNumberEdit::value() const {

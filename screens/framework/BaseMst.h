@@ -237,6 +237,10 @@ public:
     // ±922 trillion, recfield::CurrencyFromYen).
     enum class Parsed { Amount, NotANumber, OutOfRange };
     Parsed parsed() const;
+    // The message for a box whose text cannot be kept, naming it by `caption`:
+    // "<caption>には数字だけを入力してください" or "<caption>が扱える範囲を超えています";
+    // empty when the text is a number the program can keep.
+    QString ParseMessage(const QString &caption) const;
     static Parsed ParseNumber(const QString &text, int decimals, double *number = nullptr);
     // Lets any text be typed, for a screen that checks the box when saving and names what is
     // wrong (a letter typed in the middle of an amount is then reported, not dropped).
@@ -264,5 +268,14 @@ public:
         return ParseNumber(text, 0, yen);
     }
 };
+
+// Time boxes (masks "99:99" and "00:00"): the hours and the minutes typed, each side of the
+// colon zero-filled on the left, as four digits ("8:3" -> "0803", "12:" -> "1200", ":5" ->
+// "0005"); empty when no digit was typed.
+QString TimeBoxDigits(const QString &text);
+// The message for a time box whose minutes are 60 or more, naming it by `caption`:
+// "<caption>の時刻が正しくありません"; empty for a time that can be kept (hours past 24 are
+// kept: a shift may end after midnight).
+QString TimeBoxMessage(const QString &text, const QString &caption);
 
 } // namespace vornex

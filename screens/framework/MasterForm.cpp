@@ -141,6 +141,11 @@ void TMasterForm::SaveBtnClick() {
     failMessage_.clear();
     failBox_ = nullptr;
     CheckInput();
+    // An amount that is no number the record can keep would be saved as 0.
+    for (const FieldBinding &b : bindings_)
+        if (auto *number = qobject_cast<TNumberEdit *>(b.edit))
+            if (const QString message = number->ParseMessage(b.caption); !message.isEmpty())
+                Fail(number, message);
     QLineEdit *code = codeBox();
     if (code && code->text().trimmed().isEmpty())
         code->setText(Record().LastKanriNo());

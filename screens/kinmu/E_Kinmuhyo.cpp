@@ -100,7 +100,7 @@ TTimeEdit::TTimeEdit(QWidget *parent) : QLineEdit(parent) {
 }
 
 QString TTimeEdit::Digits() const {
-    return digitsOf(text());
+    return TimeBoxDigits(text());
 }
 
 bool TTimeEdit::IsEmptyTime() const {
@@ -736,6 +736,25 @@ void TE_KinmuhyoForm::SaveBtnClick() {
     if (UntensyuNM->text().trimmed().isEmpty()) {
         box = UntensyuCD;
         message = QStringLiteral("[必須]運転者コードが正しく設定されていません");
+    }
+    // Hours and times that cannot be kept as typed (they would be saved as 0 or as another
+    // time), named by their day and column.
+    for (TMeisaiData *row : std::as_const(ddat)) {
+        if (row->Index >= DaysInMonth())
+            continue;
+        const QString day = QStringLiteral("%1日の").arg(row->Index + 1);
+        for (int column = TMeisaiData::ColYoteiSyusya; column <= TMeisaiData::ColHandru; ++column) {
+            QLineEdit *control = row->Control(column);
+            const QString caption =
+                day + QString::fromUtf16(*columnCaptions().constFind(columnTags().key(column)));
+            const auto *number = qobject_cast<TNumberEdit *>(control);
+            const QString problem =
+                number ? number->ParseMessage(caption) : TimeBoxMessage(control->text(), caption);
+            if (!problem.isEmpty() && message.isEmpty()) {
+                box = control;
+                message = problem;
+            }
+        }
     }
     if (monthStart() <= Kurikoshibi) {
         box = YMHiduke;

@@ -10,6 +10,7 @@
 #include "DM_Untensya.h"
 #include "DataModule.h"
 #include "Errors.h"
+#include "JapaneseText.h"
 #include "Kurikoshi.h"
 #include "M_Tokuisaki.h"
 #include "RideImportForm.h"
@@ -484,8 +485,8 @@ void TE_UntenNippouForm::GUI2TBL() {
     TKinmuDataRec &k = KinmuRec();
     k.setM30_CODE(UntensyuCD->text());
     k.setHIDUKE(NSHiduke->date());
-    k.setSYUKKIN(digitsOf(SyusyaJikan->text()));
-    k.setTAISYA(digitsOf(TaisyaJikan->text()));
+    k.setSYUKKIN(TimeBoxDigits(SyusyaJikan->text()));
+    k.setTAISYA(TimeBoxDigits(TaisyaJikan->text()));
 
     for (TMeisaiData *line : std::as_const(ddat)) {
         TNippouDetailRec &d = *line->NippouDetailRec;
@@ -624,6 +625,11 @@ bool TE_UntenNippouForm::LookupLineCustomer(int line) {
                           }});
 }
 
+QString TE_UntenNippouForm::placeNameOfLine(const QString &code) {
+    // A line keeps the place's name to its own width: the box shows what the line stores.
+    return LeftBytes(hacyakuchi_->Code2Name(code), TNippouDetailRec::kPlaceNameBytes);
+}
+
 bool TE_UntenNippouForm::LookupLineDeparture(int line) {
     TMeisaiData *d = ddat.value(line);
     if (!d)
@@ -636,7 +642,7 @@ bool TE_UntenNippouForm::LookupLineDeparture(int line) {
                       .table = QStringLiteral("M40"),
                       .title = QStringLiteral("出発地検索"),
                       .next = d->ChakuchiCD,
-                      .name = [this](const QString &c) { return hacyakuchi_->Code2Name(c); }});
+                      .name = [this](const QString &c) { return placeNameOfLine(c); }});
 }
 
 bool TE_UntenNippouForm::LookupLineArrival(int line) {
@@ -651,7 +657,7 @@ bool TE_UntenNippouForm::LookupLineArrival(int line) {
                       .table = QStringLiteral("M40"),
                       .title = QStringLiteral("到着地検索"),
                       .next = d->Seikyubi,
-                      .name = [this](const QString &c) { return hacyakuchi_->Code2Name(c); }});
+                      .name = [this](const QString &c) { return placeNameOfLine(c); }});
 }
 
 void TE_UntenNippouForm::CopyLineAbove(int line) {
@@ -820,6 +826,29 @@ bool TE_UntenNippouForm::CheckBeforeSave() {
             fail(line->Seikyubi, QStringLiteral("[必須]請求日が正しく設定されていません(%1行目)")
                                      .arg(line->Index + 1));
     }
+    // Numbers and times that cannot be kept as typed (they would be saved as 0 or as another
+    // time): named by their label, a line's by its heading and line.
+    for (const TMeisaiData *line : std::as_const(ddat))
+        for (TNumberEdit *box : {static_cast<TNumberEdit *>(line->Ryoukin),
+                                 static_cast<TNumberEdit *>(line->Kousoku)}) {
+            const QString heading =
+                box == line->Ryoukin ? QStringLiteral("料金") : QStringLiteral("高速料金");
+            if (const QString message =
+                    box->ParseMessage(heading + QStringLiteral("(%1行目)").arg(line->Index + 1));
+                !message.isEmpty())
+                fail(box, message);
+        }
+    const auto caption = [this](QWidget *box) {
+        const auto *label = findChild<QLabel *>(box->objectName() + QStringLiteral("Label"));
+        return label ? label->text() : box->objectName();
+    };
+    for (TNumberEdit *box : {SoukouKm, JisyaKm, Nenryou, JyousyaPeople, JyousyaCnt, JigoCnt, ZeiCnt,
+                             static_cast<TNumberEdit *>(Misyu), static_cast<TNumberEdit *>(Gensyu)})
+        if (const QString message = box->ParseMessage(caption(box)); !message.isEmpty())
+            fail(box, message);
+    for (QLineEdit *box : {SyusyaJikan, TaisyaJikan})
+        if (const QString message = TimeBoxMessage(box->text(), caption(box)); !message.isEmpty())
+            fail(box, message);
     if (UntensyuCD->text().trimmed().isEmpty())
         fail(UntensyuCD, QStringLiteral("[必須]運転者コードが正しく設定されていません"));
     if (SyaryoNo->text().trimmed().isEmpty())

@@ -219,6 +219,8 @@ private:
     void MoveInLine(int line, int column, int key);
     // The line and column of a line control, or false.
     bool LineAndColumn(const QObject *object, int &line, int &column) const;
+    // The name of place `code` as a line keeps it: cut to the line's width.
+    QString placeNameOfLine(const QString &code);
     // The box a failed write's column belongs to: a header box, or the box of the line being
     // written.
     QWidget *headerBoxOf(const QString &column) const;

@@ -55,9 +55,11 @@ QString lineText(int line) {
 
 // The maturity date's digits ("20240531"); the mask's separators and blanks left out.
 QString maturityDigits(const QLineEdit *box) {
+    // Everything but the mask's slashes and blanks: a character that is no digit makes the
+    // text no date, to be named, rather than being dropped.
     QString digits;
     for (const QChar c : box->text())
-        if (c.isDigit())
+        if (c != u'/' && !c.isSpace())
             digits += c;
     return digits;
 }

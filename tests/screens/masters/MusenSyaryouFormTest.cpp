@@ -53,10 +53,22 @@ TEST_F(MusenSyaryouFormTest, SavesANewVehicleAndItsUpdateBothAsRegistrations) {
     EXPECT_EQ(form.MusenBuName->text(), QStringLiteral("営業"));
     press(Qt::Key_F2);
 
+    // A number longer than its four bytes is not saved cut: the box is named and keeps it.
+    EXPECT_EQ(shownTexts(*sink),
+              (QStringList{kAskSave, QStringLiteral("無線車両マスタで登録に失敗しました"),
+                           QStringLiteral("「車両№」の内容を保存できません。\n"
+                                          "入力された文字が長すぎるため、保存できません。")}));
+    EXPECT_FALSE(stored<TMusenRec>(QStringLiteral("007")));
+    EXPECT_EQ(form.MusenName->text(), QStringLiteral("123456"));
+    sink->shown.clear();
+    sink->answers = {true};
+    type(form.MusenName, QStringLiteral("1234"));
+    press(Qt::Key_F2);
+
     EXPECT_EQ(shownTexts(*sink), QStringList{kAskSave});
     auto saved = stored<TMusenRec>(QStringLiteral("007"));
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->SYARYOU(), QStringLiteral("1234")) << "the number is kept to four";
+    EXPECT_EQ(saved->SYARYOU(), QStringLiteral("1234"));
     EXPECT_EQ(saved->BUSYO(), QStringLiteral("01"));
     EXPECT_EQ(saved->SYSINFO().trimmed(), kRegistered);
 
