@@ -171,7 +171,12 @@ inline void ExpectConsistent(Expectations &expected, const Event &inFlight, cons
     // A backup killed half-way must not leave the database in backup mode.
     EXPECT_EQ(
         Query(QStringLiteral("SELECT MON$BACKUP_STATE FROM MON$DATABASE")).value(0, 0).toInt(), 0)
-        << "the database stayed in backup mode";
+        << "the database stayed in backup mode; attachments: "
+        << Query(QStringLiteral("SELECT MON$ATTACHMENT_ID, MON$SYSTEM_FLAG, MON$USER, "
+                                "MON$REMOTE_PROCESS FROM MON$ATTACHMENTS"))
+               .rowCount()
+        << "\n"
+        << ActionLogText().toStdString();
     for (const QString &file : expected.backups()) {
         EXPECT_GT(QFileInfo(file).size(), 0) << "backup " << file.toStdString() << "\n"
                                              << ActionLogText().toStdString();

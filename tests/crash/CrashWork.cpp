@@ -123,6 +123,12 @@ private:
         return rows.isEmpty() ? 0.0 : rows.value(below(rows.rowCount()), 0).toDouble();
     }
 
+    // A number drawn from a counter; 0 is a draw that failed (the save then fails too).
+    void drawn(const QString &counter, double number) {
+        if (number != 0)
+            journal_.write({QStringLiteral("NUM"), counter, Whole(number)});
+    }
+
     void begin(const QString &kind, const QString &key, const QString &after,
                const QString &before) {
         journal_.write({QStringLiteral("BEGIN"), kind, key, after, before});
@@ -144,7 +150,7 @@ private:
             h.RecRead(0, 0);
             h.GetNewCode();
             number = h.CODES();
-            journal_.write({QStringLiteral("NUM"), QStringLiteral("07"), Whole(number)});
+            drawn(QStringLiteral("07"), number);
             h.setDATES(day);
             h.setMUSENS(vehicles_.value(vehicle, 0).toString());
             h.setSYARYOUS(vehicles_.value(vehicle, 1).toString());
@@ -205,7 +211,7 @@ private:
             p.RecRead(0, 1, 0);
             p.GetNewCode();
             number = p.CODES();
-            journal_.write({QStringLiteral("NUM"), QStringLiteral("08"), Whole(number)});
+            drawn(QStringLiteral("08"), number);
         }
         const QString before = VoucherState(number);
         p.Rec_del(number);

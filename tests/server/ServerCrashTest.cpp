@@ -4,7 +4,7 @@
 // save in flight whole or absent, the database valid, counters beyond every number handed out,
 // and the billing invariants after the next full run.
 //
-// VORNEX_CRASH_SERVER_KILLS kills (default 3), VORNEX_CRASH_SEED the seed (printed).
+// VORNEX_CRASH_SERVER_KILLS kills (default 3), VORNEX_CRASH_SEED the seed (default 1216; printed).
 
 #include "CrashChecks.h"
 #include "DemoData.h"
@@ -12,7 +12,6 @@
 #include "TestServer.h"
 
 #include <QProcess>
-#include <QRandomGenerator>
 
 #include <random>
 
@@ -53,8 +52,9 @@ TEST_F(ServerCrashTest, TheServerKilledWhileAClientWorksLosesNoCommittedSave) {
     int kills = qEnvironmentVariableIntValue("VORNEX_CRASH_SERVER_KILLS", &ok);
     if (!ok)
         kills = 3;
-    int seedValue = qEnvironmentVariableIntValue("VORNEX_CRASH_SEED", &ok);
-    const quint32 seed = ok ? quint32(seedValue) : QRandomGenerator::global()->bounded(1u << 30);
+    // A fixed default: the test command replays one known schedule (the timing still varies).
+    const int seedValue = qEnvironmentVariableIntValue("VORNEX_CRASH_SEED", &ok);
+    const quint32 seed = ok ? quint32(seedValue) : 1216u;
     std::printf("server crash: seed %u, %d kills\n", seed, kills);
     std::fflush(stdout);
 
