@@ -6,6 +6,7 @@
 #include <ibase.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <cerrno>
 
@@ -161,9 +162,11 @@ QString connectionProblemMessage(ConnectionProblem problem, const ConnectionSett
                               "サーバーは暗号化した通信だけを受け付けます。暗号化を無効にする"
                               "設定をこのパソコンから外してください。");
     case ConnectionProblem::NoPermission:
-        // The engine in this process grants every right on a local file; refused writing there
-        // is the file system's answer (a read-only disk, share or file).
-        if (!isRemoteDatabase(settings.database))
+        // A local file the file system will not let this program write (a read-only disk,
+        // share, folder or file) is refused the same way as a user without rights.
+        if (!isRemoteDatabase(settings.database) &&
+            (!QFileInfo(settings.database).isWritable() ||
+             !QFileInfo(QFileInfo(settings.database).absolutePath()).isWritable()))
             return QStringLiteral("データベースファイル「%1」に書き込めません。ファイルとその"
                                   "フォルダーが読み取り専用になっていないか確かめてください。")
                 .arg(QDir::toNativeSeparators(settings.database));
