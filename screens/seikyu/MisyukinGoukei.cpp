@@ -6,7 +6,6 @@
 #include "SeikyuKeisanForm.h"
 
 #include <QDateTime>
-#include <QScopeGuard>
 
 namespace vornex {
 
@@ -21,12 +20,14 @@ QString yen(double amount) {
 
 } // namespace
 
-TMisyukinGoukeiForm::TMisyukinGoukeiForm(QWidget *parent) : TBaseReportForm(kCaption, parent) {
-    setObjectName(QStringLiteral("MisyukinGoukeiForm"));
-    StatusBar1->hide();
-
-    Panel16 = MakeLabelPanel(QStringLiteral("範囲"), QStringLiteral("Panel16"), TopPanel);
-    YMHiduke = MakeMonthPicker(QStringLiteral("YMHiduke"));
+TMisyukinGoukeiForm::TMisyukinGoukeiForm(QWidget *parent)
+    : TMonthListForm({.caption = kCaption,
+                      .objectName = QStringLiteral("MisyukinGoukeiForm"),
+                      .templateFile = QStringLiteral("\\06MisyuGoukei.fr3"),
+                      .titleMonth = QStringLiteral("(yyyy年MM月分)"),
+                      .remembersMonth = false,
+                      .holdsMonthEnd = true},
+                     parent) {
     Panel1 = MakeLabelPanel(QStringLiteral("締日"), QStringLiteral("Panel1"), TopPanel);
     SpinEdit1 = new QSpinBox(TopPanel);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
@@ -36,23 +37,20 @@ TMisyukinGoukeiForm::TMisyukinGoukeiForm(QWidget *parent) : TBaseReportForm(kCap
     Label1 = new QLabel(TopPanel);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setMinimumWidth(80);
-    for (QLabel *panel : {Panel16, Panel1})
-        panel->setFixedSize(70, YMHiduke->sizeHint().height());
-    AddToTopBar({Panel16, YMHiduke, Panel1, SpinEdit1, Label1});
+    Panel1->setFixedSize(70, YMHiduke->sizeHint().height());
+    AddToTopBar({Panel1, SpinEdit1, Label1}, 0);
     setLabel();
 
     setTabOrder(YMHiduke, SpinEdit1);
     setTabOrder(SpinEdit1, DataList1);
-    setColumns();
+    SetListColumns();
 
-    OnLeave(YMHiduke, [this] { YMHidukeExit(); });
     OnLeave(SpinEdit1, [this] { YMHidukeExit(); });
-    GuardDoubleClick(PrintBtn);
 }
 
 TMisyukinGoukeiForm::~TMisyukinGoukeiForm() = default;
 
-void TMisyukinGoukeiForm::setColumns() {
+void TMisyukinGoukeiForm::SetListColumns() {
     SetColumns({QStringLiteral("締日"), QStringLiteral("地区名"), QStringLiteral("請求先"),
                 QStringLiteral("前回請求額"), QStringLiteral("入金額"), QStringLiteral("繰越額"),
                 QStringLiteral("当月純売上"), QStringLiteral("請求額"), QStringLiteral("伝票枚数")},
@@ -61,38 +59,17 @@ void TMisyukinGoukeiForm::setColumns() {
                 Qt::AlignRight, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight});
 }
 
-void TMisyukinGoukeiForm::HeaderRightClick() {
-    TBaseReportForm::HeaderRightClick();
-    setColumns();
-}
-
 void TMisyukinGoukeiForm::setLabel() {
     Label1->setText(SpinEdit1->value() == 0 ? QStringLiteral("日\u3000全件")
                                             : QStringLiteral("日"));
 }
 
-QDate TMisyukinGoukeiForm::monthEnd() const {
-    const QDate d = YMHiduke->date();
-    return QDate(d.year(), d.month(), d.daysInMonth());
-}
-
-void TMisyukinGoukeiForm::FormShow() {
-    TBaseReportForm::FormShow();
-    const QDate remembered = LoadHiduke();
-    YMHiduke->setDate(QDate(remembered.year(), remembered.month(), remembered.daysInMonth()));
-    setLabel();
-    RunBilling(YMHiduke->date());
-    LetList();
-    YMHiduke->setFocus();
-}
-
-void TMisyukinGoukeiForm::YMHidukeExit() {
-    YMHiduke->setDate(monthEnd());
+void TMisyukinGoukeiForm::MonthChosen(bool showing) {
     setLabel();
     // The month's invoices can still change only while its last day lies ahead; a closed month
-    // is listed as its last run left it.
-    if (QDateTime(YMHiduke->date(), QTime(0, 0)) > QDateTime::currentDateTime())
-        RunBilling(YMHiduke->date());
+    // chosen afterwards is listed as its last run left it.
+    if (showing || QDateTime(MonthLast(), QTime(0, 0)) > QDateTime::currentDateTime())
+        RunBilling(MonthLast());
     LetList();
 }
 
@@ -101,26 +78,22 @@ void TMisyukinGoukeiForm::RunBilling(const QDate &Hiduke) {
     progress.SeikyuuDataKeisann(Hiduke);
 }
 
-void TMisyukinGoukeiForm::LetList() {
-    DataModel1->setRows({});
-    SetSums({});
-    ClientDataSet1 = DataSet();
-    PrintBtn->setEnabled(false);
-    const auto enable = qScopeGuard([this] { PrintBtn->setEnabled(true); });
-
-    const QDate end = monthEnd();
+std::pair<QDate, QDate> TMisyukinGoukeiForm::ListRange() {
+    const QDate end = MonthLast();
     if (SpinEdit1->value() > end.day())
         SpinEdit1->setValue(end.day());
     const int day = SpinEdit1->value();
-    const QDate from =
-        day == 0 ? QDate(end.year(), end.month(), 1) : QDate(end.year(), end.month(), day);
-    const QDate to = day == 0 ? end : from;
-    const std::optional<DataSet> found =
-        RunSearch([&] { return query::OutstandingBalances(from, to); });
-    if (!found)
-        return;
-    ClientDataSet1 = *found;
+    if (day == 0)
+        return {MonthFirst(), end};
+    const QDate closing(end.year(), end.month(), day);
+    return {closing, closing};
+}
 
+DataSet TMisyukinGoukeiForm::Query(const QDate &from, const QDate &to) const {
+    return query::OutstandingBalances(from, to);
+}
+
+void TMisyukinGoukeiForm::FillList() {
     const DataSet &rows = ClientDataSet1;
     const int simebi = rows.columnIndex(u"SIMEBI");
     const int district = rows.columnIndex(u"M40_NAME");
@@ -143,20 +116,6 @@ void TMisyukinGoukeiForm::LetList() {
     for (const double total : totals)
         sums << yen(total);
     SetSums(sums);
-}
-
-void TMisyukinGoukeiForm::PrintBtnClick() {
-    PrintList(ClientDataSet1, YMHiduke, [this] {
-        PrintingSetup(kCaption + YMHiduke->date().toString(QStringLiteral("(yyyy年MM月分)")),
-                      QStringLiteral("\\06MisyuGoukei.fr3"), ClientDataSet1, 2);
-        PreviewReport();
-    });
-}
-
-void TMisyukinGoukeiForm::frxRepoGetValue(const QString &VarName, std::optional<Value> &value,
-                                          const reporting::VariableRequest &request) {
-    TBaseReportForm::frxRepoGetValue(VarName, value, request);
-    AnswerMonthVariables(VarName, value, kCaption, YMHiduke->date());
 }
 
 } // namespace vornex

@@ -10,57 +10,38 @@
 // month's last day, and so does a change to a month whose last day has not begun yet; a past
 // month chosen afterwards is listed as its invoices stand. The month is not remembered.
 
-#include "BaseReport.h"
+#include "MonthList.h"
 
-#include <QDate>
-#include <QDateEdit>
-#include <QLabel>
 #include <QSpinBox>
 
 namespace vornex {
 
-class TMisyukinGoukeiForm : public TBaseReportForm {
+class TMisyukinGoukeiForm : public TMonthListForm {
     Q_OBJECT
 public:
     explicit TMisyukinGoukeiForm(QWidget *parent = nullptr);
     ~TMisyukinGoukeiForm() override;
 
-    QLabel *Panel16 = nullptr;     // "範囲"
-    QDateEdit *YMHiduke = nullptr; // the month, held as its last day
     QLabel *Panel1 = nullptr;      // "締日"
     QSpinBox *SpinEdit1 = nullptr; // the closing day, 0 = every closing day
     QLabel *Label1 = nullptr;      // "日" or "日　全件"
 
-    // The rows of the list as the query gave them (query::OutstandingBalances).
-    DataSet ClientDataSet1;
-
-    // The picker or the spinner left: the label, the billing run when the month's last day lies
-    // ahead, the list filled again.
-    void YMHidukeExit();
-    // The list of the chosen month and closing day with its totals row. A closing day beyond the
-    // month's end becomes its last day. A database error writes the SQL error report and shows
-    // "検索に失敗しました\r\n" + the error; the list stays empty.
-    void LetList();
-    // The print of the list, or "印刷するデータがありません" when it is empty.
-    void PrintBtnClick() override;
-
-    // The company variables, then "Title" and "val1" (the month as "2024年05月").
-    void frxRepoGetValue(const QString &VarName, std::optional<Value> &value,
-                         const reporting::VariableRequest &request) override;
-
 protected:
-    // The month of the date memory, held as its last day; the billing run; the list.
-    void FormShow() override;
-    // The base's width reset, then this screen's columns again.
-    void HeaderRightClick() override;
+    void SetListColumns() override;
+    // The days of the chosen closing day, or of the whole month for 0; a closing day beyond the
+    // month's end becomes its last day.
+    std::pair<QDate, QDate> ListRange() override;
+    // The invoices of those days (query::OutstandingBalances).
+    DataSet Query(const QDate &from, const QDate &to) const override;
+    // The invoices and the totals row.
+    void FillList() override;
+    // The label; the billing run on showing, or when the month's last day lies ahead; the list.
+    void MonthChosen(bool showing) override;
 
 private:
     // The full billing calculation for `Hiduke` through the progress window.
     void RunBilling(const QDate &Hiduke);
-    void setColumns();
     void setLabel();
-    // The picker's month, as its last day.
-    QDate monthEnd() const;
 };
 
 } // namespace vornex

@@ -40,26 +40,20 @@ QString tenths(double v) {
 
 } // namespace
 
-TSyaryoUriRepoForm::TSyaryoUriRepoForm(QWidget *parent) : TBaseReportForm(kCaption, parent) {
-    setObjectName(QStringLiteral("SyaryoUriRepoForm"));
-    StatusBar1->hide();
+TSyaryoUriRepoForm::TSyaryoUriRepoForm(QWidget *parent)
+    : TMonthListForm({.caption = kCaption,
+                      .objectName = QStringLiteral("SyaryoUriRepoForm"),
+                      .templateFile = QStringLiteral("\\04SyaryoUri.fr3"),
+                      .titleMonth = QStringLiteral("(yyyy年MM月分)")},
+                     parent) {
     // The seventeen columns at their built-in widths side by side.
     resize(1260, height());
-
-    Panel16 = MakeLabelPanel(QStringLiteral("範囲"), QStringLiteral("Panel16"), TopPanel);
-    YMHiduke = MakeMonthPicker(QStringLiteral("YMHiduke"));
-    Panel16->setFixedSize(70, YMHiduke->sizeHint().height());
-    AddToTopBar({Panel16, YMHiduke});
-    setTabOrder(YMHiduke, DataList1);
-    setColumns();
-
-    OnLeave(YMHiduke, [this] { YMHidukeExit(); });
-    GuardDoubleClick(PrintBtn);
+    SetListColumns();
 }
 
 TSyaryoUriRepoForm::~TSyaryoUriRepoForm() = default;
 
-void TSyaryoUriRepoForm::setColumns() {
+void TSyaryoUriRepoForm::SetListColumns() {
     QList<Qt::Alignment> alignments{Qt::AlignLeft};
     for (int i = 1; i < 17; ++i)
         alignments << Qt::AlignRight;
@@ -72,40 +66,11 @@ void TSyaryoUriRepoForm::setColumns() {
                {47, 47, 70, 70, 70, 70, 60, 60, 100, 80, 73, 73, 73, 73, 73, 73, 73}, alignments);
 }
 
-void TSyaryoUriRepoForm::HeaderRightClick() {
-    TBaseReportForm::HeaderRightClick();
-    setColumns();
+DataSet TSyaryoUriRepoForm::Query(const QDate &from, const QDate &to) const {
+    return query::VehicleMonthlySales(from, to);
 }
 
-void TSyaryoUriRepoForm::FormShow() {
-    TBaseReportForm::FormShow();
-    YMHiduke->setDate(LoadHiduke());
-    LetList();
-    YMHiduke->setFocus();
-}
-
-void TSyaryoUriRepoForm::FormClose() {
-    TBaseReportForm::FormClose();
-    SaveHiduke(YMHiduke->date());
-}
-
-void TSyaryoUriRepoForm::YMHidukeExit() {
-    LetList();
-}
-
-void TSyaryoUriRepoForm::LetList() {
-    DataModel1->setRows({});
-    SetSums({});
-    ClientDataSet1 = DataSet();
-    PrintBtn->setEnabled(false);
-
-    const QDate d = YMHiduke->date();
-    const QDate from(d.year(), d.month(), 1);
-    const QDate to(d.year(), d.month(), d.daysInMonth());
-    if (const std::optional<DataSet> found =
-            RunSearch([&] { return query::VehicleMonthlySales(from, to); }))
-        ClientDataSet1 = *found;
-
+void TSyaryoUriRepoForm::FillList() {
     const DataSet &rows = ClientDataSet1;
     const int radio = rows.columnIndex(u"T10_MUSEN");
     QList<int> shown;
@@ -139,24 +104,12 @@ void TSyaryoUriRepoForm::LetList() {
              whole(RatioOf(s[Passengers], s[Days])), whole(RatioOf(s[Revenue], s[Days])),
              whole(RatioOf(s[Revenue], s[Distance])), whole(RatioOf(s[Revenue], s[Fuel])),
              tenths(RatioOf(s[Distance], s[Fuel]))});
-
-    PrintBtn->setEnabled(true);
 }
 
-void TSyaryoUriRepoForm::PrintBtnClick() {
-    PrintList(ClientDataSet1, YMHiduke, [this] {
-        DataSet byDepartment = ClientDataSet1;
-        byDepartment.sortBy({QStringLiteral("M50_BUSYO"), QStringLiteral("T10_MUSEN")});
-        PrintingSetup(kCaption + YMHiduke->date().toString(QStringLiteral("(yyyy年MM月分)")),
-                      QStringLiteral("\\04SyaryoUri.fr3"), byDepartment, 2);
-        PreviewReport();
-    });
-}
-
-void TSyaryoUriRepoForm::frxRepoGetValue(const QString &VarName, std::optional<Value> &value,
-                                         const reporting::VariableRequest &request) {
-    TBaseReportForm::frxRepoGetValue(VarName, value, request);
-    AnswerMonthVariables(VarName, value, kCaption, YMHiduke->date());
+DataSet TSyaryoUriRepoForm::PrintRows() const {
+    DataSet byDepartment = ClientDataSet1;
+    byDepartment.sortBy({QStringLiteral("M50_BUSYO"), QStringLiteral("T10_MUSEN")});
+    return byDepartment;
 }
 
 } // namespace vornex

@@ -9,50 +9,25 @@
 // once by the main menu and shown modally from it; it opens on the remembered month and
 // remembers the month it closes on.
 
-#include "BaseReport.h"
-
-#include <QDate>
-#include <QDateEdit>
-#include <QLabel>
+#include "MonthList.h"
 
 namespace vornex {
 
-class TSyaryoUriRepoForm : public TBaseReportForm {
+class TSyaryoUriRepoForm : public TMonthListForm {
     Q_OBJECT
 public:
     explicit TSyaryoUriRepoForm(QWidget *parent = nullptr);
     ~TSyaryoUriRepoForm() override;
 
-    QLabel *Panel16 = nullptr;     // "範囲"
-    QDateEdit *YMHiduke = nullptr; // the month
-
-    // One row per vehicle as the query gave them (query::VehicleMonthlySales).
-    DataSet ClientDataSet1;
-
-    // The picker left: the list filled again.
-    void YMHidukeExit();
-    // The vehicles of the picker's month and the totals row. A database error writes the SQL
-    // error report and shows "検索に失敗しました\r\n" + the error; the list stays empty.
-    void LetList();
-    // The print of the report, or "印刷するデータがありません" when it is empty. The template
-    // gets the rows by department (then radio number), so that each department prints as one
-    // group under its heading.
-    void PrintBtnClick() override;
-
-    // The company variables, then "Title" and "val1" (the month as "2024年05月").
-    void frxRepoGetValue(const QString &VarName, std::optional<Value> &value,
-                         const reporting::VariableRequest &request) override;
-
 protected:
-    // The remembered month; the list.
-    void FormShow() override;
-    // The month is remembered.
-    void FormClose() override;
-    // The base's width reset, then this screen's columns again.
-    void HeaderRightClick() override;
-
-private:
-    void setColumns();
+    void SetListColumns() override;
+    // One row per vehicle (query::VehicleMonthlySales).
+    DataSet Query(const QDate &from, const QDate &to) const override;
+    // The vehicles and the totals row.
+    void FillList() override;
+    // The rows by department (then radio number), so that each department prints as one group
+    // under its heading.
+    DataSet PrintRows() const override;
 };
 
 } // namespace vornex

@@ -25,27 +25,21 @@ constexpr int kBarPixels = 22;
 
 } // namespace
 
-TUntenUriJyuniForm::TUntenUriJyuniForm(QWidget *parent) : TBaseReportForm(kCaption, parent) {
-    setObjectName(QStringLiteral("UntenUriJyuniForm"));
-    StatusBar1->hide();
+TUntenUriJyuniForm::TUntenUriJyuniForm(QWidget *parent)
+    : TMonthListForm({.caption = kCaption,
+                      .objectName = QStringLiteral("UntenUriJyuniForm"),
+                      .templateFile = QStringLiteral("\\03UntenUriJyuni.fr3"),
+                      .titleMonth = QStringLiteral("(yyyy年MM月)")},
+                     parent) {
     // The list keeps its built-in widths and the chart takes the room to its right.
     resize(1340, height());
-
-    Panel16 = MakeLabelPanel(QStringLiteral("範囲"), QStringLiteral("Panel16"), TopPanel);
-    YMHiduke = MakeMonthPicker(QStringLiteral("YMHiduke"));
-    Panel16->setFixedSize(70, YMHiduke->sizeHint().height());
-    AddToTopBar({Panel16, YMHiduke});
-    setTabOrder(YMHiduke, DataList1);
-    setColumns();
+    SetListColumns();
     setChart();
-
-    OnLeave(YMHiduke, [this] { YMHidukeExit(); });
-    GuardDoubleClick(PrintBtn);
 }
 
 TUntenUriJyuniForm::~TUntenUriJyuniForm() = default;
 
-void TUntenUriJyuniForm::setColumns() {
+void TUntenUriJyuniForm::SetListColumns() {
     SetColumns({QStringLiteral("順位"), QStringLiteral("CD"), QStringLiteral("運転者名"),
                 QStringLiteral("現収(税込)"), QStringLiteral("未収(税込)"),
                 QStringLiteral("運収(税別)"), QStringLiteral("消費税"),
@@ -125,40 +119,11 @@ void TUntenUriJyuniForm::setChart() {
     outer->addWidget(Splitter1, 1);
 }
 
-void TUntenUriJyuniForm::HeaderRightClick() {
-    TBaseReportForm::HeaderRightClick();
-    setColumns();
+DataSet TUntenUriJyuniForm::Query(const QDate &from, const QDate &to) const {
+    return query::DriverSalesRanking(from, to);
 }
 
-void TUntenUriJyuniForm::FormShow() {
-    TBaseReportForm::FormShow();
-    YMHiduke->setDate(LoadHiduke());
-    LetList();
-    YMHiduke->setFocus();
-}
-
-void TUntenUriJyuniForm::FormClose() {
-    TBaseReportForm::FormClose();
-    SaveHiduke(YMHiduke->date());
-}
-
-void TUntenUriJyuniForm::YMHidukeExit() {
-    LetList();
-}
-
-void TUntenUriJyuniForm::LetList() {
-    DataModel1->setRows({});
-    SetSums({});
-    ClientDataSet1 = DataSet();
-    PrintBtn->setEnabled(false);
-
-    const QDate d = YMHiduke->date();
-    const QDate from(d.year(), d.month(), 1);
-    const QDate to(d.year(), d.month(), d.daysInMonth());
-    if (const std::optional<DataSet> found =
-            RunSearch([&] { return query::DriverSalesRanking(from, to); }))
-        ClientDataSet1 = *found;
-
+void TUntenUriJyuniForm::FillList() {
     const DataSet &rows = ClientDataSet1;
     // The amount columns of the list (3 to 8).
     const QStringList amountNames = {QStringLiteral("T10_GENSYUU"), QStringLiteral("T10_MISYUU"),
@@ -207,22 +172,6 @@ void TUntenUriJyuniForm::LetList() {
     ChartYen->setRange(0, highest > 0 ? highest : 1);
     ChartYen->applyNiceNumbers();
     ChartView1->setMinimumHeight(120 + kBarPixels * int(drivers.size()));
-
-    PrintBtn->setEnabled(true);
-}
-
-void TUntenUriJyuniForm::PrintBtnClick() {
-    PrintList(ClientDataSet1, YMHiduke, [this] {
-        PrintingSetup(kCaption + YMHiduke->date().toString(QStringLiteral("(yyyy年MM月)")),
-                      QStringLiteral("\\03UntenUriJyuni.fr3"), ClientDataSet1, 2);
-        PreviewReport();
-    });
-}
-
-void TUntenUriJyuniForm::frxRepoGetValue(const QString &VarName, std::optional<Value> &value,
-                                         const reporting::VariableRequest &request) {
-    TBaseReportForm::frxRepoGetValue(VarName, value, request);
-    AnswerMonthVariables(VarName, value, kCaption, YMHiduke->date());
 }
 
 } // namespace vornex

@@ -9,11 +9,7 @@
 // the preview. Made once by the main menu and shown modally from it; it opens on the remembered
 // month and remembers the month it closes on.
 
-#include "BaseReport.h"
-
-#include <QDate>
-#include <QDateEdit>
-#include <QLabel>
+#include "MonthList.h"
 
 class QScrollArea;
 class QSplitter;
@@ -29,14 +25,11 @@ QT_END_NAMESPACE
 
 namespace vornex {
 
-class TUntenUriJyuniForm : public TBaseReportForm {
+class TUntenUriJyuniForm : public TMonthListForm {
     Q_OBJECT
 public:
     explicit TUntenUriJyuniForm(QWidget *parent = nullptr);
     ~TUntenUriJyuniForm() override;
-
-    QLabel *Panel16 = nullptr;     // "範囲"
-    QDateEdit *YMHiduke = nullptr; // the month
 
     // The list and the chart side by side, the chart scrolling when the drivers are many.
     QSplitter *Splitter1 = nullptr;
@@ -51,31 +44,14 @@ public:
     QBarCategoryAxis *ChartDrivers = nullptr;
     QValueAxis *ChartYen = nullptr;
 
-    // The ranking rows as the query gave them (query::DriverSalesRanking).
-    DataSet ClientDataSet1;
-
-    // The picker left: the list filled again.
-    void YMHidukeExit();
-    // The ranking of the picker's month, its totals row and the chart. A database error writes
-    // the SQL error report and shows "検索に失敗しました\r\n" + the error; the list stays empty.
-    void LetList();
-    // The print of the ranking, or "印刷するデータがありません" when it is empty.
-    void PrintBtnClick() override;
-
-    // The company variables, then "Title" and "val1" (the month as "2024年05月").
-    void frxRepoGetValue(const QString &VarName, std::optional<Value> &value,
-                         const reporting::VariableRequest &request) override;
-
 protected:
-    // The remembered month; the list.
-    void FormShow() override;
-    // The month is remembered.
-    void FormClose() override;
-    // The base's width reset, then this screen's columns again.
-    void HeaderRightClick() override;
+    void SetListColumns() override;
+    // The ranking rows (query::DriverSalesRanking), the highest takings first.
+    DataSet Query(const QDate &from, const QDate &to) const override;
+    // The ranking, its totals row and the chart.
+    void FillList() override;
 
 private:
-    void setColumns();
     void setChart();
 };
 
