@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace vornex {
 
 namespace {
@@ -18,6 +20,13 @@ void setName(QWidget *box, const QString &name) {
     } else if (auto *label = qobject_cast<QLabel *>(box)) {
         label->setText(name);
     }
+}
+
+// Digits only, blanks around allowed: a text the code rule pads.
+bool isNumber(const QString &typed) {
+    const QString text = typed.trimmed();
+    return !text.isEmpty() &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // The code a look-up of "0" or "0000" leaves alone: it stands for no code at all.
@@ -61,7 +70,13 @@ bool TCodeLookup::show(const QString &code) {
 void TCodeLookup::Fill() {
     if (!spec_.code->isModified())
         return;
-    show(Padded(spec_.code->text(), spec_.width));
+    const QString typed = spec_.code->text();
+    if (!show(Padded(typed, spec_.width)) && !isNumber(typed)) {
+        // Text that is neither a number nor a code of the master stays exactly as typed, for
+        // the check to name.
+        spec_.code->setText(typed);
+        spec_.code->setModified(false);
+    }
 }
 
 bool TCodeLookup::Run() {

@@ -7,7 +7,8 @@
 // What the clerk gets, the same on every screen:
 // - leaving the code box (Enter, Tab, a click elsewhere) after typing in it fills the code by
 //   the code rule (digits zero-padded to the width: "7" -> "0007"; any other text trimmed) and
-//   shows the master's name for it, empty when the master has no such code;
+//   shows the master's name for it, empty when the master has no such code; left without
+//   Enter, a text that is neither a number nor a code of the master stays exactly as typed;
 // - Enter (or the look-up button) opens the search list on the master when the code is not in
 //   it, with the code as keyword; a chosen code fills the two boxes and the focus goes to the
 //   next box, otherwise it comes back to the code box;
