@@ -601,8 +601,7 @@ void TE_UntenNippouForm::RecalcTotals() {
     } catch (const VornexError &) {
         // A tax count beyond any amount: the tax stays as it was; the save refuses the count.
     }
-    MeisaiCnt->setStyleSheet(MeisaiCnt->value() != Misyu->value() ? QStringLiteral("color: red;")
-                                                                  : QString());
+    ShowDetailTotalColour();
 }
 
 void TE_UntenNippouForm::RecalcLines() {

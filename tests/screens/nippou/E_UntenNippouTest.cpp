@@ -89,6 +89,18 @@ protected:
     }
 };
 
+// Whether any of the box's pixels, as drawn, is a clear red.
+bool drawnInRed(QWidget *box) {
+    const QImage image = box->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                return true;
+        }
+    return false;
+}
+
 QDate monthEnd(const QDate &d) {
     return QDate(d.year(), d.month(), d.daysInMonth());
 }
@@ -398,6 +410,15 @@ TEST_F(E_UntenNippouTest, AMismatchAnsweredNoSavesNothing) {
     EXPECT_EQ(form.MeisaiCnt->palette().color(QPalette::Text),
               form.Misyu->palette().color(QPalette::Text))
         << "equal totals in the normal colour";
+    EXPECT_FALSE(drawnInRed(form.MeisaiCnt));
+
+    // 未収 typed first, the lines then reaching it: drawn in red, then no longer.
+    form.ClearBtnClick();
+    typeHeader(3000);
+    typeLine(0, QStringLiteral("7"), 1000);
+    EXPECT_TRUE(drawnInRed(form.MeisaiCnt));
+    typeLine(1, QStringLiteral("7"), 2000);
+    EXPECT_FALSE(drawnInRed(form.MeisaiCnt)) << "equal totals are not drawn in red";
 }
 
 TEST_F(E_UntenNippouTest, TheTaxFollowsTheTakingsNotTheTaxCountAlone) {
