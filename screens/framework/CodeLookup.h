@@ -14,7 +14,7 @@
 //   next box, otherwise it comes back to the code box;
 // - the save asks Check(): a code typed and not yet left is filled first, and a code that is
 //   not in the master is refused with a message naming the box:
-//   "[必須]<caption>が正しく設定されていません<where>".
+//   "[必須]<caption>が正しく設定されていません<where>" ("[必須]" for a required box only).
 // A code box not typed in since it was filled (by the screen showing a record, or by a look-up)
 // keeps its name box as it stands: a name the clerk may edit (a place's) is not written over.
 //

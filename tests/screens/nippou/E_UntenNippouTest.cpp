@@ -685,7 +685,7 @@ TEST_F(E_UntenNippouTest, ANumberTypedOverTheLoadedOneIsRefusedAndNoOtherReportC
     typeInto(form.Misyu, QStringLiteral("5000"));
     save({true});
     EXPECT_EQ(shown(), QStringList{kAskSave});
-    EXPECT_EQ(reportState(loaded).at(1), QStringLiteral("versions 1"));
+    EXPECT_EQ(reportState(loaded).value(1), QStringLiteral("versions 1"));
     EXPECT_EQ(reportState(other), otherBefore);
 }
 
