@@ -44,14 +44,6 @@ QString digitsOf(const QString &text) {
     return digits;
 }
 
-QString nameOf(QWidget *box) {
-    if (auto *edit = qobject_cast<QLineEdit *>(box))
-        return edit->text();
-    if (auto *label = qobject_cast<QLabel *>(box))
-        return label->text();
-    return QString();
-}
-
 void setNameOf(QWidget *box, const QString &name) {
     if (auto *edit = qobject_cast<QLineEdit *>(box)) {
         edit->setText(name);
@@ -203,17 +195,6 @@ void TMeisaiData::ClearControls() {
 
 // --- Creation -----------------------------------------------------------------------------------
 
-struct TE_UntenNippouForm::Lookup {
-    QLineEdit *code = nullptr;
-    QWidget *nameBox = nullptr; // a line edit or a label
-    int width = 4;
-    QString table;
-    QString title;
-    QWidget *next = nullptr; // takes the focus after a choice in the search list
-    std::function<QString(const QString &)> name;
-    std::function<void(const QString &)> found = {}; // a code found or chosen
-};
-
 TE_UntenNippouForm::TE_UntenNippouForm(QWidget *parent)
     : TBaseMstForm(QStringLiteral("運転日報入力"), parent),
       ui_(std::make_unique<Ui::UntenNippouPanel>()) {
@@ -330,9 +311,70 @@ TE_UntenNippouForm::TE_UntenNippouForm(QWidget *parent)
     connect(Gensyu, &QLineEdit::textChanged, this, [this] { RecalcTotals(); });
     connect(UntensyuKensakuBtn, &QToolButton::clicked, this, [this] { UntensyuLookup(); });
     connect(MusenKensakuBtn, &QToolButton::clicked, this, [this] { MusenLookup(); });
+
+    // The code look-ups. The records behind the names are made when first needed.
+    UntensyuCodeLookup = new TCodeLookup(
+        this, {.code = UntensyuCD,
+               .nameBox = UntensyuNM,
+               .width = 4,
+               .table = QStringLiteral("M30"),
+               .title = QStringLiteral("運転者検索"),
+               .next = SyusyaJikan,
+               .name = [this](const QString &c) { return UntensyaRec().Code2Name(c); },
+               .caption = QStringLiteral("運転者コード")});
+    MusenCodeLookup =
+        new TCodeLookup(this, {.code = MusenNo,
+                               .nameBox = SyaryoNo,
+                               .width = 3,
+                               .table = QStringLiteral("M50"),
+                               .title = QStringLiteral("無線番号検索"),
+                               .next = SyaryoNo,
+                               .name = [this](const QString &c) { return MusenRec().Code2Name(c); },
+                               .caption = QStringLiteral("無線番号")});
+    for (TMeisaiData *d : std::as_const(ddat)) {
+        const QString where = QStringLiteral("(%1行目)").arg(d->Index + 1);
+        const auto placeName = [this](const QString &c) { return placeNameOfLine(c); };
+        d->CustomerLookup =
+            new TCodeLookup(this, {.code = d->TokuisakiCD,
+                                   .nameBox = d->TokuisakiNM,
+                                   .width = 4,
+                                   .table = QStringLiteral("M10"),
+                                   .title = QStringLiteral("得意先検索"),
+                                   .next = d->Ryoukin,
+                                   .name = [this](const QString &c) { return CustomerName(c); },
+                                   .found =
+                                       [this, d](const QString &c) {
+                                           d->SetSeikyubiDigits(DateToYmd(
+                                               TokuisakiRec().GetSeikyubi(c, NSHiduke->date())));
+                                       },
+                                   .caption = QStringLiteral("得意先コード"),
+                                   .where = where});
+        d->DepartureLookup = new TCodeLookup(this, {.code = d->HacchiCD,
+                                                    .nameBox = d->HacchiNM,
+                                                    .width = 4,
+                                                    .table = QStringLiteral("M40"),
+                                                    .title = QStringLiteral("出発地検索"),
+                                                    .next = d->ChakuchiCD,
+                                                    .name = placeName,
+                                                    .caption = QStringLiteral("発地コード"),
+                                                    .where = where,
+                                                    .required = false});
+        d->ArrivalLookup = new TCodeLookup(this, {.code = d->ChakuchiCD,
+                                                  .nameBox = d->ChakuchiNM,
+                                                  .width = 4,
+                                                  .table = QStringLiteral("M40"),
+                                                  .title = QStringLiteral("到着地検索"),
+                                                  .next = d->Seikyubi,
+                                                  .name = placeName,
+                                                  .caption = QStringLiteral("着地コード"),
+                                                  .where = where,
+                                                  .required = false});
+    }
 }
 
 TE_UntenNippouForm::~TE_UntenNippouForm() {
+    // The look-ups name codes through this screen's records, which go first.
+    qDeleteAll(findChildren<TCodeLookup *>());
     // Focus and texts change while the widgets go; the screen must no longer follow them.
     disconnect(qApp, nullptr, this, nullptr);
     for (QObject *child : findChildren<QObject *>()) {
@@ -372,6 +414,24 @@ TTokuisakiRec &TE_UntenNippouForm::TokuisakiRec() {
     return *tokuisaki_;
 }
 
+TUntensyaRec &TE_UntenNippouForm::UntensyaRec() {
+    if (!untensya_)
+        untensya_ = std::make_unique<TUntensyaRec>();
+    return *untensya_;
+}
+
+TMusenRec &TE_UntenNippouForm::MusenRec() {
+    if (!musen_)
+        musen_ = std::make_unique<TMusenRec>();
+    return *musen_;
+}
+
+THacyakuchiRec &TE_UntenNippouForm::HacyakuchiRec() {
+    if (!hacyakuchi_)
+        hacyakuchi_ = std::make_unique<THacyakuchiRec>();
+    return *hacyakuchi_;
+}
+
 QString TE_UntenNippouForm::CustomerName(const QString &code) {
     return code.trimmed().isEmpty() ? QString() : TokuisakiRec().Code2Name(code);
 }
@@ -396,8 +456,28 @@ void TE_UntenNippouForm::ClearBtnClick() {
     KinmuRec().RecRead(QString(), QDate::currentDate(), 0);
     TNippouDetailRec::ReadLines(0, 0, lineRecords());
     HederRec().RecRead(0, 0);
+    loadedNumber_ = 0;
     TBL2GUI();
     NSHiduke->setDate(LoadHiduke());
+    shownValues_ = screenValues();
+}
+
+QStringList TE_UntenNippouForm::screenValues() const {
+    QStringList values;
+    for (const QLineEdit *box : MainPanel->findChildren<QLineEdit *>()) {
+        if (box == DenNo)
+            continue;
+        // A number as its value: a box shows it with separators except while it has the focus.
+        const auto *number = qobject_cast<const TNumberEdit *>(box);
+        values << (number && number->parsed() == TNumberEdit::Parsed::Amount
+                       ? QString::number(number->value(), 'f', number->decimals())
+                       : box->text());
+    }
+    return values;
+}
+
+bool TE_UntenNippouForm::HasUnsavedChanges() const {
+    return screenValues() != shownValues_;
 }
 
 // --- Record to screen and back ------------------------------------------------------------------
@@ -411,10 +491,8 @@ void TE_UntenNippouForm::TBL2GUI() {
     MusenNo->setText(h.MUSENS());
     SyaryoNo->setText(h.SYARYOUS());
     UntensyuCD->setText(h.UNNTENNS());
-    if (!untensya_)
-        untensya_ = std::make_unique<TUntensyaRec>();
     UntensyuNM->setText(h.UNNTENNS().trimmed().isEmpty() ? QString()
-                                                         : untensya_->Code2Name(h.UNNTENNS()));
+                                                         : UntensyaRec().Code2Name(h.UNNTENNS()));
     SoukouKm->setValue(h.SOUKOU());
     JisyaKm->setValue(h.JISYA());
     JyousyaCnt->setValue(h.JOSYA_CNT());
@@ -464,7 +542,8 @@ void TE_UntenNippouForm::TBL2GUI() {
 
 void TE_UntenNippouForm::GUI2TBL() {
     TNippouHederRec &h = HederRec();
-    h.setCODES(static_cast<double>(RoundToInt(DenNo->value())));
+    // The report loaded, or a new one: never the number typed into the box.
+    h.setCODES(loadedNumber_);
     h.setDATES(NSHiduke->date());
     h.setMUSENS(MusenNo->text());
     h.setSYARYOUS(SyaryoNo->text());
@@ -522,8 +601,7 @@ void TE_UntenNippouForm::RecalcTotals() {
     } catch (const VornexError &) {
         // A tax count beyond any amount: the tax stays as it was; the save refuses the count.
     }
-    MeisaiCnt->setStyleSheet(MeisaiCnt->value() != Misyu->value() ? QStringLiteral("color: red;")
-                                                                  : QString());
+    ShowDetailTotalColour();
 }
 
 void TE_UntenNippouForm::RecalcLines() {
@@ -553,111 +631,32 @@ void TE_UntenNippouForm::ShowDetailTotalColour() {
 
 // --- Look-ups -----------------------------------------------------------------------------------
 
-QString TE_UntenNippouForm::ChooseCode(const QString &table, const QString &title,
-                                       const QString &keyword) {
-    return TBaseKensakuForm::ChooseFromList(this, table, title, keyword);
-}
-
-bool TE_UntenNippouForm::RunLookup(const Lookup &lookup) {
-    const QString code = PaddedCode(lookup.code->text(), lookup.width);
-    setNameOf(lookup.nameBox, QString());
-    if (code != QStringLiteral("0000")) {
-        lookup.code->setText(code);
-        setNameOf(lookup.nameBox, lookup.name(code));
-    }
-    if (!nameOf(lookup.nameBox).isEmpty()) {
-        if (lookup.found)
-            lookup.found(code);
-        return false;
-    }
-    const QString chosen = ChooseCode(lookup.table, lookup.title, code);
-    if (chosen.isEmpty()) {
-        lookup.code->setFocus();
-        return true;
-    }
-    lookup.code->setText(chosen);
-    setNameOf(lookup.nameBox, lookup.name(chosen));
-    if (lookup.found)
-        lookup.found(chosen);
-    lookup.next->setFocus();
-    return true;
-}
-
 bool TE_UntenNippouForm::UntensyuLookup() {
-    if (!untensya_)
-        untensya_ = std::make_unique<TUntensyaRec>();
-    return RunLookup({.code = UntensyuCD,
-                      .nameBox = UntensyuNM,
-                      .width = 4,
-                      .table = QStringLiteral("M30"),
-                      .title = QStringLiteral("運転者検索"),
-                      .next = SyusyaJikan,
-                      .name = [this](const QString &c) { return untensya_->Code2Name(c); }});
+    return UntensyuCodeLookup->Run();
 }
 
 bool TE_UntenNippouForm::MusenLookup() {
-    if (!musen_)
-        musen_ = std::make_unique<TMusenRec>();
-    return RunLookup({.code = MusenNo,
-                      .nameBox = SyaryoNo,
-                      .width = 3,
-                      .table = QStringLiteral("M50"),
-                      .title = QStringLiteral("無線番号検索"),
-                      .next = SyaryoNo,
-                      .name = [this](const QString &c) { return musen_->Code2Name(c); }});
+    return MusenCodeLookup->Run();
 }
 
 bool TE_UntenNippouForm::LookupLineCustomer(int line) {
-    TMeisaiData *d = ddat.value(line);
-    if (!d)
-        return false;
-    return RunLookup({.code = d->TokuisakiCD,
-                      .nameBox = d->TokuisakiNM,
-                      .width = 4,
-                      .table = QStringLiteral("M10"),
-                      .title = QStringLiteral("得意先検索"),
-                      .next = d->Ryoukin,
-                      .name = [this](const QString &c) { return CustomerName(c); },
-                      .found =
-                          [this, d](const QString &c) {
-                              d->SetSeikyubiDigits(
-                                  DateToYmd(TokuisakiRec().GetSeikyubi(c, NSHiduke->date())));
-                          }});
+    const TMeisaiData *d = ddat.value(line);
+    return d && d->CustomerLookup->Run();
 }
 
 QString TE_UntenNippouForm::placeNameOfLine(const QString &code) {
     // A line keeps the place's name to its own width: the box shows what the line stores.
-    return LeftBytes(hacyakuchi_->Code2Name(code), TNippouDetailRec::kPlaceNameBytes);
+    return LeftBytes(HacyakuchiRec().Code2Name(code), TNippouDetailRec::kPlaceNameBytes);
 }
 
 bool TE_UntenNippouForm::LookupLineDeparture(int line) {
-    TMeisaiData *d = ddat.value(line);
-    if (!d)
-        return false;
-    if (!hacyakuchi_)
-        hacyakuchi_ = std::make_unique<THacyakuchiRec>();
-    return RunLookup({.code = d->HacchiCD,
-                      .nameBox = d->HacchiNM,
-                      .width = 4,
-                      .table = QStringLiteral("M40"),
-                      .title = QStringLiteral("出発地検索"),
-                      .next = d->ChakuchiCD,
-                      .name = [this](const QString &c) { return placeNameOfLine(c); }});
+    const TMeisaiData *d = ddat.value(line);
+    return d && d->DepartureLookup->Run();
 }
 
 bool TE_UntenNippouForm::LookupLineArrival(int line) {
-    TMeisaiData *d = ddat.value(line);
-    if (!d)
-        return false;
-    if (!hacyakuchi_)
-        hacyakuchi_ = std::make_unique<THacyakuchiRec>();
-    return RunLookup({.code = d->ChakuchiCD,
-                      .nameBox = d->ChakuchiNM,
-                      .width = 4,
-                      .table = QStringLiteral("M40"),
-                      .title = QStringLiteral("到着地検索"),
-                      .next = d->Seikyubi,
-                      .name = [this](const QString &c) { return placeNameOfLine(c); }});
+    const TMeisaiData *d = ddat.value(line);
+    return d && d->ArrivalLookup->Run();
 }
 
 void TE_UntenNippouForm::CopyLineAbove(int line) {
@@ -717,27 +716,18 @@ bool TE_UntenNippouForm::FormKeyDown(QKeyEvent *event) {
     const bool enter = (key == Qt::Key_Return || key == Qt::Key_Enter) &&
                        !(event->modifiers() & Qt::ShiftModifier);
     QWidget *focus = focusWidget();
+    if (enter && focus == DenNo)
+        return DenNoLookup();
+    if (TCodeLookup *lookup = TCodeLookup::Of(focus); enter && lookup)
+        return lookup->Run();
     int line = 0;
     int column = 0;
-    if (!LineAndColumn(focus, line, column)) {
-        if (enter && focus == UntensyuCD)
-            return UntensyuLookup();
-        if (enter && focus == MusenNo)
-            return MusenLookup();
+    if (!LineAndColumn(focus, line, column))
         return false;
-    }
     switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (enter && column == TMeisaiData::ColCustomer)
-            return LookupLineCustomer(line);
-        if (enter && column == TMeisaiData::ColDeparture)
-            return LookupLineDeparture(line);
-        if (enter && column == TMeisaiData::ColArrival)
-            return LookupLineArrival(line);
-        break;
     case Qt::Key_Home:
-        if (column == TMeisaiData::ColCustomer)
+        // In history check mode Home shows the live version instead.
+        if (column == TMeisaiData::ColCustomer && !HistoryCheckMode())
             CopyLineAbove(line);
         break;
     case Qt::Key_Left:
@@ -792,13 +782,62 @@ void TE_UntenNippouForm::SearchBtnClick() {
 void TE_UntenNippouForm::LoadReport(double number) {
     ClearBtnClick();
     TNippouHederRec &h = HederRec();
-    h.RecRead(number, 0);
+    if (!h.RecRead(number, 0)) {
+        // Deleted since it was listed: the screen stays a new report.
+        ClearBtnClick();
+        return;
+    }
     KinmuRec().RecRead(h.UNNTENNS(), h.DATES(), 0);
     TNippouDetailRec::ReadLines(number, 0, lineRecords());
+    loadedNumber_ = h.CODES();
     TBL2GUI();
     RecordLoaded = true;
     DeleteBtn->setEnabled(true);
     PrintBtn->setEnabled(true);
+    shownValues_ = screenValues();
+}
+
+bool TE_UntenNippouForm::DenNoLookup() {
+    const double typed = static_cast<double>(RoundToInt(DenNo->value()));
+    const auto restore = [this] {
+        DenNo->setValue(loadedNumber_);
+        DenNo->setModified(false);
+    };
+    if (typed == 0 || typed == loadedNumber_) {
+        restore();
+        return false;
+    }
+    const QString number = QString::number(typed, 'f', 0);
+    if (!TNippouHederRec().RecRead(typed, 0)) {
+        ShowError(QStringLiteral("日報番号%1の日報は登録されていません").arg(number));
+        restore();
+        DenNo->setFocus();
+        return true;
+    }
+    if (HasUnsavedChanges() &&
+        !AskYesNo(QStringLiteral("入力中の内容は保存されていません\r\n"
+                                 "破棄して日報番号%1の日報を呼び出してもよろしいですか？")
+                      .arg(number))) {
+        restore();
+        DenNo->setFocus();
+        return true;
+    }
+    LoadReport(typed);
+    return false;
+}
+
+bool TE_UntenNippouForm::ShowVersion(int version) {
+    TNippouHederRec &h = HederRec();
+    if (loadedNumber_ == 0 || !h.RecRead(loadedNumber_, version)) {
+        // The screen stays as it was: the version shown before is read again.
+        h.RecRead(loadedNumber_, ShownVersion());
+        return false;
+    }
+    KinmuRec().RecRead(h.UNNTENNS(), h.DATES(), 0);
+    TNippouDetailRec::ReadLines(loadedNumber_, version, lineRecords());
+    TBL2GUI();
+    shownValues_ = screenValues();
+    return true;
 }
 
 QString TE_UntenNippouForm::ScreenTitle() const {
@@ -807,16 +846,55 @@ QString TE_UntenNippouForm::ScreenTitle() const {
 
 QString TE_UntenNippouForm::ChangeNote() const {
     return ScreenTitle() +
-           (RoundToInt(DenNo->value()) != 0 ? QStringLiteral("で更新") : QStringLiteral("で登録"));
+           (loadedNumber_ != 0 ? QStringLiteral("で更新") : QStringLiteral("で登録"));
+}
+
+void TE_UntenNippouForm::Fail(QWidget *box, const QString &message) {
+    checkBox_ = box;
+    checkMessage_ = message;
+}
+
+bool TE_UntenNippouForm::ShowCheckResult() {
+    if (checkMessage_.isEmpty())
+        return true;
+    if (checkBox_)
+        checkBox_->setFocus();
+    ShowError(checkMessage_);
+    return false;
+}
+
+void TE_UntenNippouForm::CheckLoadedReport(const QString &action) {
+    if (loadedNumber_ != 0) {
+        // The stored report, not the date on screen: a report of a closed period stays as it
+        // was printed and billed.
+        TNippouHederRec stored;
+        if (stored.RecRead(loadedNumber_, 0) && stored.DATES() <= Kurikoshibi)
+            Fail(NSHiduke, QStringLiteral("データ繰越日より前の日付(") +
+                               Kurikoshibi.toString(QStringLiteral("yyyy/MM/dd")) +
+                               QStringLiteral("以前)の日報は") + action +
+                               QStringLiteral("できません"));
+    }
+    if (static_cast<double>(RoundToInt(DenNo->value())) != loadedNumber_ ||
+        DenNo->parsed() != TNumberEdit::Parsed::Amount)
+        Fail(DenNo, QStringLiteral("日報番号が表示中の日報の番号と違います\r\n"
+                                   "別の日報は日報番号を入力してEnterキーを押すか、"
+                                   "検索(F3)で呼び出してください"));
+}
+
+bool TE_UntenNippouForm::CheckBeforeDelete() {
+    checkMessage_.clear();
+    checkBox_.clear();
+    CheckLoadedReport(QStringLiteral("削除"));
+    return ShowCheckResult();
 }
 
 bool TE_UntenNippouForm::CheckBeforeSave() {
     checkMessage_.clear();
     checkBox_.clear();
-    const auto fail = [this](QWidget *box, const QString &message) {
-        checkBox_ = box;
-        checkMessage_ = message;
-    };
+    const auto fail = [this](QWidget *box, const QString &message) { Fail(box, message); };
+    // Codes typed and not yet left are filled first: a customer's billing date comes with it.
+    for (TCodeLookup *lookup : findChildren<TCodeLookup *>())
+        lookup->Fill();
     // A billing date that is no date would put the line on no invoice at all.
     for (const TMeisaiData *line : std::as_const(ddat)) {
         if (line->Customer().isEmpty())
@@ -838,6 +916,16 @@ bool TE_UntenNippouForm::CheckBeforeSave() {
                 !message.isEmpty())
                 fail(box, message);
         }
+    // The codes of a line that is saved must be in their masters (a customer unknown would be
+    // billed to nobody).
+    for (const TMeisaiData *line : std::as_const(ddat)) {
+        if (line->Customer().isEmpty())
+            continue;
+        for (TCodeLookup *lookup :
+             {line->CustomerLookup, line->DepartureLookup, line->ArrivalLookup})
+            if (const QString message = lookup->Check(); !message.isEmpty())
+                fail(lookup->CodeBox(), message);
+    }
     const auto caption = [this](QWidget *box) {
         const auto *label = findChild<QLabel *>(box->objectName() + QStringLiteral("Label"));
         return label ? label->text() : box->objectName();
@@ -849,12 +937,12 @@ bool TE_UntenNippouForm::CheckBeforeSave() {
     for (QLineEdit *box : {SyusyaJikan, TaisyaJikan})
         if (const QString message = TimeBoxMessage(box->text(), caption(box)); !message.isEmpty())
             fail(box, message);
-    if (UntensyuCD->text().trimmed().isEmpty())
-        fail(UntensyuCD, QStringLiteral("[必須]運転者コードが正しく設定されていません"));
+    if (const QString message = UntensyuCodeLookup->Check(); !message.isEmpty())
+        fail(UntensyuCD, message);
     if (SyaryoNo->text().trimmed().isEmpty())
         fail(SyaryoNo, QStringLiteral("[必須]車両番号が正しく設定されていません"));
-    if (MusenNo->text().trimmed().isEmpty())
-        fail(MusenNo, QStringLiteral("[必須]無線番号が正しく設定されていません"));
+    if (const QString message = MusenCodeLookup->Check(); !message.isEmpty())
+        fail(MusenNo, message);
     const QDate day = NSHiduke->date();
     if (QDate::currentDate().daysTo(day) >= 50)
         fail(NSHiduke, QStringLiteral("日付の範囲がシステム日付から大きく離れています"));
@@ -862,12 +950,8 @@ bool TE_UntenNippouForm::CheckBeforeSave() {
         fail(NSHiduke, QStringLiteral("データ繰越日より前の日付(") +
                            Kurikoshibi.toString(QStringLiteral("yyyy/MM/dd")) +
                            QStringLiteral("以前)は指定できません"));
-    if (checkMessage_.isEmpty())
-        return true;
-    if (checkBox_)
-        checkBox_->setFocus();
-    ShowError(checkMessage_);
-    return false;
+    CheckLoadedReport(QStringLiteral("変更"));
+    return ShowCheckResult();
 }
 
 void TE_UntenNippouForm::SaveBtnClick() {
@@ -999,10 +1083,12 @@ void TE_UntenNippouForm::ShowFieldOf(const QString &column) {
 }
 
 void TE_UntenNippouForm::DeleteBtnClick() {
+    if (loadedNumber_ == 0 || !CheckBeforeDelete())
+        return;
     if (!AskYesNo(QStringLiteral("データを削除してもよろしいですか？")))
         return;
-    RunInTransaction(QStringLiteral("削除に失敗しました"), [this] {
-        const double number = HederRec().CODES();
+    const double number = loadedNumber_;
+    RunInTransaction(QStringLiteral("削除に失敗しました"), [this, number] {
         HederRec().Rec_del(number);
         TNippouDetailRec lines;
         lines.Rec_del(number);

@@ -7,12 +7,24 @@
 // the lines of a report saved again, or deleted, are moved into history and the invoices they
 // were billed on are flagged, so the next billing run rebuilds them.
 //
-// Keys besides the toolbar's: Enter in a code box looks the code up (the search list opens
-// when the master has no such code); in a line, Home in the customer code copies the line
+// The report a save or a delete acts on is the one loaded (by the search, the ride import, or a
+// report number typed and Enter), or a new one: the report number is never taken from the box.
+// A number typed over the loaded one is a look-up (Enter loads that report, asking first when
+// the screen holds changes not saved); left as typed, a save or delete refuses it naming the
+// box. A loaded report dated on or before the carry-over limit can be neither saved nor
+// deleted, whatever the date on screen.
+//
+// Every code box (driver, radio number, each line's customer, departure and arrival) is a
+// TCodeLookup: leaving it fills the code by the code rule and shows the master's name, Enter
+// opens the search list for a code the master does not have, and a save refuses a code not in
+// its master naming the box.
+//
+// Keys besides the toolbar's: in a line, Home in the customer code copies the line
 // above (fare and toll excepted), Left and Right move along the line and Up and Down to the
 // same column of the line above or below, wrapping round at the ends.
 
 #include "BaseMst.h"
+#include "CodeLookup.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -87,6 +99,10 @@ public:
     TAmountEdit *Kousoku = nullptr;
     QLineEdit *Tekiyou = nullptr;
     std::unique_ptr<TNippouDetailRec> NippouDetailRec;
+    // The look-ups of the customer, departure and arrival codes (children of their boxes).
+    TCodeLookup *CustomerLookup = nullptr;
+    TCodeLookup *DepartureLookup = nullptr;
+    TCodeLookup *ArrivalLookup = nullptr;
 
     // The control of column `column` (nullptr for the "～" label and unknown numbers).
     QLineEdit *Control(int column) const;
@@ -143,6 +159,10 @@ public:
     // must be dated after it. Recomputed by every Clear.
     QDate Kurikoshibi;
 
+    // The look-ups of the driver and the radio number.
+    TCodeLookup *UntensyuCodeLookup = nullptr;
+    TCodeLookup *MusenCodeLookup = nullptr;
+
     // --- Actions --------------------------------------------------------------------------------
 
     // A new report: number 0, empty lines, the work record of no driver; the voucher date on
@@ -162,10 +182,21 @@ public:
     void RideImportBtnClick();
     // Reads report `number` (header, work record, lines) and shows it, as a chosen search result.
     void LoadReport(double number);
+    // The number of the report loaded; 0 for a new report.
+    double LoadedNumber() const { return loadedNumber_; }
+    // Enter in the report number: a number other than the loaded one loads that report, asking
+    // first when the screen holds changes not saved; a number with no report is refused. Answers
+    // whether the focus has been placed.
+    bool DenNoLookup();
+    // Whether the screen holds anything typed since the report (or the empty screen) was shown.
+    bool HasUnsavedChanges() const;
 
     // The checks of a save in their order; the last failing one's message is shown and its box
     // takes the focus. Answers whether all passed.
     bool CheckBeforeSave();
+    // The checks of a delete: the report number as loaded, the stored report's date after the
+    // carry-over limit. Shown as a save's are.
+    bool CheckBeforeDelete();
 
     void TBL2GUI() override;
     void GUI2TBL() override;
@@ -173,9 +204,12 @@ public:
     // "運転日報入力で更新" for a report with a number, "運転日報入力で登録" for a new one.
     QString ChangeNote() const override;
     QString FieldCaption(const QString &column) const override;
+    // Version `version` of the loaded report: header and lines as they were stored then, the
+    // work record of its driver and day as it is now.
+    bool ShowVersion(int version) override;
 
-    // The look-ups (Enter in the code box, or its button). Each answers whether the search list
-    // was opened (the focus has then been placed).
+    // The look-ups (Enter in the code box, or its button): TCodeLookup::Run of the box. Each
+    // answers whether the search list was opened (the focus has then been placed).
     bool UntensyuLookup();
     bool MusenLookup();
     bool LookupLineCustomer(int line);
@@ -194,9 +228,6 @@ protected:
     bool FormMouseWheel(QWidget *target, QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    // The code chosen in the search list on `table` titled `title`, searched at once with
-    // `keyword` and shown modally; empty when none was chosen. Tests answer it themselves.
-    virtual QString ChooseCode(const QString &table, const QString &title, const QString &keyword);
     // The report number chosen in the report search; empty when none. Tests answer it.
     virtual QString ChooseReport();
     // Shows the ride import window modally and answers the report chosen there (0: none).
@@ -207,11 +238,6 @@ protected:
     virtual TUntenNippouForm &Listing();
 
 private:
-    struct Lookup;
-    // Runs a code look-up: zero-pads a whole number to `width` digits, shows the master's
-    // name, opens the search list when there is none. Answers true when the search list was
-    // opened (the focus has then been placed).
-    bool RunLookup(const Lookup &lookup);
     void RecalcTotals();
     void RecalcLines();
     // 明細合計 in red while it differs from 未収.
@@ -226,6 +252,19 @@ private:
     QWidget *headerBoxOf(const QString &column) const;
     void ShowFieldOf(const QString &column);
     TTokuisakiRec &TokuisakiRec();
+    TUntensyaRec &UntensyaRec();
+    TMusenRec &MusenRec();
+    THacyakuchiRec &HacyakuchiRec();
+    // A failed check: its box and message; a later failure replaces both.
+    void Fail(QWidget *box, const QString &message);
+    // Shows the last failure (focus, error box); answers whether there was none.
+    bool ShowCheckResult();
+    // The checks of the report acted on, shared by save and delete: the number in the box is
+    // the loaded one, and the stored report lies after the carry-over limit (`action`: what
+    // the message says cannot be done to it, "変更" or "削除").
+    void CheckLoadedReport(const QString &action);
+    // What the clerk can change, box by box, for HasUnsavedChanges.
+    QStringList screenValues() const;
     // The 30 lines' records, made when first needed.
     QList<TNippouDetailRec *> lineRecords();
     QString CustomerName(const QString &code);
@@ -239,6 +278,8 @@ private:
     std::unique_ptr<TMusenRec> musen_;
     std::unique_ptr<TUntenNippouForm> listing_;
     QDate savedHiduke_;
+    double loadedNumber_ = 0;
+    QStringList shownValues_;
     bool filling_ = false;
     // While a save writes: the screen line being written (for the message of a refused field).
     int writingLine_ = -1;

@@ -7,6 +7,7 @@
 #include "UntenNippou.h"
 
 #include "ClerkInput.h"
+#include "CodeLookup.h"
 #include "DM_Hacyakuchi.h"
 #include "DM_Kinmu.h"
 #include "DM_Musen.h"
@@ -87,6 +88,18 @@ protected:
         masterButtonOffWhileOpen = !TokuisakiMstBtn->isEnabled();
     }
 };
+
+// Whether any of the box's pixels, as drawn, is a clear red.
+bool drawnInRed(QWidget *box) {
+    const QImage image = box->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                return true;
+        }
+    return false;
+}
 
 QDate monthEnd(const QDate &d) {
     return QDate(d.year(), d.month(), d.daysInMonth());
@@ -397,6 +410,15 @@ TEST_F(E_UntenNippouTest, AMismatchAnsweredNoSavesNothing) {
     EXPECT_EQ(form.MeisaiCnt->palette().color(QPalette::Text),
               form.Misyu->palette().color(QPalette::Text))
         << "equal totals in the normal colour";
+    EXPECT_FALSE(drawnInRed(form.MeisaiCnt));
+
+    // 未収 typed first, the lines then reaching it: drawn in red, then no longer.
+    form.ClearBtnClick();
+    typeHeader(3000);
+    typeLine(0, QStringLiteral("7"), 1000);
+    EXPECT_TRUE(drawnInRed(form.MeisaiCnt));
+    typeLine(1, QStringLiteral("7"), 2000);
+    EXPECT_FALSE(drawnInRed(form.MeisaiCnt)) << "equal totals are not drawn in red";
 }
 
 TEST_F(E_UntenNippouTest, TheTaxFollowsTheTakingsNotTheTaxCountAlone) {
@@ -582,6 +604,365 @@ TEST_F(E_UntenNippouTest, TheWheelScrollsTheLines) {
                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(over, &down);
     EXPECT_EQ(form.ScrollBox1->verticalScrollBar()->value(), 24);
+}
+
+// --- The report a save or a delete acts on ------------------------------------------------------
+
+const QString kNumberRefused =
+    QStringLiteral("日報番号が表示中の日報の番号と違います\r\n"
+                   "別の日報は日報番号を入力してEnterキーを押すか、検索(F3)で呼び出してください");
+
+// What is stored of report `number`: its live header (driver, date, uncollected), the number
+// of its stored versions and its live lines.
+QStringList reportState(double number) {
+    TNippouHederRec h;
+    QStringList state;
+    if (h.RecRead(number, 0))
+        state << h.UNNTENNS() + QLatin1Char('|') + h.DATES().toString(Qt::ISODate) +
+                     QLatin1Char('|') + QString::number(h.MISYUU());
+    state << QStringLiteral("versions %1").arg(h.HistoryMax(number));
+    TNippouDetailRec d;
+    for (int no = 1; no <= TE_UntenNippouForm::kLines; ++no)
+        if (d.RecRead(number, no, 0))
+            state << QStringLiteral("%1|%2|%3").arg(no).arg(d.M10_CODE()).arg(d.AMOUNT());
+    return state;
+}
+
+TEST_F(E_UntenNippouTest, ANumberTypedOverTheLoadedOneIsRefusedAndNoOtherReportChanges) {
+    // Two reports: the one loaded and the one whose number is typed.
+    typeHeader(5000);
+    typeLine(0, QStringLiteral("7"), 5000);
+    save({true});
+    typeHeader(3000);
+    typeLine(0, QStringLiteral("10"), 1000);
+    typeLine(1, QStringLiteral("10"), 2000);
+    save({true, true});
+    const QList<double> numbers = reportsOfToday();
+    ASSERT_EQ(numbers.size(), 2);
+    const double loaded = *std::min_element(numbers.begin(), numbers.end());
+    const double other = *std::max_element(numbers.begin(), numbers.end());
+    const QStringList loadedBefore = reportState(loaded);
+    const QStringList otherBefore = reportState(other);
+    const QString otherText = QString::number(other, 'f', 0);
+
+    // The number typed over the box and left with Tab (no look-up), then F2 and F5; on a new
+    // screen and on a loaded report. A number beyond the counter is refused the same way.
+    const struct {
+        const char *name;
+        bool load;
+        QString typed;
+        int key;
+    } cases[] = {
+        {"new screen, F2", false, otherText, Qt::Key_F2},
+        {"new screen, number not drawn yet, F2", false, QStringLiteral("999"), Qt::Key_F2},
+        {"loaded, F2", true, otherText, Qt::Key_F2},
+        {"loaded, F5", true, otherText, Qt::Key_F5},
+        {"loaded, number emptied, F2", true, QString(), Qt::Key_F2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.load)
+            load(loaded);
+        else
+            typeHeader(0);
+        typeInto(form.DenNo, c.typed);
+        pressKey(Qt::Key_Tab);
+        sink->shown.clear();
+        sink->answers = {true, true, true};
+        form.DenNo->setFocus();
+        pressKey(c.key);
+        EXPECT_EQ(shown(), QStringList{kNumberRefused});
+        EXPECT_EQ(QApplication::focusWidget(), form.DenNo);
+        EXPECT_EQ(form.DenNo->value(), c.typed.toDouble()) << "the box keeps what was typed";
+        EXPECT_EQ(reportState(other), otherBefore);
+        EXPECT_EQ(reportState(loaded), loadedBefore);
+        EXPECT_EQ(reportsOfToday().size(), 2);
+        EXPECT_EQ(reportState(999), QStringList{QStringLiteral("versions -1")});
+    }
+
+    // The loaded number put back: the save replaces the loaded report only.
+    typeInto(form.DenNo, QString::number(loaded, 'f', 0));
+    typeInto(form.Misyu, QStringLiteral("5000"));
+    save({true});
+    EXPECT_EQ(shown(), QStringList{kAskSave});
+    EXPECT_EQ(reportState(loaded).value(1), QStringLiteral("versions 1"));
+    EXPECT_EQ(reportState(other), otherBefore);
+}
+
+TEST_F(E_UntenNippouTest, ANumberTypedWithEnterLoadsThatReportAskingFirstAboutChanges) {
+    typeHeader(5000);
+    typeLine(0, QStringLiteral("7"), 5000);
+    save({true});
+    typeHeader(3000);
+    typeLine(0, QStringLiteral("10"), 3000);
+    save({true});
+    const QList<double> numbers = reportsOfToday();
+    ASSERT_EQ(numbers.size(), 2);
+    const double first = *std::min_element(numbers.begin(), numbers.end());
+    const double second = *std::max_element(numbers.begin(), numbers.end());
+    const QString ask = QStringLiteral("入力中の内容は保存されていません\r\n"
+                                       "破棄して日報番号%1の日報を呼び出してもよろしいですか？")
+                            .arg(second, 0, 'f', 0);
+
+    // Nothing changed: loaded at once, the focus moves on.
+    load(first);
+    sink->shown.clear();
+    typeInto(form.DenNo, QString::number(second, 'f', 0));
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(form.LoadedNumber(), second);
+    EXPECT_EQ(form.ddat.at(0)->TokuisakiCD->text(), QStringLiteral("0010"));
+    EXPECT_TRUE(form.DeleteBtn->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), form.NSHiduke);
+
+    // A change on screen: the question; No keeps the screen and its number.
+    load(first);
+    typeInto(form.ddat.at(0)->Tekiyou, QStringLiteral("待機"));
+    sink->shown.clear();
+    sink->answers = {false};
+    typeInto(form.DenNo, QString::number(second, 'f', 0));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(shown(), QStringList{ask});
+    EXPECT_EQ(form.LoadedNumber(), first);
+    EXPECT_EQ(form.DenNo->value(), first);
+    EXPECT_EQ(form.ddat.at(0)->Tekiyou->text(), QStringLiteral("待機"));
+    // Yes loads the other report.
+    sink->shown.clear();
+    sink->answers = {true};
+    typeInto(form.DenNo, QString::number(second, 'f', 0));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(shown(), QStringList{ask});
+    EXPECT_EQ(form.LoadedNumber(), second);
+    EXPECT_EQ(form.ddat.at(0)->Tekiyou->text(), QString());
+
+    // A number with no report: refused, the loaded one back in the box.
+    sink->shown.clear();
+    typeInto(form.DenNo, QStringLiteral("999"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("日報番号999の日報は登録されていません")});
+    EXPECT_EQ(form.DenNo->value(), second);
+    EXPECT_EQ(form.LoadedNumber(), second);
+}
+
+TEST_F(E_UntenNippouTest, HeaderCodesLeftWithoutEnterAreFilledAndMustBeInTheirMasters) {
+    // How the clerk leaves the box after typing the code.
+    enum Leave { Tab, Click, SaveAtOnce };
+    const struct {
+        const char *name;
+        QLineEdit *box;
+        QString typed;
+        Leave leave;
+        QString filled;  // the box after leaving it
+        QString message; // empty: the report is saved
+    } cases[] = {
+        {"driver, Tab", form.UntensyuCD, QStringLiteral("1"), Tab, QStringLiteral("0001"), {}},
+        {"driver, click", form.UntensyuCD, QStringLiteral("1"), Click, QStringLiteral("0001"), {}},
+        {"driver, F2 at once",
+         form.UntensyuCD,
+         QStringLiteral("1"),
+         SaveAtOnce,
+         QStringLiteral("0001"),
+         {}},
+        {"radio, Tab", form.MusenNo, QStringLiteral("12"), Tab, QStringLiteral("012"), {}},
+        {"radio, F2 at once",
+         form.MusenNo,
+         QStringLiteral("12"),
+         SaveAtOnce,
+         QStringLiteral("012"),
+         {}},
+        {"unknown driver, Tab", form.UntensyuCD, QStringLiteral("9"), Tab, QStringLiteral("0009"),
+         QStringLiteral("[必須]運転者コードが正しく設定されていません")},
+        {"unknown driver, F2 at once", form.UntensyuCD, QStringLiteral("x1"), SaveAtOnce,
+         QStringLiteral("x1"), QStringLiteral("[必須]運転者コードが正しく設定されていません")},
+        {"unknown radio, click", form.MusenNo, QStringLiteral("5"), Click, QStringLiteral("005"),
+         QStringLiteral("[必須]無線番号が正しく設定されていません")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        form.ClearBtnClick();
+        typeHeader(0);
+        typeInto(c.box, c.typed);
+        if (c.leave == Tab)
+            pressKey(Qt::Key_Tab);
+        else if (c.leave == Click)
+            QTest::mouseClick(form.SoukouKm, Qt::LeftButton);
+        if (c.leave != SaveAtOnce) {
+            EXPECT_EQ(c.box->text(), c.filled) << "filled on leaving";
+        }
+        sink->shown.clear();
+        sink->answers = {true};
+        if (c.leave == SaveAtOnce)
+            c.box->setFocus();
+        else
+            form.Gensyu->setFocus();
+        pressKey(Qt::Key_F2);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(shown(), QStringList{kAskSave});
+            const QList<double> reports = reportsOfToday();
+            ASSERT_EQ(reports.size(), 1);
+            TNippouHederRec h;
+            ASSERT_TRUE(h.RecRead(reports.first(), 0));
+            EXPECT_EQ(h.UNNTENNS(), QStringLiteral("0001"));
+            EXPECT_EQ(h.MUSENS(), QStringLiteral("012"));
+            EXPECT_EQ(h.SYARYOUS(), QStringLiteral("3456"));
+            TKinmuDataRec k;
+            EXPECT_TRUE(k.RecRead(QStringLiteral("0001"), today, 0)) << "the driver's day";
+            // The report saved by this case is removed again for the next one.
+            TNippouHederRec().Rec_del(reports.first());
+        } else {
+            EXPECT_EQ(shown(), QStringList{c.message});
+            EXPECT_EQ(QApplication::focusWidget(), c.box);
+            EXPECT_EQ(c.box->text(), c.filled) << "the box keeps the code";
+            EXPECT_TRUE(reportsOfToday().isEmpty());
+        }
+    }
+}
+
+TEST_F(E_UntenNippouTest, ALineCodeNotInItsMasterIsRefusedNamingTheLinesBox) {
+    enum Leave { Tab, Click, SaveAtOnce };
+    const struct {
+        const char *name;
+        int column;
+        QString typed;
+        Leave leave;
+        QString message;
+    } cases[] = {
+        {"customer, Tab", TMeisaiData::ColCustomer, QStringLiteral("9999"), Tab,
+         QStringLiteral("[必須]得意先コードが正しく設定されていません(2行目)")},
+        {"customer, click", TMeisaiData::ColCustomer, QStringLiteral("55"), Click,
+         QStringLiteral("[必須]得意先コードが正しく設定されていません(2行目)")},
+        {"customer, F2 at once", TMeisaiData::ColCustomer, QStringLiteral("8"), SaveAtOnce,
+         QStringLiteral("[必須]得意先コードが正しく設定されていません(2行目)")},
+        {"departure, Tab", TMeisaiData::ColDeparture, QStringLiteral("44"), Tab,
+         QStringLiteral("発地コードが正しく設定されていません(2行目)")},
+        {"arrival, F2 at once", TMeisaiData::ColArrival, QStringLiteral("x"), SaveAtOnce,
+         QStringLiteral("着地コードが正しく設定されていません(2行目)")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        form.ClearBtnClick();
+        typeHeader(6000);
+        typeLine(0, QStringLiteral("7"), 1000);
+        TMeisaiData *line = form.ddat.at(1);
+        if (c.column != TMeisaiData::ColCustomer)
+            typeLine(1, QStringLiteral("10"), 5000);
+        else
+            typeInto(line->Ryoukin, QStringLiteral("5000"));
+        QLineEdit *box = line->Control(c.column);
+        typeInto(box, c.typed);
+        if (c.leave == Tab)
+            pressKey(Qt::Key_Tab);
+        else if (c.leave == Click)
+            QTest::mouseClick(line->Tekiyou, Qt::LeftButton);
+        if (c.leave == SaveAtOnce) {
+            sink->shown.clear();
+            sink->answers = {true};
+            pressKey(Qt::Key_F2);
+        } else {
+            save({true});
+        }
+        EXPECT_EQ(shown(), QStringList{c.message});
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_EQ(box->text(), TCodeLookup::Padded(c.typed, 4)) << "the code stays on screen";
+        EXPECT_TRUE(reportsOfToday().isEmpty()) << "nothing saved, nothing to bill";
+    }
+
+    // Known codes typed without Enter: filled, named, and the customer's billing date set.
+    form.ClearBtnClick();
+    typeHeader(1000);
+    TMeisaiData *line = form.ddat.at(0);
+    typeInto(line->TokuisakiCD, QStringLiteral("7"));
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(line->TokuisakiCD->text(), QStringLiteral("0007"));
+    EXPECT_EQ(line->TokuisakiNM->text(), QStringLiteral("七福商事"));
+    EXPECT_EQ(line->SeikyubiDigits(), DateToYmd(monthEnd(today)));
+    typeInto(line->Ryoukin, QStringLiteral("1000"));
+    typeInto(line->HacchiCD, QStringLiteral("3"));
+    save({true});
+    EXPECT_EQ(shown(), QStringList{kAskSave});
+    ASSERT_EQ(reportsOfToday().size(), 1);
+    TNippouDetailRec d;
+    ASSERT_TRUE(d.RecRead(reportsOfToday().first(), 1, 0));
+    EXPECT_EQ(d.M10_CODE(), QStringLiteral("0007"));
+    EXPECT_EQ(d.M40_FCD(), QStringLiteral("0003"));
+    EXPECT_EQ(d.M40_FNAME(), QStringLiteral("新宿駅"));
+    EXPECT_EQ(d.SDATE(), monthEnd(today));
+}
+
+TEST_F(E_UntenNippouTest, AReportStoredBeforeTheCarryOverLimitCanBeNeitherSavedNorDeleted) {
+    typeHeader(5000);
+    typeLine(0, QStringLiteral("7"), 5000);
+    save({true});
+    const double number = reportsOfToday().first();
+    // The report as stored before the limit moved past its day.
+    const QDate limit = KurikoshiCutoff(today, KurikoshiEditBlock()).addDays(-1);
+    TNippouHederRec old;
+    ASSERT_TRUE(old.RecRead(number, 0));
+    old.setDATES(limit);
+    ASSERT_TRUE(old.RecWrite());
+    const QStringList before = reportState(number);
+    const QString prefix = QStringLiteral("データ繰越日より前の日付(") +
+                           limit.toString(QStringLiteral("yyyy/MM/dd")) +
+                           QStringLiteral("以前)の日報は");
+
+    const struct {
+        int key;
+        QString message;
+    } cases[] = {
+        {Qt::Key_F2, prefix + QStringLiteral("変更できません")},
+        {Qt::Key_F5, prefix + QStringLiteral("削除できません")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        load(number);
+        ASSERT_EQ(form.NSHiduke->date(), limit);
+        // The date on screen moved into the open period: the stored report still decides.
+        form.NSHiduke->setDate(today);
+        sink->shown.clear();
+        sink->answers = {true, true};
+        form.DenNo->setFocus();
+        pressKey(c.key);
+        EXPECT_EQ(shown(), QStringList{c.message});
+        EXPECT_EQ(QApplication::focusWidget(), form.NSHiduke);
+        EXPECT_EQ(reportState(number), before);
+    }
+}
+
+TEST_F(E_UntenNippouTest, HistoryCheckModePagesThroughTheStoredVersionsOfAReport) {
+    typeHeader(5000);
+    typeLine(0, QStringLiteral("7"), 5000);
+    save({true});
+    const double number = reportsOfToday().first();
+    load(number);
+    typeInto(form.Misyu, QStringLiteral("8000"));
+    typeLine(1, QStringLiteral("10"), 3000);
+    save({true});
+
+    load(number);
+    const auto seen = [this] {
+        QStringList customers;
+        for (const TMeisaiData *line : std::as_const(form.ddat))
+            if (!line->Customer().isEmpty())
+                customers << line->Customer();
+        return form.StatusText(0) + QLatin1Char(' ') + form.Misyu->text() + QLatin1Char(' ') +
+               customers.join(QLatin1Char(','));
+    };
+    QStringList pages{seen()};
+    sink->answers = {true};
+    QTest::mouseClick(form.StatusBar, Qt::LeftButton);
+    ASSERT_TRUE(form.HistoryCheckMode());
+    for (int key :
+         {Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Home}) {
+        // From the second line's customer code, where Home otherwise copies the line above.
+        form.ddat.at(1)->TokuisakiCD->setFocus();
+        pressKey(key);
+        pages << seen();
+    }
+    EXPECT_EQ(pages, (QStringList{"履歴：0/1 8,000 0007,0010", "履歴：1/1 5,000 0007",
+                                  "履歴：1/1 5,000 0007", "履歴：0/1 8,000 0007,0010",
+                                  "履歴：1/1 5,000 0007", "履歴：0/1 8,000 0007,0010"}));
+    EXPECT_EQ(form.ddat.at(1)->TokuisakiCD->text(), QStringLiteral("0010"))
+        << "Home pages to the live version, it copies no line";
 }
 
 } // namespace
