@@ -164,7 +164,7 @@ void TDateBox::drop() {
     }
 }
 
-bool TDateBox::takeText(const QString &text) {
+bool TDateBox::takeText(QString text) {
     const QDate date = Interpret(text, QDate::currentDate(), box_->date(), monthOnly());
     const bool inRange =
         date.isValid() && date >= box_->minimumDate() && date <= box_->maximumDate();

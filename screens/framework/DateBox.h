@@ -54,7 +54,7 @@ private:
     bool concerns(QObject *watched) const;
     bool monthOnly() const;
     // A whole text (pasted or from the input method) taken at once.
-    bool takeText(const QString &text);
+    bool takeText(QString text);
     void showTyped();
     // The picker shows its own date again; the typed digits are dropped.
     void drop();

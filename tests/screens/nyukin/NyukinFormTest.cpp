@@ -462,11 +462,13 @@ TEST_F(NyukinFormTest, DatesAreTypedAsDigitsAndImpossibleOnesRefused) {
             break;
         }
         }
-        press(Qt::Key_Return);
+        if (c.way != Paste) // a text pasted is taken at once
+            press(Qt::Key_Return);
         if (c.taken.isValid()) {
             EXPECT_EQ(form.NSHiduke->date(), c.taken);
             EXPECT_TRUE(shownTexts(*sink).isEmpty()) << shownTexts(*sink).join('|').toStdString();
-            EXPECT_NE(QApplication::focusWidget(), form.NSHiduke) << "Enter moved on";
+            if (c.way != Paste)
+                EXPECT_NE(QApplication::focusWidget(), form.NSHiduke) << "Enter moved on";
         } else {
             EXPECT_EQ(form.NSHiduke->date(), start);
             EXPECT_EQ(shownTexts(*sink),
@@ -479,9 +481,8 @@ TEST_F(NyukinFormTest, DatesAreTypedAsDigitsAndImpossibleOnesRefused) {
     // The arrows still step the date.
     form.NSHiduke->setDate(start);
     form.NSHiduke->setFocus();
-    press(Qt::Key_End); // the day
-    press(Qt::Key_Up);
-    EXPECT_EQ(form.NSHiduke->date(), start.addDays(1));
+    press(Qt::Key_Up); // on the year, where the focus puts the cursor
+    EXPECT_EQ(form.NSHiduke->date(), start.addYears(1));
 
     // Digits typed and F2 pressed at once: the voucher is saved with the date typed.
     press(Qt::Key_F4);
