@@ -1,5 +1,6 @@
 #include "BaseMst.h"
 
+#include "BaseKensaku.h"
 #include "Common.h"
 #include "DM_Tokuisaki.h"
 #include "DataModule.h"
@@ -349,6 +350,11 @@ bool TBaseMstForm::RunInTransaction(const QString &failure, const std::function<
 
 QString TBaseMstForm::FieldCaption(const QString &) const {
     return QString();
+}
+
+QString TBaseMstForm::ChooseCode(const QString &table, const QString &title,
+                                 const QString &keyword) {
+    return TBaseKensakuForm::ChooseFromList(this, table, title, keyword);
 }
 
 // --- Keys and mouse -----------------------------------------------------------------------------

@@ -1,0 +1,110 @@
+#include "CodeLookup.h"
+
+#include "BaseMst.h"
+#include "DM_Tokuisaki.h"
+
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace vornex {
+
+namespace {
+
+void setName(QWidget *box, const QString &name) {
+    if (auto *edit = qobject_cast<QLineEdit *>(box)) {
+        edit->setText(name);
+        edit->setCursorPosition(0); // a long name shows its beginning
+    } else if (auto *label = qobject_cast<QLabel *>(box)) {
+        label->setText(name);
+    }
+}
+
+// The code a look-up of "0" or "0000" leaves alone: it stands for no code at all.
+const QString kNoCode = QStringLiteral("0000");
+
+} // namespace
+
+TCodeLookup::TCodeLookup(TBaseMstForm *form, Spec spec)
+    : QObject(spec.code), form_(form), spec_(std::move(spec)) {
+    setObjectName(QStringLiteral("CodeLookup"));
+    spec_.code->installEventFilter(this);
+}
+
+TCodeLookup::~TCodeLookup() = default;
+
+TCodeLookup *TCodeLookup::Of(const QObject *box) {
+    return box ? box->findChild<TCodeLookup *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QString TCodeLookup::Padded(const QString &typed, int width) {
+    // The rule the code column keeps (recfield::Code) before its cut: a sign or a blank inside
+    // makes the text no number, and it stays as typed for the check to name.
+    return recfield::UncutCode(typed, width);
+}
+
+bool TCodeLookup::show(const QString &code) {
+    setName(spec_.nameBox, QString());
+    bool exists = false;
+    if (code != kNoCode) {
+        spec_.code->setText(code);
+        const QString name = code.isEmpty() ? QString() : spec_.name(code);
+        setName(spec_.nameBox, name);
+        exists = !name.isEmpty();
+    }
+    spec_.code->setModified(false);
+    if (exists && spec_.found)
+        spec_.found(code);
+    return exists;
+}
+
+void TCodeLookup::Fill() {
+    if (!spec_.code->isModified())
+        return;
+    show(Padded(spec_.code->text(), spec_.width));
+}
+
+bool TCodeLookup::Run() {
+    const QString code = Padded(spec_.code->text(), spec_.width);
+    if (show(code))
+        return false;
+    const QString chosen = form_ ? form_->ChooseCode(spec_.table, spec_.title, code) : QString();
+    if (chosen.isEmpty()) {
+        spec_.code->setFocus();
+        return true;
+    }
+    show(chosen);
+    if (spec_.next)
+        spec_.next->setFocus();
+    return true;
+}
+
+bool TCodeLookup::Exists() {
+    const QString code = Padded(spec_.code->text(), spec_.width);
+    return !code.isEmpty() && !spec_.name(code).isEmpty();
+}
+
+QString TCodeLookup::Check() {
+    Fill();
+    if (spec_.code->text().trimmed().isEmpty())
+        return spec_.required ? Message() : QString();
+    return Exists() ? QString() : Message();
+}
+
+QString TCodeLookup::Message() const {
+    return (spec_.required ? QStringLiteral("[必須]") : QString()) + spec_.caption +
+           QStringLiteral("が正しく設定されていません") + spec_.where;
+}
+
+bool TCodeLookup::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == spec_.code && event->type() == QEvent::FocusOut && form_ && form_->isVisible()) {
+        // Leaving the box, not the window: a message box or the search list opened over the
+        // window takes the focus for a while and gives it back.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            Fill();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace vornex
