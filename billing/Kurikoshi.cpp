@@ -11,6 +11,7 @@
 #include "DM_Tokuisaki.h"
 #include "DM_Untensya.h"
 #include "DataModule.h"
+#include "EntryDate.h"
 #include "Queries.h"
 
 #include <exception>
@@ -79,18 +80,11 @@ void correctReportTax() {
 } // namespace
 
 QDate KurikoshiCutoff(const QDate &today, double editblock) {
-    if (!today.isValid())
-        return {};
-    // QDate::addMonths keeps the day where the target month has it and takes the month's last
-    // day otherwise; only year and month of the result matter.
-    const QDate back = today.addMonths(-static_cast<int>(RoundToInt(editblock)));
-    return QDate(back.year(), back.month(), 1);
+    return EditPeriodStart(today, editblock);
 }
 
 double KurikoshiEditBlock() {
-    if (!DM)
-        throw std::logic_error("KurikoshiEditBlock: no data module installed");
-    return DM->Setting(ctl::EditBlock);
+    return EditPeriodMonths();
 }
 
 QString KurikoshiQuestion(const QDate &cutoff) {

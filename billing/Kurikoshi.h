@@ -18,14 +18,12 @@
 
 namespace vornex {
 
-// First day of the month that lies RoundToInt(editblock) months before today's month
-// (calendar month arithmetic; a day missing in the target month becomes its last day).
-// 17 May 2024 with 2 -> 1 March 2024; with 0 -> 1 May 2024. An invalid `today` answers an
-// invalid date.
+// First day of the month that lies RoundToInt(editblock) months before today's month: the
+// entry-date rule's EditPeriodStart (EntryDate.h). 17 May 2024 with 2 -> 1 March 2024; with 0
+// -> 1 May 2024. An invalid `today` answers an invalid date.
 QDate KurikoshiCutoff(const QDate &today, double editblock);
 
-// The control setting "editblock" (default 2) read through DM; the first read stores the
-// default (DM->GetCtlNum).
+// The control setting "editblock" (default 2): EditPeriodMonths of EntryDate.h.
 double KurikoshiEditBlock();
 
 // The question the menu asks before the run, with the cut-off as "yyyy/MM/dd": the lines are

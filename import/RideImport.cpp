@@ -6,9 +6,9 @@
 #include "DM_Tokuisaki.h"
 #include "DM_Untensya.h"
 #include "DataModule.h"
+#include "EntryDate.h"
 #include "Errors.h"
 #include "IniFile.h"
-#include "Kurikoshi.h"
 #include "Queries.h"
 #include "RecordError.h"
 #include "Sjis.h"
@@ -370,7 +370,7 @@ CheckResult CheckRides(const QByteArray &content, const Profile &profile, const 
     }
 
     // The carry-over limit and the masters.
-    const QDate cutoff = KurikoshiCutoff(today, KurikoshiEditBlock());
+    const EntryDateRule dates(today, EditPeriodMonths());
     QHash<QString, QString> vehicleOfRadio;
     QHash<QString, QString> radioOfVehicle;
     {
@@ -413,11 +413,8 @@ CheckResult CheckRides(const QByteArray &content, const Profile &profile, const 
             ride.date = parseDate(text(Field::Date));
             if (!ride.date.isValid())
                 problems << QStringLiteral("日付「%1」は日付ではありません").arg(text(Field::Date));
-            else if (ride.date < cutoff)
-                problems << QStringLiteral("データ繰越日より前の日付(%1以前)は指定できません")
-                                .arg(ymd(cutoff.addDays(-1)));
-            else if (today.daysTo(ride.date) >= kDaysAhead)
-                problems << QStringLiteral("日付の範囲がシステム日付から大きく離れています");
+            else if (const QString refusal = dates.Refusal(ride.date); !refusal.isEmpty())
+                problems << refusal;
         }
         required(Field::Driver);
         required(Field::Customer);

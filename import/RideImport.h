@@ -30,6 +30,8 @@
 // the customer's closing date for the report date (TTokuisakiRec::GetSeikyubi), and the driver's
 // work-schedule day is written as the entry screen writes it (read, keep, write again).
 
+#include "EntryDate.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
@@ -45,8 +47,8 @@ namespace vornex::rides {
 
 // Lines per daily report, as the entry screen shows them.
 inline constexpr int kMaxLines = 30;
-// A report date this many days after today, or more, is refused (as the entry screen does).
-inline constexpr int kDaysAhead = 50;
+// A report date this many days after today, or more, is refused (the entry-date rule's).
+inline constexpr int kDaysAhead = EntryDateRule::kDaysAhead;
 // The largest fare and toll of one ride, in yen.
 inline constexpr double kMaxAmount = 9999999;
 

@@ -6,8 +6,9 @@
 #include "DM_Kinmu.h"
 #include "DM_Untensya.h"
 #include "DataModule.h"
+#include "DateBox.h"
+#include "EntryDate.h"
 #include "Kinmuhyo.h"
-#include "Kurikoshi.h"
 #include "Queries.h"
 #include "WorkingTimeRules.h"
 
@@ -22,6 +23,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <functional>
+
 namespace vornex {
 
 using kinmu::TMeisaiData;
@@ -34,14 +37,6 @@ const char kRowProperty[] = "vornexRow";
 const QColor kSkyBlue(0x87, 0xCE, 0xEB);
 const QColor kCaution(0xFF, 0xF0, 0x99);
 const QColor kViolation(0xFF, 0xB0, 0xB0);
-
-QString digitsOf(const QString &text) {
-    QString digits;
-    for (const QChar c : text)
-        if (c >= u'0' && c <= u'9')
-            digits += c;
-    return digits;
-}
 
 QColor levelColour(worktime::Level level) {
     switch (level) {
@@ -87,6 +82,25 @@ const QHash<QString, int> &columnTags() {
     };
     return tags;
 }
+
+// Hands the focus events of the boxes it watches to the screen. The screen itself is the
+// window's key preview on the application; watching its boxes with it as well would hand it
+// every key of a box twice.
+class FocusFollower : public QObject {
+public:
+    FocusFollower(QObject *parent, std::function<void(QObject *, QEvent *)> follow)
+        : QObject(parent), follow_(std::move(follow)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            follow_(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *, QEvent *)> follow_;
+};
 
 } // namespace
 
@@ -225,6 +239,8 @@ TE_KinmuhyoForm::TE_KinmuhyoForm(QWidget *parent)
     Panel0_2->show();
     Panel0_5->hide();
 
+    focusFollower_ = new FocusFollower(
+        this, [this](QObject *watched, QEvent *event) { FollowFocus(watched, event); });
     auto *layout = new QVBoxLayout(MainPanel);
     layout->setContentsMargins(8, 6, 8, 0);
     layout->setSpacing(4);
@@ -325,7 +341,7 @@ TE_KinmuhyoForm::TE_KinmuhyoForm(QWidget *parent)
         auto *row = new TMeisaiData(i, rows, rowWidth);
         ddat.append(row);
         for (int column = TMeisaiData::ColYoteiSyusya; column <= TMeisaiData::ColTekiyou; ++column)
-            row->Control(column)->installEventFilter(this);
+            row->Control(column)->installEventFilter(focusFollower_);
         for (QLineEdit *time :
              {static_cast<QLineEdit *>(row->Syusya), static_cast<QLineEdit *>(row->Taisya)})
             connect(time, &QLineEdit::textChanged, this, [this] {
@@ -354,7 +370,9 @@ TE_KinmuhyoForm::TE_KinmuhyoForm(QWidget *parent)
             YMHidukeChange();
     });
     connect(KinmuKeitai, &QComboBox::currentIndexChanged, this, [this] { CheckRules(); });
-    YMHiduke->installEventFilter(this);
+    YMHiduke->installEventFilter(focusFollower_);
+    UntensyuCD->installEventFilter(focusFollower_);
+    TDateBox::Attach(YMHiduke, QStringLiteral("伝票日付"));
     filling_ = true;
     YMHiduke->setDate(QDate::currentDate());
     filling_ = false;
@@ -366,7 +384,7 @@ TE_KinmuhyoForm::~TE_KinmuhyoForm() {
     disconnect(qApp, nullptr, this, nullptr);
     for (QObject *child : findChildren<QObject *>()) {
         disconnect(child, nullptr, this, nullptr);
-        child->removeEventFilter(this);
+        child->removeEventFilter(focusFollower_);
     }
     qDeleteAll(ddat);
 }
@@ -403,12 +421,13 @@ void TE_KinmuhyoForm::ClearBtnClick() {
     const bool history = HistoryCheckMode();
     TBaseMstForm::ClearBtnClick();
     Panel0_3->setVisible(history);
-    Kurikoshibi = KurikoshiCutoff(QDate::currentDate(), KurikoshiEditBlock()).addDays(-1);
+    Kurikoshibi = EntryDateRule::Today().LastClosedDay();
     DeleteBtn->setEnabled(false);
     PrintBtn->setEnabled(false);
     UntensyuCD->clear();
     UntensyuCD->setProperty("tag", 0);
     UntensyuNM->clear();
+    loadedDriver_.clear();
     filling_ = true;
     const QDate today = QDate::currentDate();
     YMHiduke->setDate(QDate(today.year(), today.month(), 1));
@@ -423,6 +442,7 @@ void TE_KinmuhyoForm::ClearBtnClick() {
     if (showflg)
         UntensyuCD->setFocus();
     TBL2GUI();
+    shownSnapshot_ = RowsSnapshot();
 }
 
 void TE_KinmuhyoForm::ShowRowsOfMonth() {
@@ -445,7 +465,8 @@ void TE_KinmuhyoForm::YMHidukeChange() {
 
 void TE_KinmuhyoForm::RecordRead() {
     shownMonth_ = monthStart();
-    const QString driver = UntensyuCD->text();
+    // The month of the driver shown: a code typed over it is not read until it is looked up.
+    const QString driver = loadedDriver_;
     int found = 0;
     for (TMeisaiData *row : std::as_const(ddat)) {
         const QDate day = shownMonth_.addDays(row->Index);
@@ -462,6 +483,7 @@ void TE_KinmuhyoForm::RecordRead() {
     if (found > 0)
         UntensyuCD->setProperty("tag", 1);
     TBL2GUI();
+    shownSnapshot_ = RowsSnapshot();
     if (showflg)
         ddat.first()->YoteiSyusya->setFocus();
 }
@@ -473,7 +495,38 @@ QString TE_KinmuhyoForm::ChooseDriver(const QString &keyword) {
                                             QStringLiteral("運転者検索"), keyword);
 }
 
+QString TE_KinmuhyoForm::RowsSnapshot() const {
+    QStringList texts{QString::number(KinmuKeitai->currentIndex())};
+    for (const TMeisaiData *row : ddat) {
+        if (row->Index >= DaysInMonth())
+            break;
+        for (int column = TMeisaiData::ColYoteiSyusya; column <= TMeisaiData::ColTekiyou; ++column)
+            texts << row->Control(column)->text();
+    }
+    return texts.join(QChar(0x1f));
+}
+
+bool TE_KinmuhyoForm::Modified() const {
+    return RowsSnapshot() != shownSnapshot_;
+}
+
+bool TE_KinmuhyoForm::CodeDiffersFromShown() const {
+    return PaddedCode(UntensyuCD->text(), 4) != loadedDriver_;
+}
+
 void TE_KinmuhyoForm::SpeedButton1Click() {
+    if (lookingUp_)
+        return;
+    // What was typed into the month shown is not thrown away without a word.
+    if (Modified() && !AskYesNo(QStringLiteral("入力した内容は保存されていません。\r\n"
+                                               "破棄して運転者を読み込んでもよろしいですか？"))) {
+        filling_ = true;
+        UntensyuCD->setText(loadedDriver_);
+        filling_ = false;
+        UntensyuCD->setFocus();
+        return;
+    }
+    lookingUp_ = true;
     const QString code = PaddedCode(UntensyuCD->text(), 4);
     UntensyuNM->clear();
     if (code != QLatin1String("0000")) {
@@ -500,6 +553,13 @@ void TE_KinmuhyoForm::SpeedButton1Click() {
             : 0;
     KinmuKeitai->setCurrentIndex(storedShift_);
     filling_ = false;
+    // The driver whose month is shown from now on: only a driver of the master. Another
+    // driver's month is new until stored days of it are read.
+    const QString previous = loadedDriver_;
+    loadedDriver_ = UntensyuNM->text().trimmed().isEmpty() ? QString() : driver;
+    if (loadedDriver_ != previous)
+        UntensyuCD->setProperty("tag", 0);
+    lookingUp_ = false;
     YMHidukeChange();
 }
 
@@ -539,7 +599,7 @@ void TE_KinmuhyoForm::GUI2TBL() {
         if (row->Index >= days)
             continue;
         TKinmuDataRec &k = row->Rec();
-        k.setM30_CODE(UntensyuCD->text());
+        k.setM30_CODE(loadedDriver_);
         k.setHIDUKE(first.addDays(row->Index));
         k.setYFROM(row->YoteiSyusya->Digits());
         k.setYTO(row->YoteiTaisya->Digits());
@@ -681,10 +741,18 @@ bool TE_KinmuhyoForm::FormMouseWheel(QWidget *target, QWheelEvent *event) {
     return ScrollWithWheel(ScrollBox1, target, event);
 }
 
-bool TE_KinmuhyoForm::eventFilter(QObject *watched, QEvent *event) {
+void TE_KinmuhyoForm::FollowFocus(QObject *watched, QEvent *event) {
     // The boxes lose the focus while they are destroyed; nothing of the screen is left to follow.
-    if (destroying_ || (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut))
-        return TBaseMstForm::eventFilter(watched, event);
+    if (destroying_)
+        return;
+    if (watched == UntensyuCD && event->type() == QEvent::FocusOut && !filling_ && !lookingUp_) {
+        // Leaving a code other than the driver shown looks it up, as Enter does; a message box
+        // or a list opened over the window is no leaving.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            isVisible() && CodeDiffersFromShown())
+            SpeedButton1Click();
+    }
     if (watched == YMHiduke && event->type() == QEvent::FocusOut) {
         // Leaving the picker reads the month only when it is another than the one shown: what
         // was typed into the rows of the shown month is not thrown away.
@@ -706,7 +774,6 @@ bool TE_KinmuhyoForm::eventFilter(QObject *watched, QEvent *event) {
                 ColorChange(r);
         }
     }
-    return TBaseMstForm::eventFilter(watched, event);
 }
 
 // --- Save, delete, print ------------------------------------------------------------------------
@@ -730,12 +797,28 @@ QString TE_KinmuhyoForm::FieldCaption(const QString &column) const {
                : name;
 }
 
+QString TE_KinmuhyoForm::DriverProblem(const QString &action) {
+    if (loadedDriver_.isEmpty() || drivers().Code2Name(loadedDriver_).trimmed().isEmpty())
+        return QStringLiteral("[必須]運転者コードが正しく設定されていません");
+    if (CodeDiffersFromShown())
+        return QStringLiteral("運転者コード(%1)は表示中の運転者(%2)と異なります。\r\n"
+                              "Enterキーで運転者を読み込んでから%3してください")
+            .arg(UntensyuCD->text().trimmed(), loadedDriver_, action);
+    // The code as its rule fills it ("7" is driver 0007).
+    if (UntensyuCD->text() != loadedDriver_) {
+        filling_ = true;
+        UntensyuCD->setText(loadedDriver_);
+        filling_ = false;
+    }
+    return QString();
+}
+
 void TE_KinmuhyoForm::SaveBtnClick() {
     QString message;
     QWidget *box = nullptr;
-    if (UntensyuNM->text().trimmed().isEmpty()) {
+    if (const QString problem = DriverProblem(QStringLiteral("保存")); !problem.isEmpty()) {
         box = UntensyuCD;
-        message = QStringLiteral("[必須]運転者コードが正しく設定されていません");
+        message = problem;
     }
     // Hours and times that cannot be kept as typed (they would be saved as 0 or as another
     // time), named by their day and column.
@@ -756,11 +839,9 @@ void TE_KinmuhyoForm::SaveBtnClick() {
             }
         }
     }
-    if (monthStart() <= Kurikoshibi) {
+    if (const EntryDateRule rule = EntryDateRule::Today(); rule.IsClosed(monthStart())) {
         box = YMHiduke;
-        message = QStringLiteral("データ繰越日より前の日付(") +
-                  Kurikoshibi.toString(QStringLiteral("yyyy/MM/dd")) +
-                  QStringLiteral("以前)は指定できません");
+        message = rule.ClosedMessage();
     }
     if (!message.isEmpty()) {
         box->setFocus();
@@ -769,7 +850,7 @@ void TE_KinmuhyoForm::SaveBtnClick() {
     }
     writingDay_ = -1;
     failedColumn_.clear();
-    const QString driver = UntensyuCD->text().trimmed();
+    const QString driver = loadedDriver_;
     const int shift = ShiftType();
     const bool saved = RunSave([this, driver, shift](const QString &note) {
         const int days = DaysInMonth();
@@ -793,9 +874,25 @@ void TE_KinmuhyoForm::SaveBtnClick() {
 }
 
 void TE_KinmuhyoForm::DeleteBtnClick() {
+    // Only the month shown, of the driver shown, and only while it is open.
+    QString message;
+    QWidget *box = nullptr;
+    if (const QString problem = DriverProblem(QStringLiteral("削除")); !problem.isEmpty()) {
+        box = UntensyuCD;
+        message = problem;
+    }
+    if (const EntryDateRule rule = EntryDateRule::Today(); rule.IsClosed(monthStart())) {
+        box = YMHiduke;
+        message = rule.ClosedMessage();
+    }
+    if (!message.isEmpty()) {
+        box->setFocus();
+        ShowError(message);
+        return;
+    }
     if (!AskYesNo(QStringLiteral("データを削除してもよろしいですか？")))
         return;
-    const QString driver = UntensyuCD->text();
+    const QString driver = loadedDriver_;
     const QDate first = monthStart();
     const QDate last = first.addDays(DaysInMonth() - 1);
     RunInTransaction(QStringLiteral("削除に失敗しました"), [&] {
@@ -817,7 +914,7 @@ TKinmuhyoForm &TE_KinmuhyoForm::PrintScreen() {
 }
 
 void TE_KinmuhyoForm::PrintBtnClick() {
-    PrintScreen().PrintFor(YMHiduke->date(), UntensyuCD->text(), UntensyuNM->text());
+    PrintScreen().PrintFor(YMHiduke->date(), loadedDriver_, UntensyuNM->text());
 }
 
 } // namespace vornex

@@ -149,6 +149,13 @@ public:
     // The month read again for the driver shown (the picker changed).
     void YMHidukeChange();
 
+    // The driver whose month is shown (looked up by Enter, the button or leaving the code box);
+    // empty when none. Saves, deletes and prints act on this driver only: a code typed over it
+    // is looked up when the box is left, and refused by F2 and F5 until then.
+    QString ShownDriver() const { return loadedDriver_; }
+    // Whether the rows or the shift type differ from what was read or cleared.
+    bool Modified() const;
+
     void TBL2GUI() override;
     void GUI2TBL() override;
     QString ScreenTitle() const override;
@@ -169,7 +176,6 @@ protected:
     void FormShow() override;
     bool FormKeyDown(QKeyEvent *event) override;
     bool FormMouseWheel(QWidget *target, QWheelEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // The code chosen in the drivers' search list opened with `keyword`; empty when none. Tests
     // answer it themselves.
@@ -180,6 +186,8 @@ protected:
 private:
     // Reads the driver's days of the picked month into the rows (RecordRead), then TBL2GUI.
     void RecordRead();
+    // The focus entering or leaving the driver code, the month or a day's box.
+    void FollowFocus(QObject *watched, QEvent *event);
     void ShowRowsOfMonth();
     // Other hours of a row, then its colour.
     void ChangeTime(kinmu::TMeisaiData *row);
@@ -190,14 +198,26 @@ private:
     bool RowAndColumn(const QObject *object, int &row, int &column) const;
     QDate monthStart() const;
     TUntensyaRec &drivers();
+    // The texts of the month's boxes and the shift type, to see whether anything was typed.
+    QString RowsSnapshot() const;
+    // Whether the code box, filled by the code rule, names another driver than the one shown.
+    bool CodeDiffersFromShown() const;
+    // Why the driver does not allow a save or delete (`action`: "保存", "削除"): none shown, no
+    // longer in the master, or another code typed over it; empty when it allows it, the code box
+    // then showing the shown driver's code.
+    QString DriverProblem(const QString &action);
 
     std::unique_ptr<TUntensyaRec> UntensyaRec;
     std::unique_ptr<TKinmuhyoForm> print_;
     QDate shownMonth_;
     bool filling_ = false;
     bool destroying_ = false;
-    int storedShift_ = 0; // the driver's shift type as stored
-    int writingDay_ = -1; // the row being written while a save runs
+    int storedShift_ = 0;   // the driver's shift type as stored
+    int writingDay_ = -1;   // the row being written while a save runs
+    QString loadedDriver_;  // the driver whose month is shown
+    QString shownSnapshot_; // RowsSnapshot() as read
+    bool lookingUp_ = false;
+    QObject *focusFollower_ = nullptr;
     mutable QString failedColumn_;
 };
 

@@ -7,8 +7,9 @@
 #include "DM_Seikyusyo.h"
 #include "DM_Tokuisaki.h"
 #include "DataModule.h"
+#include "DateBox.h"
+#include "EntryDate.h"
 #include "JapaneseText.h"
-#include "Kurikoshi.h"
 #include "NyukinKensaku.h"
 #include "Queries.h"
 #include "ui_TE_Nyukin.h"
@@ -117,6 +118,8 @@ TE_NyukinForm::TE_NyukinForm(QWidget *parent)
 
     ImeOff(TokuisakiCD);
     NSHiduke->setDate(QDate::currentDate());
+    TDateBox::Attach(NSHiduke, QStringLiteral("入金日付"));
+    TDateBox::Attach(Keissaibi, QStringLiteral("決済日"));
     for (int i = 0; i < 3; ++i) {
         TorihikiCmb[i]->addItems(KindItems());
         // Every amount typed stays as typed; the save names one that is not an amount.
@@ -324,10 +327,8 @@ void TE_NyukinForm::FormShow() {
 void TE_NyukinForm::ClearBtnClick() {
     TBaseMstForm::ClearBtnClick();
     SaveHiduke(NSHiduke->date());
-    if (DM) {
-        const double editblock = DM->GetCtlNum(QStringLiteral("editblock"), 12);
-        Kurikoshibi = KurikoshiCutoff(QDate::currentDate(), editblock).addDays(-1);
-    }
+    if (DM)
+        Kurikoshibi = EntryDateRule::Today().LastClosedDay();
     Customers().RecRead(QString(), 0);
     found_ = {};
     for (int line = 1; line <= 3; ++line)
@@ -458,13 +459,28 @@ void TE_NyukinForm::CheckInput() {
     ShowCustomerName();
     if (TokuisakiNM->text().isEmpty())
         Fail(TokuisakiCD, QStringLiteral("[必須]得意先コードが正しく設定されていません"));
-    const QDate date = NSHiduke->date();
-    if (date >= QDate::currentDate().addDays(50))
-        Fail(NSHiduke, QStringLiteral("日付の範囲がシステム日付から大きく離れています"));
-    if (date <= Kurikoshibi)
-        Fail(NSHiduke, QStringLiteral("データ繰越日より前の日付(") +
-                           Kurikoshibi.toString(QStringLiteral("yyyy/MM/dd")) +
-                           QStringLiteral("以前)は指定できません"));
+    if (const QString refusal = DateRefusal(EntryDateRule::Action::Save); !refusal.isEmpty())
+        Fail(NSHiduke, refusal);
+}
+
+QDate TE_NyukinForm::StoredVoucherDate(double number) {
+    if (number == 0)
+        return {};
+    if (!probe_)
+        probe_ = std::make_unique<TNyukinRec>(QStringLiteral("T20"));
+    for (int line = 1; line <= 3; ++line)
+        if (probe_->RecRead(number, line, 0))
+            return probe_->DATES();
+    return {};
+}
+
+QString TE_NyukinForm::DateRefusal(EntryDateRule::Action action) {
+    const EntryDateRule rule = EntryDateRule::Today();
+    // A stored voucher of a closed period stays as it is, whatever date the screen shows now.
+    const QDate stored = StoredVoucherDate(VoucherNumber());
+    if (stored.isValid() && rule.IsClosed(stored))
+        return rule.ClosedMessage();
+    return rule.Refusal(NSHiduke->date(), action);
 }
 
 void TE_NyukinForm::FlagStoredInvoices(double number) {
@@ -521,9 +537,17 @@ void TE_NyukinForm::SaveBtnClick() {
 }
 
 void TE_NyukinForm::DeleteBtnClick() {
+    const double number = VoucherNumber();
+    if (number == 0)
+        return;
+    // The carry-over limit binds a delete as it binds a save.
+    if (const QString refusal = DateRefusal(EntryDateRule::Action::Delete); !refusal.isEmpty()) {
+        NSHiduke->setFocus();
+        ShowError(refusal);
+        return;
+    }
     if (!AskYesNo(QStringLiteral("データを削除してもよろしいですか？")))
         return;
-    const double number = VoucherNumber();
     RunInTransaction(QStringLiteral("削除に失敗しました"), [this, number] {
         FlagStoredInvoices(number);
         return NyukinRec(1).Rec_del(number);

@@ -14,6 +14,7 @@
 // through its stored versions.
 
 #include "BaseMst.h"
+#include "EntryDate.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -61,7 +62,7 @@ public:
     TAmountEdit *Goukei = nullptr; // "合計金額"
 
     // The last day that can no longer take payments: the day before the first of the month that
-    // lies "editblock" months (control store, 12 when unset) before today. Set by Clear.
+    // lies "editblock" months before today (the entry-date rule, EntryDate.h). Set by Clear.
     QDate Kurikoshibi;
 
     // Line `line` (1 to 3) of the voucher as read or to be written.
@@ -78,8 +79,9 @@ public:
     // The checks; the question; the voucher written (see the top of this file). A failed write
     // rolls back, names the failure and keeps the screen as it was.
     void SaveBtnClick() override;
-    // "データを削除してもよろしいですか？"; every line of the shown voucher into history;
-    // "削除に失敗しました" and a rollback on failure.
+    // Refused, before any question, when the voucher's stored date or the date on screen lies
+    // on or before the carry-over limit; then "データを削除してもよろしいですか？"; every line
+    // of the shown voucher into history; "削除に失敗しました" and a rollback on failure.
     void DeleteBtnClick() override;
     // The customer look-up (its button, Enter in the code): a whole number is zero-padded to four
     // digits; a code of the customer master shows its name, otherwise the customers' search list
@@ -124,6 +126,12 @@ private:
     // on (Rec_del flags only the first line's); raises when a flag cannot be set.
     void FlagStoredInvoices(double number);
     bool ReadVoucher(double number, int version);
+    // The payment date of voucher `number` as stored now (its live lines); invalid for a new
+    // voucher or one no longer stored.
+    QDate StoredVoucherDate(double number);
+    // Why the voucher may not be saved or deleted for its dates (the entry-date rule on the date
+    // on screen, and on the stored date of a voucher that is stored); empty when it may.
+    QString DateRefusal(EntryDateRule::Action action);
 
     std::unique_ptr<Ui::NyukinPanel> ui_;
     std::array<std::unique_ptr<TNyukinRec>, 3> lines_;

@@ -106,7 +106,10 @@ void TSeikyuReportForm::FormClose() {
 }
 
 void TSeikyuReportForm::YMHidukeExit() {
-    // The picker's day at 0:00: the current month's last day counts as past on that very day.
+    // The month is billed to its end however it was chosen: the arrows keep the day the picker
+    // had and the calendar gives the day clicked.
+    YMHiduke->setDate(MonthEnd());
+    // The month's last day at 0:00: the current month counts as past on that very day.
     const QDateTime picked(YMHiduke->date().startOfDay());
     RunBilling(picked > QDateTime::currentDateTime(), YMHiduke->date());
     FillList();

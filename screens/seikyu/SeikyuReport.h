@@ -38,8 +38,9 @@ public:
     };
     const QList<TMeisaiData> &RowObjects() const { return rows_; }
 
-    // The picker left or closed up: the full calculation when the picker's day (at 0:00) lies
-    // after now, else the carry-over step alone; then the list.
+    // The picker left or closed up: the picker set to its month's last day, then the full
+    // calculation when that day (at 0:00) lies after now, else the carry-over step alone; then
+    // the list.
     void YMHidukeExit();
     // The invoices closing in the picker's month, with the totals strip.
     void FillList();

@@ -79,10 +79,17 @@ protected:
     }
 
     // Driver 7 typed with Enter, then the month picked.
-    void openMonth(const QDate &month) {
-        typeInto(form.UntensyuCD, QStringLiteral("7"));
+    void openMonth(const QDate &month) { openMonthOf(QStringLiteral("7"), month); }
+    void openMonthOf(const QString &code, const QDate &month) {
+        typeInto(form.UntensyuCD, code);
         pressKey(Qt::Key_Return);
         form.YMHiduke->setDate(month);
+    }
+    static void storeDriver(const QString &code, const QString &name) {
+        TUntensyaRec driver;
+        driver.setCODES(code);
+        driver.SetField(QStringLiteral("NAME"), name);
+        ASSERT_TRUE(driver.RecWrite());
     }
     TMeisaiData *row(int day) { return form.ddat.at(day - 1); }
     // A day's clock-in and clock-out typed as the clerk types them.
@@ -102,10 +109,12 @@ protected:
             texts << s.text;
         return texts;
     }
-    // The live days of driver 0007 in the month of `month`, as the print reads them: "day|in|out".
-    static QStringList storedDays(const QDate &month) {
-        const DataSet rows = query::WorkScheduleRows(month, month.addDays(month.daysInMonth() - 1),
-                                                     QStringLiteral("0007"));
+    // The live days of a driver (0007 unless named) in the month of `month`, as the print reads
+    // them: "day|in|out".
+    static QStringList storedDays(const QDate &month,
+                                  const QString &driver = QStringLiteral("0007")) {
+        const DataSet rows =
+            query::WorkScheduleRows(month, month.addDays(month.daysInMonth() - 1), driver);
         QStringList days;
         for (int r = 0; r < rows.rowCount(); ++r)
             days << QStringLiteral("%1|%2|%3")
@@ -367,6 +376,11 @@ TEST_F(E_KinmuhyoTest, PrintShowsTheDriversMonthThroughThePrintScreen) {
     EXPECT_EQ(form.print->month.month(), 5);
     EXPECT_EQ(form.print->previewed.rowCount(), 31);
     EXPECT_FALSE(form.print->isVisible()) << "the print screen's own window is not shown";
+
+    // From a day's box as from the code: one key, one print.
+    row(1)->Syusya->setFocus();
+    pressKey(Qt::Key_F8);
+    EXPECT_EQ(form.print->previews, 2);
 }
 
 TEST_F(E_KinmuhyoTest, LeavingThePickerKeepsWhatWasTypedUnlessTheMonthChanged) {
@@ -380,6 +394,132 @@ TEST_F(E_KinmuhyoTest, LeavingThePickerKeepsWhatWasTypedUnlessTheMonthChanged) {
     // Another month is read.
     form.YMHiduke->setDate(QDate(2024, 6, 1));
     EXPECT_TRUE(row(5)->Syusya->IsEmptyTime());
+}
+
+// A code typed over the driver shown, without Enter, is never the driver a save or a delete acts
+// on: F2 and F5 refuse it naming the box and leave both drivers' days as they were. Leaving the
+// box looks the new driver up; a code that is the shown driver's by the code rule ("7") saves.
+TEST_F(E_KinmuhyoTest, ACodeTypedOverTheShownDriverIsLookedUpNeverSavedOrDeletedUnderIt) {
+    storeDriver(QStringLiteral("0008"), QStringLiteral("佐藤二郎"));
+    const QDate may(2024, 5, 1);
+    openMonthOf(QStringLiteral("8"), may);
+    typeInto(row(1)->YoteiSyusya, QStringLiteral("0800"));
+    typeTimes(1, QStringLiteral("0810"), QStringLiteral("1700"));
+    save({true});
+    openMonth(may);
+    typeTimes(1, QStringLiteral("0900"), QStringLiteral("1800"));
+    save({true});
+    const QStringList days7 = storedDays(may);
+    const QStringList days8 = storedDays(may, QStringLiteral("0008"));
+    ASSERT_EQ(days8.size(), 31);
+    ASSERT_EQ(days8.first(), QStringLiteral("1|10810|11700"));
+
+    const struct {
+        const char *name;
+        int key;
+        QString action;
+    } cases[] = {{"F2", Qt::Key_F2, QStringLiteral("保存")},
+                 {"F5", Qt::Key_F5, QStringLiteral("削除")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        openMonth(may);
+        ASSERT_EQ(form.ShownDriver(), QStringLiteral("0007"));
+        typeInto(form.UntensyuCD, QStringLiteral("0008")); // no Enter
+        sink->shown.clear();
+        sink->answers = {true, true};
+        pressKey(c.key);
+        EXPECT_EQ(shown(), QStringList{QStringLiteral("運転者コード(0008)は表示中の運転者(0007)と"
+                                                      "異なります。\r\nEnterキーで運転者を読み込"
+                                                      "んでから") +
+                                       c.action + QStringLiteral("してください")});
+        EXPECT_EQ(QApplication::focusWidget(), form.UntensyuCD);
+        EXPECT_EQ(storedDays(may, QStringLiteral("0008")), days8);
+        EXPECT_EQ(storedDays(may), days7);
+        TKinmuDataRec k;
+        EXPECT_FALSE(k.RecRead(QStringLiteral("0008"), may, 1)) << "no version pushed aside";
+    }
+
+    // Leaving the box looks the code up: 0008's month is shown.
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(form.ShownDriver(), QStringLiteral("0008"));
+    EXPECT_EQ(form.UntensyuNM->text(), QStringLiteral("佐藤二郎"));
+    EXPECT_EQ(row(1)->YoteiSyusya->Digits(), QStringLiteral("0800"));
+
+    // "7" over driver 0007 is 0007 by the code rule: it saves, under 0007.
+    openMonth(may);
+    typeTimes(2, QStringLiteral("0700"), QStringLiteral("1600"));
+    typeInto(form.UntensyuCD, QStringLiteral("7"));
+    save({true});
+    EXPECT_EQ(shown(), QStringList{kAskSave});
+    EXPECT_EQ(storedDays(may).at(1), QStringLiteral("2|10700|11600"));
+    EXPECT_EQ(storedDays(may, QStringLiteral("0008")), days8);
+}
+
+// Another driver looked up over a month with typed days asks first; No keeps the days and the
+// driver shown.
+TEST_F(E_KinmuhyoTest, LookingUpAnotherDriverAsksBeforeDroppingWhatWasTyped) {
+    storeDriver(QStringLiteral("0008"), QStringLiteral("佐藤二郎"));
+    const QString question = QStringLiteral(
+        "入力した内容は保存されていません。\r\n破棄して運転者を読み込んでもよろしいですか？");
+    const QDate may(2024, 5, 1);
+    openMonth(may);
+    typeTimes(3, QStringLiteral("0800"), QStringLiteral("1700"));
+    for (const int key : {int(Qt::Key_Tab), int(Qt::Key_Return)}) {
+        typeInto(form.UntensyuCD, QStringLiteral("8"));
+        sink->shown.clear();
+        sink->answers = {false};
+        pressKey(key);
+        EXPECT_EQ(shown(), QStringList{question});
+        EXPECT_EQ(form.UntensyuCD->text(), QStringLiteral("0007"));
+        EXPECT_EQ(form.UntensyuNM->text(), QStringLiteral("山田一郎"));
+        EXPECT_EQ(form.ShownDriver(), QStringLiteral("0007"));
+        EXPECT_EQ(row(3)->Syusya->Digits(), QStringLiteral("0800"));
+    }
+    typeInto(form.UntensyuCD, QStringLiteral("8"));
+    sink->shown.clear();
+    sink->answers = {true};
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(shown(), QStringList{question});
+    EXPECT_EQ(form.ShownDriver(), QStringLiteral("0008"));
+    EXPECT_TRUE(row(3)->Syusya->IsEmptyTime());
+    EXPECT_TRUE(storedDays(may).isEmpty()) << "nothing was saved";
+}
+
+// A month of the closed period cannot be deleted, as it cannot be saved.
+TEST_F(E_KinmuhyoTest, AMonthBeforeTheCarryOverLimitCannotBeDeleted) {
+    const QDate limit = KurikoshiCutoff(QDate::currentDate(), 2).addDays(-1);
+    const QDate closed(limit.year(), limit.month(), 1);
+    openMonth(closed);
+    typeTimes(1, QStringLiteral("0800"), QStringLiteral("1700"));
+    save({true});
+    ASSERT_EQ(storedDays(closed).size(), closed.daysInMonth());
+
+    t->SetCtlNum(QStringLiteral("editblock"), 2);
+    pressKey(Qt::Key_F4);
+    openMonth(closed);
+    ASSERT_TRUE(form.DeleteBtn->isEnabled());
+    sink->shown.clear();
+    sink->answers = {true};
+    pressKey(Qt::Key_F5);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("データ繰越日より前の日付(") +
+                                   limit.toString(QStringLiteral("yyyy/MM/dd")) +
+                                   QStringLiteral("以前)は指定できません")});
+    EXPECT_EQ(QApplication::focusWidget(), form.YMHiduke);
+    EXPECT_EQ(storedDays(closed).size(), closed.daysInMonth());
+}
+
+// The month is typed into its picker as digits, as the clerk types dates.
+TEST_F(E_KinmuhyoTest, TheMonthIsTypedAsDigits) {
+    const QDate may(2024, 5, 1);
+    openMonth(may);
+    typeTimes(1, QStringLiteral("0800"), QStringLiteral("1700"));
+    save({true});
+    openMonth(QDate(2024, 6, 1));
+    form.YMHiduke->setFocus();
+    QTest::keyClicks(form.YMHiduke, QStringLiteral("202405"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(form.YMHiduke->date(), may);
+    EXPECT_EQ(row(1)->Syusya->Digits(), QStringLiteral("0800"));
 }
 
 TEST_F(E_KinmuhyoTest, TheWheelScrollsTheDays) {

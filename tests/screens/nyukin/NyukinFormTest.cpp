@@ -10,6 +10,7 @@
 #include "Queries.h"
 #include "SeikyuKeisan.h"
 
+#include <QClipboard>
 #include <QStatusBar>
 
 namespace vornex::test {
@@ -342,6 +343,158 @@ TEST_F(NyukinFormTest, PaymentDatesOnOrBeforeTheCarryOverLimitAreRefused) {
         EXPECT_EQ(save(), c.shown);
         EXPECT_EQ(vouchersOf(c.date).size(), before + (c.shown == QStringList{kAskSave} ? 1 : 0));
     }
+}
+
+// With no edit period stored, the payment entry keeps the settings dialog's two months, as every
+// other screen does.
+TEST_F(NyukinFormTest, TheEditPeriodIsTheSettingsDialogsWhenNoneIsStored) {
+    press(Qt::Key_F4);
+    const QDate back = today.addMonths(-2);
+    EXPECT_EQ(form.Kurikoshibi, QDate(back.year(), back.month(), 1).addDays(-1));
+    EXPECT_EQ(t->GetCtlNum(QStringLiteral("editblock"), -1), 2);
+    form.NSHiduke->setDate(form.Kurikoshibi);
+    enterCustomer(QStringLiteral("0001"));
+    fillLine(1, QStringLiteral("現金"), QStringLiteral("1000"));
+    EXPECT_EQ(save().value(0).left(12), QStringLiteral("データ繰越日より前の日付"));
+    EXPECT_TRUE(vouchersOf(form.Kurikoshibi).isEmpty());
+}
+
+// A stored voucher of the closed period is neither saved again nor deleted, whatever date the
+// screen shows now; a voucher of the open period cannot be moved into the closed one by a
+// delete either. What is judged is the voucher as stored and the date on screen.
+TEST_F(NyukinFormTest, TheCarryOverLimitBindsDeletesAndTheStoredDate) {
+    t->SetCtlNum(QStringLiteral("editblock"), 2);
+    press(Qt::Key_F4);
+    const QDate limit = form.Kurikoshibi;
+    const QString refused = QStringLiteral("データ繰越日より前の日付(") +
+                            limit.toString(QStringLiteral("yyyy/MM/dd")) +
+                            QStringLiteral("以前)は指定できません");
+    const struct {
+        const char *name;
+        QDate stored;
+        QDate typed; // the payment date typed over it; none: as stored
+        int key;
+    } cases[] = {
+        {"a closed voucher deleted", limit, {}, Qt::Key_F5},
+        {"a closed voucher moved to today and deleted", limit, today, Qt::Key_F5},
+        {"a closed voucher moved to today and saved", limit, today, Qt::Key_F2},
+        {"an open voucher moved into the closed period and deleted", limit.addDays(1), limit,
+         Qt::Key_F5},
+    };
+    double number = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++number;
+        storeLine({number, 1, c.stored, QStringLiteral("0001"), 1, 1000});
+        press(Qt::Key_F4);
+        load(number);
+        ASSERT_EQ(form.DenNo->text(), QString::number(number, 'f', 0));
+        if (c.typed.isValid()) {
+            form.NSHiduke->setFocus();
+            QTest::keyClicks(form.NSHiduke, c.typed.toString(QStringLiteral("yyyyMMdd")));
+        }
+        sink->shown.clear();
+        sink->answers = {true};
+        press(c.key);
+        EXPECT_EQ(shownTexts(*sink), QStringList{refused});
+        EXPECT_EQ(QApplication::focusWidget(), form.NSHiduke);
+        const auto stored = storedLine(number, 1);
+        ASSERT_TRUE(stored) << "still live";
+        EXPECT_EQ(stored->DATES(), c.stored);
+        EXPECT_EQ(query::PaymentHistoryMax(number), 0) << "no version pushed into history";
+    }
+
+    // An open voucher is deleted.
+    storeLine({++number, 1, limit.addDays(1), QStringLiteral("0001"), 1, 1000});
+    press(Qt::Key_F4);
+    load(number);
+    sink->shown.clear();
+    sink->answers = {true};
+    press(Qt::Key_F5);
+    EXPECT_EQ(shownTexts(*sink), QStringList{QStringLiteral("データを削除してもよろしいですか？")});
+    EXPECT_FALSE(storedLine(number, 1));
+}
+
+// Dates typed into the payment date as the clerk types them: digits in one go, taken by Enter
+// or by the F-key pressed next; a date that does not exist refused with a message and the
+// picker keeping its date; the arrows as before.
+TEST_F(NyukinFormTest, DatesAreTypedAsDigitsAndImpossibleOnesRefused) {
+    const QDate start = today.addDays(-1);
+    const auto fullWidth = [](const QString &digits) {
+        QString text;
+        for (const QChar c : digits)
+            text += QChar(0xFF10 + c.digitValue());
+        return text;
+    };
+    enum Way { Keys, Paste, InputMethod };
+    const struct {
+        const char *name;
+        QString typed;
+        Way way;
+        QDate taken; // invalid: refused, the picker keeps `start`
+    } cases[] = {
+        {"year, month and day", today.toString(QStringLiteral("yyyyMMdd")), Keys, today},
+        {"month and day of this year", QStringLiteral("0102"), Keys, QDate(today.year(), 1, 2)},
+        {"full-width digits from the input method",
+         fullWidth(today.toString(QStringLiteral("yyyyMMdd"))), InputMethod, today},
+        {"a date pasted", QStringLiteral("2026年12月1日"), Paste, QDate(2026, 12, 1)},
+        {"30 February typed", QStringLiteral("20240230"), Keys, {}},
+        {"30 February pasted", QStringLiteral("2024年02月30日"), Paste, {}},
+        {"digits that are no date", QStringLiteral("202412"), Keys, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        form.NSHiduke->setDate(start);
+        form.NSHiduke->setFocus();
+        sink->shown.clear();
+        switch (c.way) {
+        case Keys:
+            QTest::keyClicks(form.NSHiduke, c.typed);
+            break;
+        case Paste:
+            QApplication::clipboard()->setText(c.typed);
+            QTest::keyClick(form.NSHiduke, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case InputMethod: {
+            QInputMethodEvent commit;
+            commit.setCommitString(c.typed);
+            QApplication::sendEvent(form.NSHiduke, &commit);
+            break;
+        }
+        }
+        if (c.way != Paste) // a text pasted is taken at once
+            press(Qt::Key_Return);
+        if (c.taken.isValid()) {
+            EXPECT_EQ(form.NSHiduke->date(), c.taken);
+            EXPECT_TRUE(shownTexts(*sink).isEmpty()) << shownTexts(*sink).join('|').toStdString();
+            if (c.way != Paste)
+                EXPECT_NE(QApplication::focusWidget(), form.NSHiduke) << "Enter moved on";
+        } else {
+            EXPECT_EQ(form.NSHiduke->date(), start);
+            EXPECT_EQ(shownTexts(*sink),
+                      QStringList{QStringLiteral("入金日付の日付が正しくありません（") + c.typed +
+                                  QStringLiteral("）")});
+            EXPECT_EQ(QApplication::focusWidget(), form.NSHiduke);
+        }
+    }
+
+    // The arrows still step the date.
+    form.NSHiduke->setDate(start);
+    form.NSHiduke->setFocus();
+    press(Qt::Key_Up); // on the year, where the focus puts the cursor
+    EXPECT_EQ(form.NSHiduke->date(), start.addYears(1));
+
+    // Digits typed and F2 pressed at once: the voucher is saved with the date typed.
+    press(Qt::Key_F4);
+    enterCustomer(QStringLiteral("0001"));
+    fillLine(1, QStringLiteral("現金"), QStringLiteral("2500"));
+    form.NSHiduke->setDate(today);
+    form.NSHiduke->setFocus();
+    QTest::keyClicks(form.NSHiduke, start.toString(QStringLiteral("yyyyMMdd")));
+    EXPECT_EQ(save(), QStringList{kAskSave});
+    const QList<double> saved = vouchersOf(start);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(storedLine(saved.first(), 1)->DATES(), start);
 }
 
 TEST_F(NyukinFormTest, ARefusedCharacterOrAFailedWriteRollsBackAndKeepsTheScreen) {

@@ -12,7 +12,9 @@
 #include "RecordingMessageSink.h"
 #include "SeikyuKeisan.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -297,6 +299,62 @@ TEST_F(SeikyuReportTest, APastMonthIsNotRecalculatedAndPrintingKeepsTheInvoiceFl
     TSeikyusyoRec invoice;
     ASSERT_TRUE(invoice.RecSearch(QStringLiteral("0001"), may31));
     EXPECT_EQ(invoice.URI(), 5000) << "the printed invoice was recomputed, not left stale";
+}
+
+// The month chosen on the picker as a clerk chooses it is billed to its end: Up on the month's
+// digits (from April 30 to May 30) or a day picked in the calendar (May 10), then the picker
+// left. The customers closing on the 31st are billed their sales of the 31st.
+TEST_F(SeikyuReportTest, AMonthChosenOnThePickerIsBilledToItsEnd) {
+    // Months ahead of today, so that each choice runs the full calculation.
+    const int year = QDate::currentDate().year() + 1;
+    const QDate may31(year, 5, 31), may20(year, 5, 20);
+    AddCustomer(QStringLiteral("0001"), 31);
+    AddCustomer(QStringLiteral("0002"), 20);
+    WriteReport(1, {{QStringLiteral("0001"), may31, 8000}, {QStringLiteral("0002"), may20, 3000}});
+    const QString billedToMay31 = QStringLiteral("full|") + may31.toString(Qt::ISODate);
+    const auto salesOf = [this](const QString &name) {
+        for (const QString &row : listed())
+            if (row.section(QLatin1Char('|'), 2, 2) == name)
+                return row.section(QLatin1Char('|'), 6, 6);
+        return QStringLiteral("(not listed)");
+    };
+
+    const struct {
+        const char *name;
+        std::function<void()> choose;
+    } ways[] = {
+        {"Up on the month",
+         [this] {
+             form.YMHiduke->setFocus();
+             QTest::keyClick(form.YMHiduke, Qt::Key_End); // the month's digits
+             QTest::keyClick(form.YMHiduke, Qt::Key_Up);
+         }},
+        {"a day in the calendar",
+         [this, year] {
+             QCalendarWidget *calendar = form.YMHiduke->calendarWidget();
+             calendar->setSelectedDate(QDate(year, 5, 9));
+             QWidget *days = calendar->findChild<QAbstractItemView *>();
+             ASSERT_TRUE(days);
+             days->setFocus();
+             QTest::keyClick(days, Qt::Key_Right);
+             QTest::keyClick(days, Qt::Key_Return);
+             form.YMHiduke->setFocus();
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        form.hide();
+        form.runs.clear();
+        open(QDate(year, 4, 1));
+        ASSERT_EQ(form.YMHiduke->date(), QDate(year, 4, 30));
+        way.choose();
+        QTest::keyClick(form.YMHiduke, Qt::Key_Tab); // the picker left
+        EXPECT_EQ(form.runs.value(1), billedToMay31) << form.runs.join(' ').toStdString();
+        EXPECT_EQ(form.YMHiduke->date(), may31);
+        EXPECT_EQ(salesOf(QStringLiteral("得意先0001")), QStringLiteral("8,000"))
+            << listed().join('\n').toStdString();
+        EXPECT_EQ(salesOf(QStringLiteral("得意先0002")), QStringLiteral("3,000"));
+    }
 }
 
 TEST_F(SeikyuReportTest, TheSelectedInvoicesAreWrittenAsFilesOneEach) {
