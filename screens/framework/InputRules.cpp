@@ -4,6 +4,7 @@
 #include "Sjis.h"
 #include "TableDef.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace vornex {
@@ -23,14 +24,35 @@ int SjisByteCount(const QString &text) {
     return bytes;
 }
 
-ByteLimitValidator::ByteLimitValidator(int bytes, const QValidator *inner, QObject *parent)
-    : QValidator(parent), bytes_(bytes), inner_(inner) {}
+ByteLimitValidator::ByteLimitValidator(int bytes, const QValidator *inner, QLineEdit *box)
+    : QValidator(box), bytes_(bytes), inner_(inner), last_(box->text()) {
+    box->installEventFilter(this);
+}
+
+bool ByteLimitValidator::eventFilter(QObject *, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // A character, or Ctrl+V (its text is a control character).
+        typing_ = !static_cast<QKeyEvent *>(event)->text().isEmpty();
+        break;
+    case QEvent::InputMethod:
+        typing_ = true;
+        break;
+    case QEvent::KeyRelease:
+    case QEvent::FocusOut:
+        typing_ = false;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
 
 QValidator::State ByteLimitValidator::validate(QString &input, int &pos) const {
     const State state = inner_ ? inner_->validate(input, pos) : Acceptable;
     if (state == Invalid)
         return Invalid;
-    if (SjisByteCount(input) > bytes_ && SjisByteCount(last_) <= bytes_) {
+    if (typing_ && SjisByteCount(input) > bytes_ && SjisByteCount(last_) <= bytes_) {
         // What was put in ends at the cursor: drop its last characters until the text fits.
         while (pos > 0 && pos <= input.size() && SjisByteCount(input) > bytes_) {
             const int width = pos >= 2 && input.at(pos - 1).isLowSurrogate() &&
@@ -56,11 +78,16 @@ void LimitBytes(QLineEdit *box, int bytes) {
     if (!box || bytes <= 0 || !box->inputMask().isEmpty())
         return;
     const QValidator *inner = box->validator();
-    if (const auto *limit = qobject_cast<const ByteLimitValidator *>(inner)) {
+    const auto *old = qobject_cast<const ByteLimitValidator *>(inner);
+    if (old) {
         // A limit given again replaces the old one, over the same validator below it.
-        inner = limit->inner();
+        inner = old->inner();
     }
     box->setValidator(new ByteLimitValidator(bytes, inner, box));
+    if (old) {
+        box->removeEventFilter(const_cast<ByteLimitValidator *>(old));
+        const_cast<ByteLimitValidator *>(old)->deleteLater();
+    }
 }
 
 int FieldByteLimit(const TableDef &def, const QString &field) {

@@ -24,27 +24,33 @@ class TableDef;
 // counts it).
 int SjisByteCount(const QString &text);
 
-// Keeps the box's text within `bytes` Shift-JIS bytes as the clerk types, pastes or commits from
-// the input method: of what was put in, only the characters that fit are kept (a key beyond
-// the limit does nothing; a commit of 21 full-width characters into a box of 40 bytes keeps
-// 20). The validator the box had before (digits only, a range ...) still applies first. A text
-// set by the program (setText) is not cut, and a box holding one stays editable: it is named at
-// the save (ByteLimitMessage).
+// Keeps the box's text within `bytes` Shift-JIS bytes as the clerk types, pastes with Ctrl+V or
+// commits from the input method: of what was put in, only the characters that fit are kept (a
+// key beyond the limit does nothing; a commit of 21 full-width characters into a box of 40
+// bytes keeps 20). The validator the box had before (digits only, a range ...) still applies
+// first. A text set by the program (setText: a look-up's result) or pasted from the box's menu
+// is not cut, and a box holding one stays editable: it is named at the save
+// (ByteLimitMessage).
 class ByteLimitValidator : public QValidator {
     Q_OBJECT
 public:
-    ByteLimitValidator(int bytes, const QValidator *inner, QObject *parent);
+    ByteLimitValidator(int bytes, const QValidator *inner, QLineEdit *box);
     int bytes() const { return bytes_; }
     // The box's own validator, applied first; null when it had none.
     const QValidator *inner() const { return inner_; }
     State validate(QString &input, int &pos) const override;
     void fixup(QString &input) const override;
 
+protected:
+    // Notes whether the box's current change comes from a key or the input method.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     int bytes_;
     QPointer<const QValidator> inner_;
     // The text last validated: the box's text before the change being validated.
     mutable QString last_;
+    bool typing_ = false;
 };
 
 // Gives `box` the limit of `bytes` Shift-JIS bytes (ByteLimitValidator over its own validator).
