@@ -13,6 +13,8 @@
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vornex {
 
 TMasterForm::TMasterForm(MasterScreenTexts texts,
@@ -116,7 +118,13 @@ QString TMasterForm::fillCode() {
     const int index = Record().Def().indexOf(bindings_.first().field);
     const int width = index < 0 ? 0 : Record().Def().field(index).bytes;
     const QString filled = recfield::UncutCode(code->text(), width);
-    if (filled != code->text())
+    // A number is shown zero-filled; any other code is left as typed, blanks and all, for a
+    // refusal to show what was typed.
+    const QString typed = code->text().trimmed();
+    const bool number = !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    });
+    if (number && filled != code->text())
         code->setText(filled);
     return filled;
 }
