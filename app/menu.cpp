@@ -31,6 +31,7 @@
 #include "ui_menu.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -372,6 +373,10 @@ void TMenuForm::SpeedButton19Click() {
 }
 
 void TMenuForm::SpeedButton17Click() {
+    close();
+}
+
+bool TMenuForm::backUpOnExit() {
     if (DM && TDM::GetHost(DM->DatabaseParam()).toLower() == QStringLiteral("localhost")) {
         const bool backup =
             DM->Setting(ctl::AutoBackup) == 1 ||
@@ -384,11 +389,20 @@ void TMenuForm::SpeedButton17Click() {
                 // No older generation was lost; the clerk stays in the program and may try
                 // again.
                 showCaught(e);
-                return;
+                return false;
             }
         }
     }
-    close();
+    return true;
+}
+
+void TMenuForm::closeEvent(QCloseEvent *event) {
+    // A menu never shown (or already hidden) closes without the exit steps.
+    if (isVisible() && !backUpOnExit()) {
+        event->ignore();
+        return;
+    }
+    TBaseForm::closeEvent(event);
 }
 
 void TMenuForm::UpdateBtnClick() {

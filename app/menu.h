@@ -95,9 +95,11 @@ public:
     // The data carry-over: question with the cut-off date; on Yes the button disabled, the run
     // with its progress in the status bar, the button enabled again (also after an error).
     void SpeedButton19Click();
-    // Exit: for a database on this machine (host "localhost") the backup rotation, without
-    // asking when the control setting "AutoBackup" is 1, else after the question; a database on
-    // a server is never backed up. Then the menu closes.
+    // Exit: closes the menu, through its close event, as the window's close button and Alt+F4
+    // do. Closing runs the exit steps first: for a database on this machine (host "localhost")
+    // the backup rotation, without asking when the control setting "AutoBackup" is 1, else after
+    // the question; a database on a server is never backed up. A backup that fails keeps the
+    // menu open.
     void SpeedButton17Click();
     // The online update: when SUM still reports a newer build and the clerk agrees, RunUpdate.
     void UpdateBtnClick();
@@ -129,6 +131,9 @@ protected:
     void FormShow() override;
     // Esc does not close the main window.
     void keyPressEvent(QKeyEvent *event) override;
+    // Every way of closing the shown menu (終了, the close button, Alt+F4) makes the same exit:
+    // the exit steps of SpeedButton17Click; a failed backup ignores the close.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void createScreens(const TMenuOptions &options, TBaseForm *splash);
@@ -138,6 +143,8 @@ private:
     void forceInitialSettings();
     void correctDailyReportTax();
     void showModalFrom(QAbstractButton *button, QDialog *dialog, bool keepMenuVisible);
+    // The backup of the exit; false when it failed (said in a message).
+    bool backUpOnExit();
 
     std::unique_ptr<Ui::MenuPanel> ui_;
     QString programFolder_;

@@ -211,6 +211,13 @@ bool TBaseForm::eventFilter(QObject *watched, QEvent *event) {
         QWidget *first = focusWidget() ? focusWidget() : this;
         if (widget != first)
             return QDialog::eventFilter(watched, event);
+        // The focus is read at each stop, and an action may have moved it meanwhile (a list
+        // chosen from, a record loaded): a parent of the box where the window already saw this
+        // key is never a first stop.
+        if (event == seenKey_ && seenAt_ && widget != seenAt_ && widget->isAncestorOf(seenAt_))
+            return QDialog::eventFilter(watched, event);
+        seenKey_ = event;
+        seenAt_ = widget;
         auto *key = static_cast<QKeyEvent *>(event);
         if (FormKeyDown(key))
             return true;

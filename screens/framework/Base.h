@@ -212,6 +212,9 @@ private:
     bool filterInstalled_ = false;
     bool shownNow_ = false;
     QPointer<QAbstractButton> guardedPress_;
+    // The key event the window last handled and the widget where it did.
+    const QEvent *seenKey_ = nullptr;
+    QPointer<QWidget> seenAt_;
 };
 
 } // namespace vornex

@@ -10,6 +10,7 @@
 #include "TableDef.h"
 #include "TblRec.h"
 
+#include <QCloseEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -290,8 +291,17 @@ void TBaseMstForm::ClearBtnClick() {
 }
 
 void TBaseMstForm::ESCBtnClick() {
-    if (AskYesNo(QStringLiteral("閉じてもよろしいですか？")))
-        close();
+    close();
+}
+
+void TBaseMstForm::closeEvent(QCloseEvent *event) {
+    // A hidden window (the menu's screens at the end of the program) closes without a word.
+    if (isVisible() &&
+        (!ESCBtn->isEnabled() || !AskYesNo(QStringLiteral("閉じてもよろしいですか？")))) {
+        event->ignore();
+        return;
+    }
+    TBaseForm::closeEvent(event);
 }
 
 QString TBaseMstForm::ScreenTitle() const {
@@ -370,21 +380,19 @@ bool TBaseMstForm::FormKeyDown(QKeyEvent *event) {
     if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier))
         return false;
     switch (event->key()) {
+    // A function key the window acted on is consumed: travelling on to the focused box's
+    // parents, it must not run its action a second time.
     case Qt::Key_F2:
-        RunIfAvailable(SaveBtn, &TBaseMstForm::SaveBtnClick);
-        break;
+        return RunIfAvailable(SaveBtn, &TBaseMstForm::SaveBtnClick);
     case Qt::Key_F3:
-        RunIfAvailable(SearchBtn, &TBaseMstForm::SearchBtnClick);
-        break;
+        return RunIfAvailable(SearchBtn, &TBaseMstForm::SearchBtnClick);
     case Qt::Key_F4:
-        RunIfAvailable(ClearBtn, &TBaseMstForm::ClearBtnClick);
-        break;
+        return RunIfAvailable(ClearBtn, &TBaseMstForm::ClearBtnClick);
     case Qt::Key_F5:
-        RunIfAvailable(DeleteBtn, &TBaseMstForm::DeleteBtnClick);
-        break;
+        return RunIfAvailable(DeleteBtn, &TBaseMstForm::DeleteBtnClick);
     case Qt::Key_F8:
-        RunIfAvailable(PrintBtn, &TBaseMstForm::PrintBtnClick);
-        break;
+        return RunIfAvailable(PrintBtn, &TBaseMstForm::PrintBtnClick);
+    // Page Up/Down and Home also move in the focused box or list.
     case Qt::Key_PageUp:
         if (HistoryCheckMode())
             RunIfAvailable(PreviousBtn, &TBaseMstForm::PreviousBtnClick);
@@ -400,7 +408,6 @@ bool TBaseMstForm::FormKeyDown(QKeyEvent *event) {
     default:
         break;
     }
-    // Not consumed: the focused control sees the key as well.
     return false;
 }
 

@@ -7,9 +7,11 @@
 // fields, the change-note strip SystemInfomationPanel, and the five-panel history status bar
 // StatusBar (the base form's StatusBar1 is hidden). The keys F2 Save, F3 Search, F4 Clear,
 // F5 Delete, F8 Print act only while their button is enabled and visible; Page Up Previous,
-// Page Down Next and Home Current only while the history group is visible too; function keys
-// are not consumed. Enter moves to the next tab stop (Shift: previous) and Esc asks
-// "閉じてもよろしいですか？" before closing; both are consumed.
+// Page Down Next and Home Current only while the history group is visible too. A function key
+// whose action ran is consumed (one press, one action); Page Up/Down and Home reach the focused
+// box as well. Enter moves to the next tab stop (Shift: previous); Esc, 戻る, the window's close
+// button and Alt+F4 all ask "閉じてもよろしいですか？" before closing, and do nothing while 戻る
+// is disabled.
 //
 // A derived screen
 // - puts its fields on MainPanel (its own layout or a .ui form set up on it);
@@ -22,6 +24,7 @@
 //   note, the transaction on DM->FDTransaction1, the messages and the rollback.
 
 #include "Base.h"
+#include "InputRules.h"
 
 #include <QLineEdit>
 #include <QString>
@@ -90,7 +93,8 @@ public:
     virtual void PreviousBtnClick();
     virtual void HomeBtnClick();
     virtual void NextBtnClick();
-    // Asks "閉じてもよろしいですか？"; Yes closes the window.
+    // Closes the window, through its close event: the question "閉じてもよろしいですか？"
+    // (closeEvent).
     virtual void ESCBtnClick();
     // Asks "履歴確認モードに移行してもよろしいですか？"; Yes shows the history group and
     // disables Delete and Print.
@@ -186,11 +190,21 @@ public:
 
 protected:
     // F2 Save, F3 Search, F4 Clear, F5 Delete, F8 Print, Page Up Previous, Page Down Next, Home
-    // Current, as described above. Never consumes the key.
+    // Current, as described above. Consumes a function key whose action ran; Page Up/Down and
+    // Home are never consumed.
     bool FormKeyDown(QKeyEvent *event) override;
     // Enter: next / previous tab stop; Esc: ESCBtnClick. Both consumed.
     bool FormKeyPress(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Every way of closing a shown window (Esc, 戻る, the close button, Alt+F4): nothing while
+    // 戻る is disabled; otherwise "閉じてもよろしいですか？", and No keeps the window open.
+    void closeEvent(QCloseEvent *event) override;
+
+    // The checks before a save (InputRules): each failing check calls Fail; the last failure
+    // noted is shown with the focus on its box (Checks.Report()).
+    InputChecks Checks;
+    void Fail(QWidget *box, const QString &message) { Checks.Fail(box, message); }
+    void FailIfEmpty(QLineEdit *box, const QString &message) { Checks.FailIfEmpty(box, message); }
 
     // A toolbar button of the screen's own in `group` (a widget with a layout, e.g. one made
     // by MakeToolGroup), looking like the function-key buttons.

@@ -2,12 +2,18 @@
 
 #include "BaseKensaku.h"
 #include "Common.h"
+#include "DM_Tokuisaki.h"
+#include "InputRules.h"
 #include "RecordError.h"
 
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vornex {
 
@@ -26,6 +32,14 @@ TMasterRec &TMasterForm::Record() {
 
 void TMasterForm::FormShow() {
     TBaseMstForm::FormShow();
+    if (!limitsApplied_) {
+        // The record's table definition gives each box its width; the record is made here, once
+        // the database can be reached, not with the screen.
+        limitsApplied_ = true;
+        for (const FieldBinding &b : bindings_)
+            if (!qobject_cast<TNumberEdit *>(b.edit))
+                LimitBytes(b.edit, FieldByteLimit(Record().Def(), b.field));
+    }
     ClearBtnClick();
 }
 
@@ -76,8 +90,81 @@ void TMasterForm::TBL2GUI() {
     ShowHistoryStatus(Record(), historyMax);
     if (historyMax < 0 && !texts_.unstoredHistory.isEmpty())
         SetStatusText(0, texts_.unstoredHistory);
-    if (isVisible() && codeBox())
+    loadedCode_ = RecordLoaded ? Record().CODES() : QString();
+    shownValues_.clear();
+    for (const FieldBinding &b : bindings_)
+        shownValues_ << taken(b);
+    if (isVisible() && codeBox() && !keepFocus_)
         codeBox()->setFocus();
+}
+
+Value TMasterForm::taken(const FieldBinding &binding) {
+    return binding.take ? binding.take(binding.edit->text()) : Value(binding.edit->text());
+}
+
+bool TMasterForm::Edited() const {
+    // The code box is not compared: a code typed over the loaded one is what the question is
+    // about.
+    for (qsizetype i = 1; i < bindings_.size() && i < shownValues_.size(); ++i)
+        if (taken(bindings_.at(i)).toString() != shownValues_.at(i).toString())
+            return true;
+    return false;
+}
+
+QString TMasterForm::fillCode() {
+    QLineEdit *code = codeBox();
+    if (!code)
+        return QString();
+    const int index = Record().Def().indexOf(bindings_.first().field);
+    const int width = index < 0 ? 0 : Record().Def().field(index).bytes;
+    const QString filled = recfield::UncutCode(code->text(), width);
+    // A number is shown zero-filled; any other code is left as typed, blanks and all, for a
+    // refusal to show what was typed.
+    const QString typed = code->text().trimmed();
+    const bool number = !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    });
+    if (number && filled != code->text())
+        code->setText(filled);
+    return filled;
+}
+
+bool TMasterForm::refuseOtherCode(const QString &refusal) {
+    // A code typed without Enter (F2 at once) is filled here, before anything compares it.
+    if (fillCode() == loadedCode_ || !RecordLoaded)
+        return false;
+    codeBox()->setFocus();
+    ShowError(bindings_.first().caption + refusal);
+    return true;
+}
+
+void TMasterForm::lookUpTypedCode() {
+    if (lookingUp_ || !codeBox())
+        return;
+    const QScopedValueRollback busy(lookingUp_, true);
+    const QString code = fillCode();
+    if (!RecordLoaded || code.isEmpty() || code == loadedCode_)
+        return;
+    // A code no stored record has stays as typed: a save or delete then refuses it.
+    if (!makeRecord_()->RecRead(code, 0))
+        return;
+    if (Edited() && !AskYesNo(QStringLiteral("表示中のデータが変更されています。\r\n"
+                                             "変更を破棄して%1を読み込んでもよろしいですか？")
+                                  .arg(code))) {
+        codeBox()->setText(loadedCode_);
+        return;
+    }
+    // The focus stays where the clerk was going.
+    const QScopedValueRollback stay(keepFocus_, true);
+    loadCode(code);
+}
+
+void TMasterForm::loadCode(const QString &code) {
+    ClearBtnClick();
+    Record().RecRead(code, 0);
+    RecordLoaded = true;
+    TBL2GUI();
+    DeleteBtn->setEnabled(true);
 }
 
 void TMasterForm::GUI2TBL() {
@@ -105,21 +192,7 @@ void TMasterForm::SearchBtnClick() {
     const QString code = ChooseCode(Record().TBLNM, texts_.searchTitle, QString());
     if (code.isEmpty())
         return;
-    ClearBtnClick();
-    Record().RecRead(code, 0);
-    RecordLoaded = true;
-    TBL2GUI();
-    DeleteBtn->setEnabled(true);
-}
-
-void TMasterForm::Fail(QWidget *box, const QString &message) {
-    failBox_ = box;
-    failMessage_ = message;
-}
-
-void TMasterForm::FailIfEmpty(QLineEdit *box, const QString &message) {
-    if (box->text().trimmed().isEmpty())
-        Fail(box, message);
+    loadCode(code);
 }
 
 void TMasterForm::CheckKanaAndName(QLineEdit *kana, QLineEdit *name) {
@@ -138,23 +211,30 @@ bool TMasterForm::askDuplicate(bool found, const QString &list) {
 }
 
 void TMasterForm::SaveBtnClick() {
-    failMessage_.clear();
-    failBox_ = nullptr;
+    if (refuseOtherCode(QStringLiteral("が読み込んだデータと異なるため保存できません\r\n"
+                                       "新しく登録するときはクリア(F4)してから入力してください")))
+        return;
+    Checks.Reset();
     CheckInput();
-    // An amount that is no number the record can keep would be saved as 0.
-    for (const FieldBinding &b : bindings_)
-        if (auto *number = qobject_cast<TNumberEdit *>(b.edit))
+    for (const FieldBinding &b : bindings_) {
+        // An amount that is no number the record can keep would be saved as 0.
+        if (auto *number = qobject_cast<TNumberEdit *>(b.edit)) {
             if (const QString message = number->ParseMessage(b.caption); !message.isEmpty())
                 Fail(number, message);
+            continue;
+        }
+        // A text longer than its column (set by the program, or pasted past the box's limit).
+        const int index = Record().Def().indexOf(b.field);
+        const int bytes = FieldByteLimit(Record().Def(), b.field);
+        if (bytes > 0 && SjisByteCount(taken(b).toString()) > bytes)
+            Fail(b.edit, ByteLimitMessage(b.caption, bytes,
+                                          Record().Def().field(index).kind == FieldKind::Code));
+    }
     QLineEdit *code = codeBox();
     if (code && code->text().trimmed().isEmpty())
         code->setText(Record().LastKanriNo());
-    if (!failMessage_.isEmpty()) {
-        if (failBox_)
-            failBox_->setFocus();
-        ShowError(failMessage_);
+    if (Checks.Report())
         return;
-    }
     if (!RecordLoaded) {
         QString list;
         // The code as it will be stored ("1" is department "01"), so that no stored row is
@@ -177,7 +257,10 @@ void TMasterForm::SaveBtnClick() {
 }
 
 void TMasterForm::DeleteBtnClick() {
-    const QString code = Record().CODES();
+    if (!RecordLoaded ||
+        refuseOtherCode(QStringLiteral("が読み込んだデータと異なるため削除できません")))
+        return;
+    const QString code = loadedCode_;
     RunDelete(texts_.caption,
               [this, &code] { return DeleteMasterRecord(Record(), code, texts_.deletionNote); });
 }
@@ -251,6 +334,13 @@ void TMasterForm::FillKanaOnLeaving(QLineEdit *name, QLineEdit *kana,
 }
 
 bool TMasterForm::eventFilter(QObject *watched, QEvent *event) {
+    // Leaving the code box for another box of the window (Enter, Tab, a click); a message box or
+    // another window taking the focus is no leaving.
+    if (event->type() == QEvent::FocusOut && watched == codeBox() && isVisible()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            lookUpTypedCode();
+    }
     if (event->type() == QEvent::FocusOut && kanaBox_ &&
         kanaLeaving_.contains(qobject_cast<QLineEdit *>(watched)) &&
         !kanaName_->text().trimmed().isEmpty() && kanaBox_->text().isEmpty())

@@ -61,7 +61,8 @@ public:
 
     TMasterRec &Record();
 
-    // Base show, then Clear.
+    // Base show; the first time, every bound text or code box limited to its column's width in
+    // Shift-JIS bytes (LimitBytes); then Clear.
     void FormShow() override;
 
     // Base Clear, then a new record (RecRead of an empty code) on the screen.
@@ -69,15 +70,25 @@ public:
     // The search list on the record's table with the search title, searched at once; a chosen
     // code is read (version 0), shown, marked loaded, and Delete is enabled.
     void SearchBtnClick() override;
-    // Checks: the screen's own (CheckInput), then an empty code box receives the next free
-    // code (LastKanriNo); a failed check's message is shown with ShowError (the last failed
-    // check's, with its focus) and nothing is saved. For a record not loaded, a code already
+    // A save or delete acts on the record loaded, or a save creates a new one. The code typed is
+    // first filled by the code rule ("1" is "0001"). With a record loaded, a code that differs
+    // from it is refused, naming the code box ("<caption>が読み込んだデータと異なるため保存でき
+    // ません"), with the focus on it; leaving the code box (Enter, Tab, a click) with the code of
+    // another stored record loads that record instead, asking first
+    // ("表示中のデータが変更されています…") when a box was changed; No puts the loaded code back.
+    //
+    // Checks: the screen's own (CheckInput), every amount, every text or code no longer than its
+    // column ("<caption>は全角20文字（40バイト）までです"), then an empty code box receives the
+    // next free code (LastKanriNo); a failed check's message is shown with ShowError (the last
+    // failed check's, with its focus) and nothing is saved. For a record not loaded, a code already
     // registered, and (askNameDuplicates) a name already registered, are asked about with
     // their list and "がすでに登録されていますが登録を続行しますか？"; No stops. Then the
     // save pattern of TBaseMstForm::RunSave: the record written (a refusal names its field by
     // the binding's caption), AfterWrite, commit.
     void SaveBtnClick() override;
-    // The delete pattern with the deletion note: every version into history.
+    // The delete pattern with the deletion note: every version of the loaded record into history.
+    // A code box that no longer shows the loaded code is refused ("<caption>が読み込んだデータと
+    // 異なるため削除できません").
     void DeleteBtnClick() override;
     // The live rows of the record's table into a file the clerk chooses (ChooseCsvFile): the
     // chosen filter decides the extension (CsvFileName); a file that exists is written over
@@ -105,18 +116,19 @@ public:
     QString ChangeNote() const override;
 
     const QList<FieldBinding> &Bindings() const { return bindings_; }
+    // The code of the record loaded (search, look-up); empty while none is.
+    QString LoadedCode() const { return loadedCode_; }
+    // Whether a bound box holds another value than the record shown put there.
+    bool Edited() const;
 
 protected:
     // A plain widget filling MainPanel, for the screen's .ui to be set up on.
     QWidget *FieldPanel();
     // Set by the derived screen after its setupUi: the code's box first.
     void Bind(QList<FieldBinding> bindings);
-    // The screen's own checks before saving, in order; each failing one calls Fail.
+    // The screen's own checks before saving, in order; each failing one calls Fail (TBaseMstForm:
+    // the last failure noted is shown).
     virtual void CheckInput() {}
-    // A failed check: its message, and the focus to `box`. A later failure replaces both.
-    void Fail(QWidget *box, const QString &message);
-    // Fail(box, message) when the box holds nothing but blanks.
-    void FailIfEmpty(QLineEdit *box, const QString &message);
     // The checks of a name and its reading: the reading
     // ("[必須]得意先名かなが正しく設定されていません"), then the name
     // ("[必須]得意先名が正しく設定されていません") must be given.
@@ -138,13 +150,26 @@ private:
     QLineEdit *codeBox() const { return bindings_.isEmpty() ? nullptr : bindings_.first().edit; }
     QLineEdit *boxOf(const QString &field) const;
     bool askDuplicate(bool found, const QString &list);
+    // The value a bound box gives back (its `take`, or its text).
+    static Value taken(const FieldBinding &binding);
+    // The code box filled by the code rule; answers the code.
+    QString fillCode();
+    // True, after saying so, when a record is loaded and the code box shows another code.
+    bool refuseOtherCode(const QString &refusal);
+    // Leaving the code box: the code filled; another stored code than the loaded one is loaded.
+    void lookUpTypedCode();
+    void loadCode(const QString &code);
 
     MasterScreenTexts texts_;
     std::function<std::unique_ptr<TMasterRec>()> makeRecord_;
     std::unique_ptr<TMasterRec> record_;
     QList<FieldBinding> bindings_;
-    QString failMessage_;
-    QWidget *failBox_ = nullptr;
+    QString loadedCode_;
+    // What each bound box gave back when the record was shown.
+    QList<Value> shownValues_;
+    bool limitsApplied_ = false;
+    bool lookingUp_ = false;
+    bool keepFocus_ = false;
     QLineEdit *kanaName_ = nullptr;
     QLineEdit *kanaBox_ = nullptr;
     QList<QLineEdit *> kanaLeaving_;

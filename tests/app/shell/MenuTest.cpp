@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -394,9 +395,22 @@ struct ExitCase {
     bool backup;
 };
 
-class MenuExitTest : public MenuTest, public testing::WithParamInterface<ExitCase> {};
+class MenuExitTest : public MenuTest, public testing::WithParamInterface<ExitCase> {
+protected:
+    // The exit through `leave` (the 終了 button, or the window's close button, which reaches the
+    // menu as its close event): the questions and the backup by the case's settings.
+    void exitBy(const std::function<void(TMenuForm &)> &leave);
+};
 
 TEST_P(MenuExitTest, LocalDatabaseFollowsAutoBackup) {
+    exitBy([](TMenuForm &menu) { QTest::mouseClick(menu.SpeedButton17, Qt::LeftButton); });
+}
+
+TEST_P(MenuExitTest, TheCloseButtonMakesTheSameExit) {
+    exitBy([](TMenuForm &menu) { menu.close(); });
+}
+
+void MenuExitTest::exitBy(const std::function<void(TMenuForm &)> &leave) {
     const ExitCase &c = GetParam();
     t->SetCtlNum(QStringLiteral("AutoBackup"), c.autoBackup);
     if (c.answer)
@@ -405,7 +419,7 @@ TEST_P(MenuExitTest, LocalDatabaseFollowsAutoBackup) {
     QSignalSpy finished(menu.get(), &QDialog::finished);
     menu->show();
 
-    QTest::mouseClick(menu->SpeedButton17, Qt::LeftButton);
+    leave(*menu);
 
     int questions = 0;
     for (const auto &shown : sink->shown) {

@@ -133,6 +133,73 @@ TEST(BaseMstForm, EscAsksBeforeClosing) {
     }
 }
 
+// The window's close button and Alt+F4 reach the window as a close event: the same question as
+// Esc and 戻る, and nothing at all while 戻る is disabled.
+TEST(BaseMstForm, EveryWayOfClosingAsksTheSameQuestion) {
+    const TestProgramDir folder;
+    const QString question = QStringLiteral("閉じてもよろしいですか？");
+    const struct {
+        const char *way;
+        std::function<void(CountingForm &)> close;
+    } ways[] = {
+        {"close button", [](CountingForm &f) { f.close(); }},
+        {"Esc", [](CountingForm &f) { QTest::keyClick(f.Field, Qt::Key_Escape); }},
+        {"戻る", [](CountingForm &f) { QTest::mouseClick(f.ESCBtn, Qt::LeftButton); }},
+    };
+    for (const auto &way : ways) {
+        for (const bool answer : {false, true}) {
+            SCOPED_TRACE(std::string(way.way) + (answer ? " / Yes" : " / No"));
+            ScopedRecordingSink sink;
+            sink->answers = {answer};
+            CountingForm form;
+            form.show();
+            form.Field->setText(QStringLiteral("入力中"));
+            form.Field->setFocus();
+            way.close(form);
+            EXPECT_EQ(shownTexts(*sink), QStringList{question});
+            EXPECT_EQ(form.isVisible(), !answer);
+        }
+    }
+    ScopedRecordingSink sink;
+    sink->answers = {true};
+    CountingForm form;
+    form.show();
+    form.ESCBtn->setEnabled(false);
+    form.close();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(sink->shown.isEmpty());
+}
+
+// A function key the window acted on is spent: an action that moves the focus (a record loaded
+// from a list puts it on the code box) does not make the key run again at a parent.
+TEST(BaseMstForm, AFunctionKeyRunsItsActionOnce) {
+    const TestProgramDir folder;
+    struct MovingForm : CountingForm {
+        QLineEdit *Other = nullptr;
+        MovingForm() {
+            Other = new QLineEdit(MainPanel);
+            Other->setGeometry(10, 50, 200, 28);
+        }
+        void SearchBtnClick() override {
+            CountingForm::SearchBtnClick();
+            // What a list that closed leaves: no box of the window has the focus.
+            if (QWidget *focus = focusWidget())
+                focus->clearFocus();
+        }
+        void SaveBtnClick() override {
+            CountingForm::SaveBtnClick();
+            Other->setFocus();
+        }
+    } form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    press(form.Field, Qt::Key_F3);
+    EXPECT_EQ(form.ran, QStringList{QStringLiteral("Search")});
+    form.ran.clear();
+    press(form.Field, Qt::Key_F2);
+    EXPECT_EQ(form.ran, QStringList{QStringLiteral("Save")});
+}
+
 TEST(BaseMstForm, ADoubleClickOnAToolbarButtonRunsItsActionOnce) {
     const TestProgramDir folder;
     CountingForm form;

@@ -9,6 +9,8 @@
 #include "M_MusenSyaryou.h"
 #include "MasterScreenTest.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 namespace vornex::test {
@@ -46,18 +48,21 @@ TEST_F(MusenSyaryouFormTest, SavesANewVehicleAndItsUpdateBothAsRegistrations) {
     form.chosen[QStringLiteral("M20")] = QStringLiteral("01");
     sink->answers = {true};
     type(form.MusenCode, QStringLiteral("7"));
+    // The box takes the four bytes its column stores.
     type(form.MusenName, QStringLiteral("123456"));
+    EXPECT_EQ(form.MusenName->text(), QStringLiteral("1234"));
     type(form.MusenBuCode, QStringLiteral("0"));
     press(Qt::Key_Return);
     EXPECT_EQ(form.lookups, QStringList{QStringLiteral("M20|部署検索|0")});
     EXPECT_EQ(form.MusenBuName->text(), QStringLiteral("営業"));
+    // A number longer than its four bytes that reached the box all the same is not saved cut:
+    // the box is named with its limit and keeps it.
+    form.MusenName->setText(QStringLiteral("123456"));
     press(Qt::Key_F2);
 
-    // A number longer than its four bytes is not saved cut: the box is named and keeps it.
     EXPECT_EQ(shownTexts(*sink),
-              (QStringList{kAskSave, QStringLiteral("無線車両マスタで登録に失敗しました"),
-                           QStringLiteral("「車両№」の内容を保存できません。\n"
-                                          "入力された文字が長すぎるため、保存できません。")}));
+              QStringList{QStringLiteral("車両№は全角2文字（4バイト）までです")});
+    EXPECT_EQ(QApplication::focusWidget(), form.MusenName);
     EXPECT_FALSE(stored<TMusenRec>(QStringLiteral("007")));
     EXPECT_EQ(form.MusenName->text(), QStringLiteral("123456"));
     sink->shown.clear();

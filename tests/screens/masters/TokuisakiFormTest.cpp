@@ -262,5 +262,43 @@ TEST_F(TokuisakiFormTest, HistoryModePagesThroughThreeVersionsAndDeleteKeepsThem
               (QStringList{"-", "得意先マスタデータ削除", "", "", ""}));
 }
 
+// A box holds what its column stores, counted in Shift-JIS bytes: 20 full-width or 40 half-width
+// characters of the name (40 bytes), 10 full-width characters of the reading (20 bytes). A text
+// that still arrives too long (set by a look-up, say) is named with its limit at the save, the
+// focus on its box, and nothing is written.
+TEST_F(TokuisakiFormTest, ABoxHoldsWhatItsColumnStores) {
+    const struct {
+        QLineEdit *box;
+        QString typed;
+        QString held;
+    } cases[] = {
+        {form.TokuisakiName, QString(21, u'漢'), QString(20, u'漢')},
+        {form.TokuisakiName, QString(41, u'x'), QString(40, u'x')},
+        {form.TokuisakiName, QString(19, u'漢') + QStringLiteral("ab"),
+         QString(19, u'漢') + QStringLiteral("ab")},
+        {form.TokuisakiKana, QString(11, u'漢'), QString(10, u'漢')},
+        {form.Address1, QString(25, u'漢'), QString(20, u'漢')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        type(c.box, c.typed);
+        EXPECT_EQ(c.box->text(), c.held);
+    }
+    // A key beyond the limit does nothing, also in the middle of the text.
+    type(form.TokuisakiName, QString(20, u'漢'));
+    form.TokuisakiName->setCursorPosition(3);
+    QTest::keyClicks(form.TokuisakiName, QStringLiteral("x"));
+    EXPECT_EQ(form.TokuisakiName->text(), QString(20, u'漢'));
+
+    typeCustomer(QStringLiteral("0005"), QStringLiteral("東都物産"));
+    form.TokuisakiName->setText(QString(21, u'漢'));
+    sink->answers = {true, true};
+    press(Qt::Key_F2);
+    EXPECT_EQ(shownTexts(*sink),
+              QStringList{QStringLiteral("得意先名称は全角20文字（40バイト）までです")});
+    EXPECT_EQ(QApplication::focusWidget(), form.TokuisakiName);
+    EXPECT_FALSE(stored<TTokuisakiRec>(QStringLiteral("0005")));
+}
+
 } // namespace
 } // namespace vornex::test
