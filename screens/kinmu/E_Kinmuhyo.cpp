@@ -35,14 +35,6 @@ const QColor kSkyBlue(0x87, 0xCE, 0xEB);
 const QColor kCaution(0xFF, 0xF0, 0x99);
 const QColor kViolation(0xFF, 0xB0, 0xB0);
 
-QString digitsOf(const QString &text) {
-    QString digits;
-    for (const QChar c : text)
-        if (c >= u'0' && c <= u'9')
-            digits += c;
-    return digits;
-}
-
 QColor levelColour(worktime::Level level) {
     switch (level) {
     case worktime::Level::Caution:
