@@ -45,7 +45,7 @@ ctest --test-dir build-test --output-on-failure -j2 --timeout 600 | tee build-te
 summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' build-test/ctest.log | tail -n 1 || true)
 total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
 failed=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$summary")
-mapfile -t skipped_tests < <(sed -n -E 's/.*Test +#[0-9]+: ([^ ]+) .*\*\*\*Skipped.*/\1/p' build-test/ctest.log)
+mapfile -t skipped_tests < <(sed -n -E 's/.*Test +#[0-9]+: (.*[^ .])[ .]+\*\*\*Skipped.*/\1/p' build-test/ctest.log)
 skipped=${#skipped_tests[@]}
 [ -n "$total" ] || total=0
 [ -n "$failed" ] || failed=$total
