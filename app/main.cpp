@@ -4,6 +4,7 @@
 #include "CtrlMst.h"
 #include "DataModule.h"
 #include "DatabaseFileDialog.h"
+#include "DialogMessageSink.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "KeychainCredentials.h"
@@ -64,6 +65,7 @@ int main(int argc, char **argv) {
     // The program ends when the menu closes, not when the last visible window does (the menu
     // hides itself while most screens are open).
     QApplication::setQuitOnLastWindowClosed(false);
+    vornex::setMessageSink(std::make_shared<vornex::DialogMessageSink>());
 
     // Before anything touches the action log: a second start must leave the running copy's
     // log alone.

@@ -599,11 +599,14 @@ int importRides(BatchSession &session, const ParsedCommand &args) {
         const rides::ImportResult result = rides::ImportRides(check, skipFaulty);
         out(rides::Summary(result));
         return kSuccess;
+    } catch (const db::DbError &e) {
+        // Before VornexError, which it derives from: the database's own text follows the
+        // clerk's message.
+        err(QStringLiteral("データベースエラー (database error): ") + e.message() +
+            QLatin1Char('\n') + e.text());
+        return kFailure;
     } catch (const VornexError &e) {
         err(e.message());
-        return kFailure;
-    } catch (const db::DbError &e) {
-        err(e.text());
         return kFailure;
     }
 }

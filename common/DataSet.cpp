@@ -35,8 +35,9 @@ int DataSet::requireColumn(QStringView name) const {
 
 int DataSet::addColumn(const Column &column) {
     columns_.append(column);
+    // Each row grows by a null value, made in place.
     for (QList<Value> &r : rows_)
-        r.append(Value());
+        r.resize(columnCount());
     return columnCount() - 1;
 }
 

@@ -10,8 +10,9 @@ namespace vornex {
 // button Yes; a question offers Yes and No.
 enum class MessageKind { Information, Error, Warning, Question };
 
-// Where message boxes go. The program shows real QMessageBox dialogs; tests install a sink
-// that records what would have been shown and answers questions from a script.
+// Where message boxes go. The program installs a sink of real QMessageBox dialogs
+// (DialogMessageSink, beside the base windows); tests install a sink that records what would have
+// been shown and answers questions from a script.
 class MessageSink {
 public:
     virtual ~MessageSink() = default;
@@ -19,18 +20,11 @@ public:
     virtual bool show(MessageKind kind, const QString &text) = 0;
 };
 
-// The sink the program uses now. Until one is installed, a QMessageBox sink is used when a
-// QApplication exists, and otherwise the text goes to stderr and questions answer No.
+// The sink the program uses now. Until one is installed, the text goes to stderr and questions
+// answer No.
 MessageSink &messageSink();
 
 // Installs a sink and answers the one it replaced, so a test can put it back.
 std::shared_ptr<MessageSink> setMessageSink(std::shared_ptr<MessageSink> sink);
-
-// Shows message boxes with QMessageBox: centred on the active window, Japanese captions,
-// buttons "はい(&Y)" and "いいえ(&N)".
-class DialogMessageSink final : public MessageSink {
-public:
-    bool show(MessageKind kind, const QString &text) override;
-};
 
 } // namespace vornex

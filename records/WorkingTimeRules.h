@@ -104,10 +104,10 @@ QString DayRemark(const DayCheck &day);
 // The checks added to the rows of the work schedule print of the month of `month`
 // (query::WorkScheduleRows: rows sorted by driver, the times as 10,000 + hours x 100 + minutes):
 // per row KOUSOKU (the day's restraint as "9:30", empty on a day not worked) and HANTEI
-// (DayRemark, one mark a line); on every row of a driver KINMU_KEITAI (ShiftName of shiftOf(driver)),
-// GETSU_KOUSOKU (the month's restraint as "287:30"), JOUGEN (the limit, "288:00"), CHUI and
-// IHAN (the counts of cautions and violations) and KIJUN (SummaryLine). Days without a row
-// count as not worked.
+// (DayRemark, one mark a line); on every row of a driver KINMU_KEITAI (ShiftName of
+// shiftOf(driver)), GETSU_KOUSOKU (the month's restraint as "287:30"), JOUGEN (the limit,
+// "288:00"), CHUI and IHAN (the counts of cautions and violations) and KIJUN (SummaryLine). Days
+// without a row count as not worked.
 void AppendChecks(DataSet &rows, const QDate &month,
                   const std::function<ShiftType(const QString &driver)> &shiftOf);
 

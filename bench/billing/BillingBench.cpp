@@ -129,7 +129,7 @@ Generated demoDatabase(int vehicles) {
     QFile::remove(partial);
     {
         db::Connection c;
-        c.create(db::ConnectionSettings{partial, QStringLiteral("SYSDBA"), {}, 10});
+        c.create(db::ConnectionSettings{partial, QStringLiteral("SYSDBA"), {}, 10, {}});
         db::ScriptRunner runner(c);
         for (const char *file :
              {"make_table.sql", "make_procedure.sql", "make_view.sql", "make_index.sql"})

@@ -172,8 +172,12 @@ int main(int argc, char **argv) {
         auto embedded = std::make_unique<Target>();
         embedded->name = "embedded";
         embedded->dir = std::make_unique<QTemporaryDir>();
-        embedded->connection.create(ConnectionSettings{
-            embedded->dir->filePath(QStringLiteral("bench.fdb")), QStringLiteral("SYSDBA"), {}, 5});
+        embedded->connection.create(
+            ConnectionSettings{embedded->dir->filePath(QStringLiteral("bench.fdb")),
+                               QStringLiteral("SYSDBA"),
+                               {},
+                               5,
+                               {}});
         prepareDatabase(embedded->connection);
         targets.push_back(std::move(embedded));
 
@@ -191,7 +195,10 @@ int main(int argc, char **argv) {
             qunsetenv("VORNEX_TEST_SERVER_PASSWORD");
             remote->connection.create(ConnectionSettings{
                 server + QLatin1Char(':') + remote->dir->filePath(QStringLiteral("bench.fdb")),
-                QStringLiteral("SYSDBA"), password, 5});
+                QStringLiteral("SYSDBA"),
+                password,
+                5,
+                {}});
             prepareDatabase(remote->connection);
             targets.push_back(std::move(remote));
         }

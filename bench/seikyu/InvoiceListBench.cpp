@@ -95,8 +95,8 @@ int main(int argc, char **argv) {
     QElapsedTimer timer;
     timer.start();
     list.show();
-    std::printf("first opening (billing run of the month, list): %.0f ms, %d invoices\n",
-                ms(timer), list.DataModel1->rowCount());
+    std::printf("first opening (billing run of the month, list): %.0f ms, %d invoices\n", ms(timer),
+                list.DataModel1->rowCount());
     list.hide();
     timer.restart();
     list.show();

@@ -10,6 +10,7 @@
 #include "CtrlMst.h"
 #include "DM_Nyukin.h"
 #include "DataModule.h"
+#include "DialogMessageSink.h"
 #include "E_Kinmuhyo.h"
 #include "E_UntenNippou.h"
 #include "Kinmuhyo.h"
@@ -348,6 +349,8 @@ int main(int argc, char **argv) {
     QDir().mkpath(outputDir);
     QApplication::setFont(QFont(QStringLiteral("IPAexGothic"), 10));
     setCredentialStore(std::make_shared<MemoryCredentialStore>());
+    // Real message boxes, as the program shows them: some pictures show one over its window.
+    setMessageSink(std::make_shared<DialogMessageSink>());
 
     // The postcode table the build made, for the customer master's look-up.
     const QString postcodes = programFile(kPostcodeTableFile);

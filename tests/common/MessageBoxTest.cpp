@@ -1,7 +1,7 @@
 // The program's message boxes as a clerk sees them: Japanese button captions, one Yes button
 // for notices, Yes and No for questions, and Esc answering No.
 #include "Common.h"
-#include "MessageSink.h"
+#include "DialogMessageSink.h"
 
 #include <QApplication>
 #include <QMessageBox>

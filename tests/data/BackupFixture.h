@@ -21,25 +21,32 @@ inline QString oldLayoutDir() {
 
 // The program's schema with the fixture data, which has rows in every table.
 inline std::unique_ptr<TestDatabase> filledDatabase() {
-    return std::make_unique<TestDatabase>(QStringLiteral("backup_filled"), [](db::Connection &c) {
-        for (const QString &file : schemaScripts())
-            db::ScriptRunner(c).runFile(QDir(sourceSchemaDir()).filePath(file));
-        db::ScriptRunner(c).runFile(QDir(oldLayoutDir()).filePath(QStringLiteral("data.sql")));
-    });
+    const QString data = QDir(oldLayoutDir()).filePath(QStringLiteral("data.sql"));
+    return std::make_unique<TestDatabase>(
+        QStringLiteral("backup_filled"),
+        [data](db::Connection &c) {
+            for (const QString &path : sourceSchemaScripts())
+                db::ScriptRunner(c).runFile(path);
+            db::ScriptRunner(c).runFile(data);
+        },
+        filesKey(sourceSchemaScripts() << data));
 }
 
 // A database made before the dated upgrades, as tests/schema/old_layout/build.sh makes it: the
 // frozen older tables, today's procedures, views and indexes, the fixture data.
 inline std::unique_ptr<TestDatabase> oldLayoutDatabase() {
-    return std::make_unique<TestDatabase>(QStringLiteral("old_layout"), [](db::Connection &c) {
-        db::ScriptRunner(c).runFile(
-            QDir(oldLayoutDir()).filePath(QStringLiteral("make_table_old.sql")));
-        for (const QString &file :
-             {QStringLiteral("make_procedure.sql"), QStringLiteral("make_view.sql"),
-              QStringLiteral("make_index.sql")})
-            db::ScriptRunner(c).runFile(QDir(sourceSchemaDir()).filePath(file));
-        db::ScriptRunner(c).runFile(QDir(oldLayoutDir()).filePath(QStringLiteral("data.sql")));
-    });
+    QStringList scripts = {QDir(oldLayoutDir()).filePath(QStringLiteral("make_table_old.sql"))};
+    for (const QString &file : {QStringLiteral("make_procedure.sql"),
+                                QStringLiteral("make_view.sql"), QStringLiteral("make_index.sql")})
+        scripts << QDir(sourceSchemaDir()).filePath(file);
+    scripts << QDir(oldLayoutDir()).filePath(QStringLiteral("data.sql"));
+    return std::make_unique<TestDatabase>(
+        QStringLiteral("old_layout"),
+        [scripts](db::Connection &c) {
+            for (const QString &path : scripts)
+                db::ScriptRunner(c).runFile(path);
+        },
+        filesKey(scripts));
 }
 
 // A program folder (schema scripts in its "schema" folder) whose vornex.ini names `database`;

@@ -43,7 +43,7 @@ TEST(Connection, CreatesASjisDatabaseAndOpensItThroughTheEmbeddedEngine) {
     const QString path = dir.filePath(QStringLiteral("新規.fdb"));
     Connection c;
     EXPECT_FALSE(c.isConnected());
-    c.create(ConnectionSettings{path, QStringLiteral("SYSDBA"), QStringLiteral("pw"), 5});
+    c.create(ConnectionSettings{path, QStringLiteral("SYSDBA"), QStringLiteral("pw"), 5, {}});
     EXPECT_TRUE(c.isConnected());
     EXPECT_TRUE(c.isEmbedded());
     EXPECT_TRUE(QFileInfo::exists(path));
@@ -69,14 +69,14 @@ TEST(Connection, CreatesASjisDatabaseAndOpensItThroughTheEmbeddedEngine) {
     // Creating over an existing file refuses and leaves the file alone.
     const qint64 size = QFileInfo(path).size();
     try {
-        c.create(ConnectionSettings{path, QStringLiteral("SYSDBA"), {}, 5});
+        c.create(ConnectionSettings{path, QStringLiteral("SYSDBA"), {}, 5, {}});
         FAIL() << "creating over an existing database must fail";
     } catch (const DbError &e) {
         EXPECT_EQ(e.kind(), DbErrorKind::ConnectionFailed);
     }
     EXPECT_EQ(QFileInfo(path).size(), size);
 
-    c.open(ConnectionSettings{path, QStringLiteral("SYSDBA"), {}, 5});
+    c.open(ConnectionSettings{path, QStringLiteral("SYSDBA"), {}, 5, {}});
     EXPECT_TRUE(c.isConnected());
     EXPECT_EQ(c.defaultCharacterSet(), QStringLiteral("SJIS_0208"));
 }
@@ -86,8 +86,8 @@ TEST(Connection, AMissingDatabaseFailsWithoutRevealingThePassword) {
     Connection c;
     const QString secret = QStringLiteral("Secret-Passw0rd");
     try {
-        c.open(ConnectionSettings{dir.filePath(QStringLiteral("none.fdb")),
-                                  QStringLiteral("SYSDBA"), secret, 5});
+        c.open(ConnectionSettings{
+            dir.filePath(QStringLiteral("none.fdb")), QStringLiteral("SYSDBA"), secret, 5, {}});
         FAIL() << "opening a missing file must fail";
     } catch (const DbError &e) {
         EXPECT_EQ(e.kind(), DbErrorKind::ConnectionFailed);

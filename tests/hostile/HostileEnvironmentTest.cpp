@@ -41,6 +41,13 @@ bool privateMounts() {
     return qEnvironmentVariable("VORNEX_PRIVATE_MOUNTS") == QLatin1String("1");
 }
 
+// The settings of a local database file, the other fields at their defaults.
+db::ConnectionSettings localFile(const QString &path) {
+    db::ConnectionSettings settings;
+    settings.database = path;
+    return settings;
+}
+
 #define REQUIRE_PRIVATE_MOUNTS()                                                                   \
     if (!privateMounts())                                                                          \
     GTEST_SKIP() << "needs root in a private mount namespace (tests/hostile/run-hostile-tests.sh)"
@@ -112,7 +119,7 @@ public:
             .WriteString(QStringLiteral("database"), QStringLiteral("DatabaseName"), database_);
         // A customer for the credit-sale lines.
         db::Connection c;
-        c.open(db::ConnectionSettings{database_});
+        c.open(localFile(database_));
         db::Statement(c, QStringLiteral("INSERT INTO M10 (M10_CODE, M10_NAME, M10_SIME) VALUES "
                                         "('0001', '得意先', 31)"))
             .execute();
@@ -152,7 +159,7 @@ private:
 // The same, read through a connection of its own, as the next start of the program sees it.
 QMap<int, int> StoredReportsAtNextStart(const QString &database) {
     db::Connection c;
-    c.open(db::ConnectionSettings{database});
+    c.open(localFile(database));
     return StoredReports(c);
 }
 
@@ -312,7 +319,7 @@ TEST(HostileEnvironment, TheBatchProgramImportsRidesFromAReadOnlyProgramFolder) 
     ASSERT_TRUE(QFile::copy(QStringLiteral(VORNEX_BATCH_EXECUTABLE), executable));
     {
         db::Connection c;
-        c.open(db::ConnectionSettings{office.database()});
+        c.open(localFile(office.database()));
         db::Statement(c, QStringLiteral("INSERT INTO M30 (M30_CODE, M30_NAME) VALUES "
                                         "('0101', '運転者')"))
             .execute();
@@ -346,7 +353,7 @@ TEST(HostileEnvironment, TheBatchProgramImportsRidesFromAReadOnlyProgramFolder) 
     EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit) << messages.toStdString();
     EXPECT_EQ(batch.exitCode(), 0) << messages.toStdString();
     db::Connection c;
-    c.open(db::ConnectionSettings{office.database()});
+    c.open(localFile(office.database()));
     EXPECT_EQ(
         db::Statement(c, QStringLiteral("SELECT SUM(T11_AMOUNT) FROM T11V")).singleValue().toInt(),
         2300);

@@ -31,14 +31,15 @@ TEST(RunProgram, MissingFileIsReportedAndNothingStarts) {
     ScopedRecordingSink sink;
     EXPECT_FALSE(RunProgram(QStringLiteral("/nonexistent/option"), QStringLiteral("-x 1"),
                             QString(), false, true));
-    EXPECT_FALSE(RunProgram(QStringLiteral("/nonexistent/option"), QStringLiteral("  "),
-                            QString(), false, false));
+    EXPECT_FALSE(RunProgram(QStringLiteral("/nonexistent/option"), QStringLiteral("  "), QString(),
+                            false, false));
     ASSERT_EQ(sink->shown.size(), 2);
     EXPECT_EQ(sink->shown[0].text,
               QStringLiteral("指定されたプログラムまたはファイルが見つかりません\n"
                              "\"/nonexistent/option\" \"-x 1\""));
-    EXPECT_EQ(sink->shown[1].text, QStringLiteral("指定されたプログラムまたはファイルが見つかりません\n"
-                                                  "\"/nonexistent/option\"   "));
+    EXPECT_EQ(sink->shown[1].text,
+              QStringLiteral("指定されたプログラムまたはファイルが見つかりません\n"
+                             "\"/nonexistent/option\"   "));
 }
 
 TEST(RunProgram, WaitsForTheProgramInTheGivenFolderWithItsParameters) {

@@ -66,8 +66,11 @@ QString TestServer::passwordKey() {
 
 db::ConnectionSettings TestServer::settings(const QString &server, const QString &path,
                                             int lockTimeoutSeconds) {
-    return db::ConnectionSettings{server + QLatin1Char(':') + path, QStringLiteral("SYSDBA"),
-                                  storedPassword(), lockTimeoutSeconds};
+    return db::ConnectionSettings{server + QLatin1Char(':') + path,
+                                  QStringLiteral("SYSDBA"),
+                                  storedPassword(),
+                                  lockTimeoutSeconds,
+                                  {}};
 }
 
 void buildSchema(db::Connection &connection) {

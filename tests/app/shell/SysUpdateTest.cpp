@@ -68,6 +68,36 @@ bool waitFor(const std::function<bool()> &condition, int milliseconds) {
     return true;
 }
 
+// The fields of /proc/<pid>/stat after the command name: state, parent pid, ...
+QStringList procStat(const QString &pid) {
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    if (end < 0)
+        return {};
+    return QString::fromLatin1(stat.mid(end + 2)).split(u' ');
+}
+
+// True while the update script `script` sleeps in the loop where it waits for the program to end:
+// a `sleep` whose parent runs the script. The script only sleeps there, after finding the
+// program's process alive.
+bool scriptWaits(const QString &script) {
+    const QByteArray path = QFileInfo(script).absoluteFilePath().toLocal8Bit();
+    const QStringList pids =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList scripts;
+    for (const QString &pid : pids) {
+        if (readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0').contains(path))
+            scripts << pid;
+    }
+    for (const QString &pid : pids) {
+        const QStringList fields = procStat(pid);
+        if (fields.size() > 1 && scripts.contains(fields.at(1)) &&
+            readFile(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed() == "sleep")
+            return true;
+    }
+    return false;
+}
+
 // Everything one update needs: a program folder (with a space and a quote in its name, so the
 // script's quoting is tried), a download folder, a settings store, a throw-away supplier key
 // whose public half is the program's trusted key, and a server publishing packages under
@@ -358,8 +388,9 @@ protected:
         sum.RunUpdate();
         EXPECT_EQ(sink->shown.value(0).text,
                   QStringLiteral("アップデート後システムを再起動します"));
-        // The script waits while the program runs.
-        QTest::qWait(600);
+        // The script waits while the program runs: once it sleeps in its wait loop it has found
+        // the program alive, and nothing may have changed yet.
+        EXPECT_TRUE(waitFor([this] { return scriptWaits(download + "/update.sh"); }, 15000));
         EXPECT_EQ(readFile(program + "/data.txt"), QByteArray("old"));
         EXPECT_FALSE(QFile::exists(program + "/starts.txt"));
         child.terminate();

@@ -65,13 +65,25 @@ inline void copySchemaScripts(const QString &folder, const QStringList &except =
     }
 }
 
+// The paths of the schema scripts in the source tree, in the order a new database runs them.
+inline QStringList sourceSchemaScripts() {
+    QStringList paths;
+    for (const QString &file : schemaScripts())
+        paths << QDir(sourceSchemaDir()).filePath(file);
+    return paths;
+}
+
 // An embedded database with the complete schema (tables, procedures, views, indexes), copied
-// from a template built once per process by the scripts of the source tree.
+// from a template built once per test run by the scripts of the source tree.
 inline std::unique_ptr<TestDatabase> schemaDatabase() {
-    return std::make_unique<TestDatabase>(QStringLiteral("schema"), [](db::Connection &c) {
-        for (const QString &file : schemaScripts())
-            db::ScriptRunner(c).runFile(QDir(sourceSchemaDir()).filePath(file));
-    });
+    const QString key = filesKey(sourceSchemaScripts());
+    return std::make_unique<TestDatabase>(
+        QStringLiteral("schema"),
+        [](db::Connection &c) {
+            for (const QString &path : sourceSchemaScripts())
+                db::ScriptRunner(c).runFile(path);
+        },
+        key);
 }
 
 // Answers the data module's file questions from a script: each answer is a path, or nothing

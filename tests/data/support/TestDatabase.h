@@ -4,6 +4,7 @@
 #include "Value.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -19,15 +20,21 @@ namespace vornex::test {
 //     TestDatabase db("layer", fillSchema);  // a template filled once by fillSchema
 //     db::Connection c;
 //     db.open(c);
+//
+// A template with a shared key (filesKey() of the scripts its setup runs) is made once per test
+// run instead: the first process makes it in the build tree's template folder (under a lock
+// file, so that processes running side by side wait for it), the others copy it. ctest empties
+// that folder at the start of each run.
 class TestDatabase {
 public:
     using Setup = std::function<void(db::Connection &)>;
 
     // `setup` runs once on the template when the name is first used (it may run scripts, create
     // tables, insert rows); later uses of the same name copy that template and ignore `setup`.
+    // With a `sharedKey`, later processes of the run copy it too as long as the key is the same.
     // Throws db::DbError when the template cannot be made.
     explicit TestDatabase(const QString &templateName = QStringLiteral("empty"),
-                          const Setup &setup = {});
+                          const Setup &setup = {}, const QString &sharedKey = {});
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
 
@@ -41,6 +48,9 @@ private:
     QTemporaryDir dir_;
     QString path_;
 };
+
+// A key for a shared template: a hash of the contents of `files` (the scripts a setup runs).
+QString filesKey(const QStringList &files);
 
 } // namespace vornex::test
 

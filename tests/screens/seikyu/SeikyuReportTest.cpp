@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -153,22 +154,33 @@ public:
         SeikyuReportTest::SetUp();
         t->ini->WriteString(QStringLiteral("Printer"), QStringLiteral("Sei"), queue);
     }
-    // The number of pages of the PDF cups-pdf wrote for the last job, once it is there (0 after
-    // a minute without it).
-    int jobPages() const {
+    // True once CUPS reports the job ended (false after a minute without it): the backend has
+    // then written its PDF completely.
+    static bool jobEnded(int job) {
         for (int i = 0; i < 600; ++i) {
-            const QStringList files = QDir(output).entryList(
-                QStringList{QStringLiteral("job_%1-*.pdf").arg(form.job)}, QDir::Files);
-            if (!files.isEmpty()) {
-                // cups-pdf writes the file in place: read it once it holds its pages.
-                QThread::msleep(300);
-                const int pages = int(pdfPages(QDir(output).filePath(files.front())).size());
-                if (pages > 0)
-                    return pages;
+            cups_job_t *jobs = nullptr;
+            const int count =
+                cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+            ipp_jstate_t state = IPP_JSTATE_PENDING;
+            for (int j = 0; j < count; ++j) {
+                if (jobs[j].id == job)
+                    state = jobs[j].state;
             }
+            cupsFreeJobs(count, jobs);
+            if (state >= IPP_JSTATE_STOPPED)
+                return state == IPP_JSTATE_COMPLETED;
             QThread::msleep(100);
         }
-        return 0;
+        return false;
+    }
+    // The number of pages of the PDF cups-pdf wrote for the last job, once the job ended (0 when
+    // it did not end, or without a file).
+    int jobPages() const {
+        if (!jobEnded(form.job))
+            return 0;
+        const QStringList files = QDir(output).entryList(
+            QStringList{QStringLiteral("job_%1-*.pdf").arg(form.job)}, QDir::Files);
+        return files.isEmpty() ? 0 : int(pdfPages(QDir(output).filePath(files.front())).size());
     }
     QString queue;
     QString output;
