@@ -201,7 +201,7 @@ public:
     void TBL2GUI() override;
     void GUI2TBL() override;
     QString ScreenTitle() const override;
-    // "運転日報入力で更新" for a report with a number, "運転日報入力で登録" for a new one.
+    // "運転日報入力で更新" for a loaded report, "運転日報入力で登録" for a new one.
     QString ChangeNote() const override;
     QString FieldCaption(const QString &column) const override;
     // Version `version` of the loaded report: header and lines as they were stored then, the
