@@ -1,5 +1,6 @@
 #include "Base.h"
 
+#include "BaseKensaku.h"
 #include "Common.h"
 #include "DataModule.h"
 #include "DbError.h"
@@ -235,6 +236,10 @@ bool TBaseForm::FormKeyPress(QKeyEvent *event) {
         return false;
     SelectNext(!(event->modifiers() & Qt::ShiftModifier));
     return true;
+}
+
+QString TBaseForm::ChooseCode(const QString &table, const QString &title, const QString &keyword) {
+    return TBaseKensakuForm::ChooseFromList(this, table, title, keyword);
 }
 
 bool TBaseForm::SelectNext(bool forward) {

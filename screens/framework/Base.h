@@ -157,6 +157,13 @@ public:
     // Erases the whole section [Kioku].
     static void DeleteHidukeFromTo();
 
+    // --- Look-ups ------------------------------------------------------------------------------
+
+    // The code chosen in the search list on `table` titled `title`, searched at once with
+    // `keyword` and shown modally; empty when none was chosen. Every code look-up of a window
+    // (TCodeLookup, the F3 search of a master) asks here; tests answer it themselves.
+    virtual QString ChooseCode(const QString &table, const QString &title, const QString &keyword);
+
     // --- Navigation -----------------------------------------------------------------------------
 
     // Moves the focus to the next (or previous) enabled, visible tab stop of this window in tab

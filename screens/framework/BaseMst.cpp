@@ -1,6 +1,5 @@
 #include "BaseMst.h"
 
-#include "BaseKensaku.h"
 #include "Common.h"
 #include "DM_Tokuisaki.h"
 #include "DataModule.h"
@@ -360,11 +359,6 @@ bool TBaseMstForm::RunInTransaction(const QString &failure, const std::function<
 
 QString TBaseMstForm::FieldCaption(const QString &) const {
     return QString();
-}
-
-QString TBaseMstForm::ChooseCode(const QString &table, const QString &title,
-                                 const QString &keyword) {
-    return TBaseKensakuForm::ChooseFromList(this, table, title, keyword);
 }
 
 // --- Keys and mouse -----------------------------------------------------------------------------

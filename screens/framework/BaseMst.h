@@ -154,11 +154,6 @@ public:
     // then the clerk's message of the error when there is one. Answers whether it was committed.
     bool RunDelete(const QString &masterName, const std::function<bool()> &remove);
 
-    // The code chosen in the search list on `table` titled `title`, searched at once with
-    // `keyword` and shown modally; empty when none was chosen. Every code look-up of a screen
-    // (TCodeLookup, the F3 search of a master) asks here; tests answer it themselves.
-    virtual QString ChooseCode(const QString &table, const QString &title, const QString &keyword);
-
     // The caption of a field on this screen, for the message of a write the database refused
     // ("M20_NAME" -> "部署名"); empty (the message names no field) unless the screen knows it.
     virtual QString FieldCaption(const QString &column) const;

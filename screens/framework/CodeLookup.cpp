@@ -1,6 +1,6 @@
 #include "CodeLookup.h"
 
-#include "BaseMst.h"
+#include "Base.h"
 #include "DM_Tokuisaki.h"
 
 #include <QFocusEvent>
@@ -34,7 +34,7 @@ const QString kNoCode = QStringLiteral("0000");
 
 } // namespace
 
-TCodeLookup::TCodeLookup(TBaseMstForm *form, Spec spec)
+TCodeLookup::TCodeLookup(TBaseForm *form, Spec spec)
     : QObject(spec.code), form_(form), spec_(std::move(spec)) {
     setObjectName(QStringLiteral("CodeLookup"));
     spec_.code->installEventFilter(this);
@@ -57,9 +57,9 @@ bool TCodeLookup::show(const QString &code) {
     bool exists = false;
     if (code != kNoCode) {
         spec_.code->setText(code);
-        const QString name = code.isEmpty() ? QString() : spec_.name(code);
+        const QString name = code.isEmpty() ? spec_.emptyName : spec_.name(code);
         setName(spec_.nameBox, name);
-        exists = !name.isEmpty();
+        exists = !code.isEmpty() && !name.isEmpty();
     }
     spec_.code->setModified(false);
     if (exists && spec_.found)

@@ -34,7 +34,7 @@ class QWidget;
 
 namespace vornex {
 
-class TBaseMstForm;
+class TBaseForm;
 
 class TCodeLookup : public QObject {
     Q_OBJECT
@@ -57,10 +57,12 @@ public:
         QString where = {};
         // An empty box fails the check too; the message then starts with "[必須]".
         bool required = true;
+        // What the name box shows for an empty code box ("全て" where no code means every one).
+        QString emptyName = {};
     };
 
     // The look-up of `spec.code` on `form`. The code box's look-up until it is destroyed.
-    TCodeLookup(TBaseMstForm *form, Spec spec);
+    TCodeLookup(TBaseForm *form, Spec spec);
     ~TCodeLookup() override;
 
     // The look-up of `box` (a code box), or nullptr.
@@ -95,7 +97,7 @@ private:
     // Puts `code` and its name into the boxes; answers whether the master has it.
     bool show(const QString &code);
 
-    QPointer<TBaseMstForm> form_;
+    QPointer<TBaseForm> form_;
     Spec spec_;
 };
 

@@ -1,6 +1,5 @@
 #include "MasterForm.h"
 
-#include "BaseKensaku.h"
 #include "Common.h"
 #include "DM_Tokuisaki.h"
 #include "InputRules.h"
@@ -181,11 +180,6 @@ bool TMasterForm::ShowVersion(int version) {
     }
     TBL2GUI();
     return true;
-}
-
-QString TMasterForm::ChooseCode(const QString &table, const QString &title,
-                                const QString &keyword) {
-    return TBaseKensakuForm::ChooseFromList(this, table, title, keyword);
 }
 
 void TMasterForm::SearchBtnClick() {

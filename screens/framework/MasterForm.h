@@ -135,9 +135,6 @@ protected:
     void CheckKanaAndName(QLineEdit *kana, QLineEdit *name);
     // Writes besides the record, inside the save's transaction; raise to fail the save.
     virtual void AfterWrite() {}
-    // The code chosen in the search list on `table` titled `title`, searched at once with
-    // `keyword` and shown modally; empty when none was chosen.
-    virtual QString ChooseCode(const QString &table, const QString &title, const QString &keyword);
     // The file dialog of the CSV export: the chosen file and the index of the chosen filter in
     // CsvFilters(); false when cancelled.
     virtual bool ChooseCsvFile(QString &file, int &filter);

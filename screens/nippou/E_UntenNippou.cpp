@@ -9,9 +9,10 @@
 #include "DM_Tokuisaki.h"
 #include "DM_Untensya.h"
 #include "DataModule.h"
+#include "DateBox.h"
+#include "EntryDate.h"
 #include "Errors.h"
 #include "JapaneseText.h"
-#include "Kurikoshi.h"
 #include "M_Tokuisaki.h"
 #include "RideImportForm.h"
 #include "UntenNippou.h"
@@ -246,6 +247,7 @@ TE_UntenNippouForm::TE_UntenNippouForm(QWidget *parent)
          {static_cast<QLineEdit *>(DenNo), SyusyaJikan, TaisyaJikan, MusenNo, UntensyuCD, SyaryoNo})
         ImeOff(box);
     NSHiduke->setDate(QDate::currentDate());
+    TDateBox::Attach(NSHiduke, QStringLiteral("伝票日付"));
 
     // The column headings, scrolled sideways with the lines.
     LineHeadings = new QWidget(MainPanel);
@@ -446,7 +448,7 @@ void TE_UntenNippouForm::FormShow() {
 void TE_UntenNippouForm::ClearBtnClick() {
     TBaseMstForm::ClearBtnClick();
     SaveHiduke(NSHiduke->date());
-    Kurikoshibi = KurikoshiCutoff(QDate::currentDate(), KurikoshiEditBlock()).addDays(-1);
+    Kurikoshibi = EntryDateRule::Today().LastClosedDay();
     SaveBtn->setEnabled(true);
     DeleteBtn->setEnabled(false);
     PrintBtn->setEnabled(false);
@@ -849,20 +851,6 @@ QString TE_UntenNippouForm::ChangeNote() const {
            (loadedNumber_ != 0 ? QStringLiteral("で更新") : QStringLiteral("で登録"));
 }
 
-void TE_UntenNippouForm::Fail(QWidget *box, const QString &message) {
-    checkBox_ = box;
-    checkMessage_ = message;
-}
-
-bool TE_UntenNippouForm::ShowCheckResult() {
-    if (checkMessage_.isEmpty())
-        return true;
-    if (checkBox_)
-        checkBox_->setFocus();
-    ShowError(checkMessage_);
-    return false;
-}
-
 void TE_UntenNippouForm::CheckLoadedReport(const QString &action) {
     if (loadedNumber_ != 0) {
         // The stored report, not the date on screen: a report of a closed period stays as it
@@ -882,15 +870,13 @@ void TE_UntenNippouForm::CheckLoadedReport(const QString &action) {
 }
 
 bool TE_UntenNippouForm::CheckBeforeDelete() {
-    checkMessage_.clear();
-    checkBox_.clear();
+    Checks.Reset();
     CheckLoadedReport(QStringLiteral("削除"));
-    return ShowCheckResult();
+    return !Checks.Report();
 }
 
 bool TE_UntenNippouForm::CheckBeforeSave() {
-    checkMessage_.clear();
-    checkBox_.clear();
+    Checks.Reset();
     const auto fail = [this](QWidget *box, const QString &message) { Fail(box, message); };
     // Codes typed and not yet left are filled first: a customer's billing date comes with it.
     for (TCodeLookup *lookup : findChildren<TCodeLookup *>())
@@ -943,15 +929,11 @@ bool TE_UntenNippouForm::CheckBeforeSave() {
         fail(SyaryoNo, QStringLiteral("[必須]車両番号が正しく設定されていません"));
     if (const QString message = MusenCodeLookup->Check(); !message.isEmpty())
         fail(MusenNo, message);
-    const QDate day = NSHiduke->date();
-    if (QDate::currentDate().daysTo(day) >= 50)
-        fail(NSHiduke, QStringLiteral("日付の範囲がシステム日付から大きく離れています"));
-    if (day <= Kurikoshibi)
-        fail(NSHiduke, QStringLiteral("データ繰越日より前の日付(") +
-                           Kurikoshibi.toString(QStringLiteral("yyyy/MM/dd")) +
-                           QStringLiteral("以前)は指定できません"));
+    if (const QString message = EntryDateRule::Today().Refusal(NSHiduke->date());
+        !message.isEmpty())
+        fail(NSHiduke, message);
     CheckLoadedReport(QStringLiteral("変更"));
-    return ShowCheckResult();
+    return !Checks.Report();
 }
 
 void TE_UntenNippouForm::SaveBtnClick() {

@@ -255,10 +255,6 @@ private:
     TUntensyaRec &UntensyaRec();
     TMusenRec &MusenRec();
     THacyakuchiRec &HacyakuchiRec();
-    // A failed check: its box and message; a later failure replaces both.
-    void Fail(QWidget *box, const QString &message);
-    // Shows the last failure (focus, error box); answers whether there was none.
-    bool ShowCheckResult();
     // The checks of the report acted on, shared by save and delete: the number in the box is
     // the loaded one, and the stored report lies after the carry-over limit (`action`: what
     // the message says cannot be done to it, "変更" or "削除").
@@ -284,8 +280,6 @@ private:
     // While a save writes: the screen line being written (for the message of a refused field).
     int writingLine_ = -1;
     mutable QString failedColumn_;
-    QString checkMessage_;
-    QPointer<QWidget> checkBox_;
 };
 
 } // namespace vornex

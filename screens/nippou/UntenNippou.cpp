@@ -1,6 +1,6 @@
 #include "UntenNippou.h"
 
-#include "BaseKensaku.h"
+#include "CodeLookup.h"
 #include "Common.h"
 #include "DM_Untensya.h"
 #include "DataModule.h"
@@ -101,6 +101,17 @@ TUntenNippouForm::TUntenNippouForm(QWidget *parent)
 
     connect(YMHiduke, &QDateEdit::dateChanged, this, &TUntenNippouForm::YMHidukeChange);
     connect(YMHiduke2, &QDateEdit::dateChanged, this, &TUntenNippouForm::YMHiduke2Change);
+    DriverLookup = new TCodeLookup(
+        this, {.code = UntensyuCD,
+               .nameBox = UntensyuNM,
+               .width = 4,
+               .table = QStringLiteral("M30"),
+               .title = QStringLiteral("運転者検索"),
+               .next = YMHiduke,
+               .name = [this](const QString &code) { return drivers().Code2Name(code); },
+               .caption = QStringLiteral("運転者コード"),
+               .required = false,
+               .emptyName = kAll});
     connect(SpeedButton1, &QToolButton::clicked, this, &TUntenNippouForm::SpeedButton1Click);
     connect(PrintBtn, &QPushButton::clicked, this, &TUntenNippouForm::LetSql);
     connect(ESCBtn, &QPushButton::clicked, this, &TUntenNippouForm::close);
@@ -174,32 +185,16 @@ void TUntenNippouForm::showDriver(const QString &code) {
 }
 
 void TUntenNippouForm::SpeedButton1Click() {
-    const QString code = PaddedCode(UntensyuCD->text(), 4);
-    UntensyuNM->clear();
-    if (code != QLatin1String("0000")) {
-        UntensyuCD->setText(code);
-        UntensyuNM->setText(drivers().Code2Name(code));
-    }
-    if (!UntensyuNM->text().isEmpty())
-        return;
-    const QString chosen = ChooseDriver(code);
-    if (!chosen.isEmpty()) {
-        showDriver(chosen);
-        YMHiduke->setFocus();
-    } else {
+    // Nothing chosen in the search list: every driver.
+    if (DriverLookup->Run() && UntensyuNM->text().isEmpty())
         showDriver(QString());
-        UntensyuCD->setFocus();
-    }
-}
-
-QString TUntenNippouForm::ChooseDriver(const QString &keyword) {
-    return TBaseKensakuForm::ChooseFromList(this, QStringLiteral("M30"),
-                                            QStringLiteral("運転者検索"), keyword);
 }
 
 void TUntenNippouForm::LetSql() {
     PrintBtn->setEnabled(false);
     const auto enable = qScopeGuard([this] { PrintBtn->setEnabled(true); });
+    // A code typed and not yet left prints its driver, not a code as typed.
+    DriverLookup->Fill();
     const QDate from = YMHiduke->date();
     const QDate to = YMHiduke2->date();
     const std::optional<DataSet> found =

@@ -20,6 +20,7 @@
 
 namespace vornex {
 
+class TCodeLookup;
 class TUntensyaRec;
 
 class TUntenNippouForm : public TBaseForm {
@@ -44,11 +45,13 @@ public:
     // box is empty again ("全て"). The window need not be shown.
     void PrintFor(const QDate &day, const QString &driver);
 
-    // The driver look-up: the code typed (a number is written with four digits, "12" ->
-    // "0012"; other text is trimmed) and its name from the driver master; when no driver has
-    // that code, the drivers' search list with the code as keyword: a chosen driver goes into
-    // the box and the name panel and the focus to the first date, none leaves the box empty,
-    // "全て" in the panel and the focus in the box.
+    // The driver look-up (TCodeLookup, the drivers' search list through ChooseCode): the code
+    // typed (a number is written with four digits, "12" -> "0012"; other text is trimmed) and
+    // its name from the driver master; when no driver has that code, the drivers' search list
+    // with the code as keyword: a chosen driver goes into the box and the name panel and the
+    // focus to the first date, none leaves the box empty, "全て" in the panel and the focus in
+    // the box. A code typed and left without Enter is filled the same way, and so before a
+    // print.
     void SpeedButton1Click();
     // The print: the listing of the period and the driver in the box (all drivers when it is
     // blank) prepared with "\01UntenNppou.fr3" and shown in the preview, or the message
@@ -72,10 +75,6 @@ protected:
     // print button when the code found a driver).
     bool FormKeyDown(QKeyEvent *event) override;
 
-    // The code chosen in the drivers' search list opened with `keyword`, empty when none; tests
-    // answer it themselves.
-    virtual QString ChooseDriver(const QString &keyword);
-
 private:
     void YMHidukeChange();
     void YMHiduke2Change();
@@ -83,6 +82,7 @@ private:
     TUntensyaRec &drivers();
 
     std::unique_ptr<TUntensyaRec> UntensyaRec;
+    TCodeLookup *DriverLookup = nullptr;
 };
 
 } // namespace vornex

@@ -360,11 +360,6 @@ void TE_NyukinForm::SearchBtnClick() {
     DeleteBtn->setEnabled(true);
 }
 
-QString TE_NyukinForm::ChooseCode(const QString &table, const QString &title,
-                                  const QString &keyword) {
-    return TBaseKensakuForm::ChooseFromList(this, table, title, keyword);
-}
-
 void TE_NyukinForm::CustomerLookup() {
     TokuisakiNM->clear();
     const QString code = recfield::Code(TokuisakiCD->text(), TTokuisakiRec::Def().field(0).bytes);

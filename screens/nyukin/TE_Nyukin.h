@@ -100,9 +100,6 @@ protected:
     bool FormKeyDown(QKeyEvent *event) override;
     // The voucher chosen in the payment search; empty when none. Tests answer it themselves.
     virtual QString ChooseVoucher();
-    // The code chosen in the search list on `table` titled `title`, searched at once with
-    // `keyword`; empty when none. Tests answer it themselves.
-    virtual QString ChooseCode(const QString &table, const QString &title, const QString &keyword);
 
 private:
     TTokuisakiRec &Customers();

@@ -381,6 +381,44 @@ TEST_F(E_UntenNippouTest, TheDateChecksRefuseAndAcceptOnTheRightDays) {
     }
 }
 
+// The report's date typed as the clerk types it, digits in one go, and F2 at once: the date
+// typed is the one saved; a date that does not exist is refused, naming the box, and nothing is
+// saved.
+TEST_F(E_UntenNippouTest, TheDateTypedAsDigitsIsTheDateSaved) {
+    const QDate yesterday = today.addDays(-1);
+    const struct {
+        QString typed;
+        QDate saved; // invalid: refused
+    } cases[] = {
+        {yesterday.toString(QStringLiteral("yyyyMMdd")), yesterday},
+        {today.toString(QStringLiteral("MMdd")), today},
+        {QStringLiteral("20240230"), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        typeHeader(0);
+        form.NSHiduke->setDate(today.addDays(-2));
+        form.NSHiduke->setFocus();
+        QTest::keyClicks(form.NSHiduke, c.typed);
+        sink->shown.clear();
+        sink->answers = {true};
+        pressKey(Qt::Key_F2);
+        if (c.saved.isValid()) {
+            EXPECT_EQ(shown(), QStringList{kAskSave});
+            EXPECT_EQ(query::SearchDailyReports(c.saved, c.saved, QString()).rowCount(), 1);
+        } else {
+            ASSERT_EQ(shown().size(), 1);
+            EXPECT_TRUE(shown().first().contains(QStringLiteral("伝票日付")))
+                << shown().first().toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), form.NSHiduke);
+            EXPECT_EQ(query::SearchDailyReports(today.addDays(-2), today.addDays(-2), QString())
+                          .rowCount(),
+                      0);
+            form.ClearBtnClick();
+        }
+    }
+}
+
 TEST_F(E_UntenNippouTest, TheChecksRunInOrderAndTheLastFailureSpeaks) {
     form.NSHiduke->setDate(today);
     typeInto(form.UntensyuCD, QStringLiteral("0001")); // the vehicle and radio are missing

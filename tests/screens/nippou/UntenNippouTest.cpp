@@ -34,7 +34,7 @@ public:
     QString period;    // what its title said of the period
 
 protected:
-    QString ChooseDriver(const QString &keyword) override {
+    QString ChooseCode(const QString &, const QString &, const QString &keyword) override {
         opened << keyword;
         return driver;
     }
