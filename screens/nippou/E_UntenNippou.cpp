@@ -141,6 +141,12 @@ TMeisaiData::TMeisaiData(int index, QWidget *parent) : Index(index) {
     TicketNo = edit(ColTicket, "TicketNo", 10, true);
     Kousoku = amount(ColToll, "Kousoku");
     Tekiyou = edit(ColRemark, "Tekiyou", 10, false);
+    // The texts hold what their columns store, counted in Shift-JIS bytes.
+    const TableDef &def = TNippouDetailRec::Def();
+    for (const auto &[box, field] :
+         {std::pair{HacchiNM, "M40_FNAME"}, std::pair{ChakuchiNM, "M40_TNAME"},
+          std::pair{TicketNo, "TIKETTO"}, std::pair{Tekiyou, "BIKOU"}})
+        LimitBytes(box, FieldByteLimit(def, QString::fromLatin1(field)));
 }
 
 TMeisaiData::~TMeisaiData() = default;
@@ -246,6 +252,7 @@ TE_UntenNippouForm::TE_UntenNippouForm(QWidget *parent)
     for (QLineEdit *box :
          {static_cast<QLineEdit *>(DenNo), SyusyaJikan, TaisyaJikan, MusenNo, UntensyuCD, SyaryoNo})
         ImeOff(box);
+    LimitBytes(SyaryoNo, FieldByteLimit(TNippouHederRec::Def(), QStringLiteral("SYARYOU")));
     NSHiduke->setDate(QDate::currentDate());
     TDateBox::Attach(NSHiduke, QStringLiteral("伝票日付"));
 

@@ -419,6 +419,21 @@ TEST_F(E_UntenNippouTest, TheDateTypedAsDigitsIsTheDateSaved) {
     }
 }
 
+// A remark holds what its column stores (10 Shift-JIS bytes): the sixth full-width character
+// committed by the input method is not taken, and the line saves with the five that fit.
+TEST_F(E_UntenNippouTest, ARemarkTakesNoMoreThanItsColumnHolds) {
+    typeHeader(5000);
+    typeLine(0, QStringLiteral("7"), 5000, QStringLiteral("空港送迎待機"));
+    EXPECT_EQ(form.ddat.at(0)->Tekiyou->text(), QStringLiteral("空港送迎待"));
+    save({true});
+    EXPECT_EQ(shown(), QStringList{kAskSave});
+    const QList<double> reports = reportsOfToday();
+    ASSERT_EQ(reports.size(), 1);
+    TNippouDetailRec d;
+    ASSERT_TRUE(d.RecRead(reports.first(), 1, 0));
+    EXPECT_EQ(d.BIKOU(), QStringLiteral("空港送迎待"));
+}
+
 TEST_F(E_UntenNippouTest, TheChecksRunInOrderAndTheLastFailureSpeaks) {
     form.NSHiduke->setDate(today);
     typeInto(form.UntensyuCD, QStringLiteral("0001")); // the vehicle and radio are missing
