@@ -1,6 +1,6 @@
 #include "Kinmuhyo.h"
 
-#include "BaseKensaku.h"
+#include "CodeLookup.h"
 #include "Common.h"
 #include "DM_Untensya.h"
 #include "DataModule.h"
@@ -93,6 +93,17 @@ TKinmuhyoForm::TKinmuhyoForm(QWidget *parent) : TBaseForm(QStringLiteral("勤務
     setTabOrder(UntensyuCD, PrintBtn);
     setTabOrder(PrintBtn, ESCBtn);
 
+    DriverLookup = new TCodeLookup(
+        this, {.code = UntensyuCD,
+               .nameBox = UntensyuNM,
+               .width = 4,
+               .table = QStringLiteral("M30"),
+               .title = QStringLiteral("運転者検索"),
+               .next = YMHiduke,
+               .name = [this](const QString &code) { return drivers().Code2Name(code); },
+               .caption = QStringLiteral("運転者コード"),
+               .required = false,
+               .emptyName = kAll});
     connect(SpeedButton1, &QToolButton::clicked, this, &TKinmuhyoForm::SpeedButton1Click);
     connect(PrintBtn, &QPushButton::clicked, this, &TKinmuhyoForm::PrintBtnClick);
     connect(ESCBtn, &QPushButton::clicked, this, &TKinmuhyoForm::close);
@@ -141,29 +152,11 @@ TUntensyaRec &TKinmuhyoForm::drivers() {
     return *UntensyaRec;
 }
 
-QString TKinmuhyoForm::ChooseDriver(const QString &keyword) {
-    return TBaseKensakuForm::ChooseFromList(this, QStringLiteral("M30"),
-                                            QStringLiteral("運転者検索"), keyword);
-}
-
 void TKinmuhyoForm::SpeedButton1Click() {
-    const QString code = PaddedCode(UntensyuCD->text(), 4);
-    UntensyuNM->clear();
-    if (code != QLatin1String("0000")) {
-        UntensyuCD->setText(code);
-        UntensyuNM->setText(code.isEmpty() ? QString() : drivers().Code2Name(code));
-    }
-    if (!UntensyuNM->text().isEmpty())
-        return;
-    const QString chosen = ChooseDriver(code);
-    if (!chosen.isEmpty()) {
-        UntensyuCD->setText(chosen);
-        UntensyuNM->setText(drivers().Code2Name(chosen));
-        YMHiduke->setFocus();
-    } else {
+    // Nothing chosen in the search list: every driver.
+    if (DriverLookup->Run() && UntensyuNM->text().isEmpty()) {
         UntensyuCD->clear();
         UntensyuNM->setText(kAll);
-        UntensyuCD->setFocus();
     }
 }
 
@@ -172,6 +165,8 @@ void TKinmuhyoForm::PrintBtnClick() {
     const QDate last(first.year(), first.month(), first.daysInMonth());
     PrintBtn->setEnabled(false);
     const auto enable = qScopeGuard([this] { PrintBtn->setEnabled(true); });
+    // A code typed and not yet left prints its driver, not a code as typed.
+    DriverLookup->Fill();
     const std::optional<DataSet> found = RunSearch([&] {
         DataSet rows = query::WorkScheduleRows(first, last, UntensyuCD->text());
         const QHash<QString, int> shifts = query::WorkShiftSettings();

@@ -22,6 +22,7 @@
 
 namespace vornex {
 
+class TCodeLookup;
 class TUntensyaRec;
 
 class TKinmuhyoForm : public TBaseForm {
@@ -44,8 +45,10 @@ public:
     // The attendance days counted while a report is prepared.
     int SyukkinNissu = 0;
 
-    // The driver look-up: a whole number is written with four digits, other text trimmed; the
-    // driver's name, or the drivers' search list when no driver has the code.
+    // The driver look-up (TCodeLookup, the drivers' search list through ChooseCode): a whole
+    // number is written with four digits, other text trimmed; the driver's name, or the
+    // drivers' search list when no driver has the code; nothing chosen there empties the box
+    // ("全て"). A code left without Enter is filled the same way, and so before a print.
     void SpeedButton1Click();
     // The month's work schedules of the driver in the box (all drivers when it is blank)
     // prepared with "\07Kinmuhyo.fr3" and shown in the preview, or "印刷するデータがありません"
@@ -65,12 +68,11 @@ protected:
     void FormShow() override;
     // Esc closes, F8 prints, Enter in the driver code looks the driver up.
     bool FormKeyDown(QKeyEvent *event) override;
-    // The code chosen in the drivers' search list; tests answer it themselves.
-    virtual QString ChooseDriver(const QString &keyword);
 
 private:
     TUntensyaRec &drivers();
     std::unique_ptr<TUntensyaRec> UntensyaRec;
+    TCodeLookup *DriverLookup = nullptr;
 };
 
 } // namespace vornex

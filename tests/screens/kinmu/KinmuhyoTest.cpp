@@ -38,7 +38,7 @@ protected:
         frxRepo.exportPdf(pdf);
         title = frxRepo.name();
     }
-    QString ChooseDriver(const QString &keyword) override {
+    QString ChooseCode(const QString &, const QString &, const QString &keyword) override {
         chosenWith << keyword;
         return chosen;
     }
