@@ -112,7 +112,9 @@ QString TCodeLookup::Message() const {
 }
 
 bool TCodeLookup::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == spec_.code && event->type() == QEvent::FocusOut && form_ && form_->isVisible()) {
+    // The box's own visibility, not the form's: while the form is being destroyed it is no longer
+    // a form, and its boxes lose the focus then.
+    if (watched == spec_.code && event->type() == QEvent::FocusOut && spec_.code->isVisible()) {
         // Leaving the box, not the window: a message box or the search list opened over the
         // window takes the focus for a while and gives it back.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
