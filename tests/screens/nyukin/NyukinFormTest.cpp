@@ -181,8 +181,9 @@ TEST_F(NyukinFormTest, LinesKeepTheirPlaces) {
         for (int line = 1; line <= 3; ++line) {
             const auto stored = storedLine(number, line);
             EXPECT_EQ(bool(stored), c.filled.contains(line)) << "line " << line;
-            if (stored)
+            if (stored) {
                 EXPECT_EQ(stored->AMOUNT(), 1000 * line);
+            }
         }
         load(number);
         EXPECT_EQ(form.DenNo->text(), QString::number(number, 'f', 0));
@@ -310,8 +311,9 @@ TEST_F(NyukinFormTest, WhatIsNotAnAmountOrADateIsNamedAndNothingIsSaved) {
         QWidget *box = c.onMaturity ? static_cast<QWidget *>(form.Makibi[c.line - 1])
                                     : form.Amount[c.line - 1];
         EXPECT_EQ(QApplication::focusWidget(), box);
-        if (!c.onMaturity)
+        if (!c.onMaturity) {
             EXPECT_EQ(form.Amount[c.line - 1]->text(), QString::fromUtf8(c.amount));
+        }
         EXPECT_TRUE(vouchersOf(today).isEmpty());
     }
 }
@@ -467,8 +469,9 @@ TEST_F(NyukinFormTest, DatesAreTypedAsDigitsAndImpossibleOnesRefused) {
         if (c.taken.isValid()) {
             EXPECT_EQ(form.NSHiduke->date(), c.taken);
             EXPECT_TRUE(shownTexts(*sink).isEmpty()) << shownTexts(*sink).join('|').toStdString();
-            if (c.way != Paste)
+            if (c.way != Paste) {
                 EXPECT_NE(QApplication::focusWidget(), form.NSHiduke) << "Enter moved on";
+            }
         } else {
             EXPECT_EQ(form.NSHiduke->date(), start);
             EXPECT_EQ(shownTexts(*sink),
