@@ -1,6 +1,6 @@
 #include "E_Kinmuhyo.h"
 
-#include "BaseKensaku.h"
+#include "CodeLookup.h"
 #include "Common.h"
 #include "ControlKeys.h"
 #include "DM_Kinmu.h"
@@ -371,6 +371,18 @@ TE_KinmuhyoForm::TE_KinmuhyoForm(QWidget *parent)
     });
     connect(KinmuKeitai, &QComboBox::currentIndexChanged, this, [this] { CheckRules(); });
     YMHiduke->installEventFilter(focusFollower_);
+    TCodeLookup::Spec driver;
+    driver.code = UntensyuCD;
+    driver.nameBox = UntensyuNM;
+    driver.width = 4;
+    driver.table = QStringLiteral("M30");
+    driver.title = QStringLiteral("運転者検索");
+    driver.next = YMHiduke;
+    driver.name = [this](const QString &code) { return drivers().Code2Name(code); };
+    driver.caption = QStringLiteral("運転者コード");
+    driverLookup_ = new TCodeLookup(this, driver);
+    // Installed after the look-up's, so seen first: leaving another code than the driver shown
+    // loads that driver's month (or puts the shown driver back) before the look-up fills it.
     UntensyuCD->installEventFilter(focusFollower_);
     TDateBox::Attach(YMHiduke, QStringLiteral("伝票日付"));
     filling_ = true;
@@ -380,7 +392,9 @@ TE_KinmuhyoForm::TE_KinmuhyoForm(QWidget *parent)
 
 TE_KinmuhyoForm::~TE_KinmuhyoForm() {
     destroying_ = true;
-    // Focus and texts change while the widgets go; the screen must no longer follow them.
+    // Focus and texts change while the widgets go; the screen must no longer follow them, nor
+    // the look-up fill the code of a screen no longer there.
+    delete driverLookup_;
     disconnect(qApp, nullptr, this, nullptr);
     for (QObject *child : findChildren<QObject *>()) {
         disconnect(child, nullptr, this, nullptr);
@@ -490,11 +504,6 @@ void TE_KinmuhyoForm::RecordRead() {
 
 // --- Driver look-up -----------------------------------------------------------------------------
 
-QString TE_KinmuhyoForm::ChooseDriver(const QString &keyword) {
-    return TBaseKensakuForm::ChooseFromList(this, QStringLiteral("M30"),
-                                            QStringLiteral("運転者検索"), keyword);
-}
-
 QString TE_KinmuhyoForm::RowsSnapshot() const {
     QStringList texts{QString::number(KinmuKeitai->currentIndex())};
     for (const TMeisaiData *row : ddat) {
@@ -511,7 +520,7 @@ bool TE_KinmuhyoForm::Modified() const {
 }
 
 bool TE_KinmuhyoForm::CodeDiffersFromShown() const {
-    return PaddedCode(UntensyuCD->text(), 4) != loadedDriver_;
+    return TCodeLookup::Padded(UntensyuCD->text(), driverLookup_->spec().width) != loadedDriver_;
 }
 
 void TE_KinmuhyoForm::SpeedButton1Click() {
@@ -522,27 +531,17 @@ void TE_KinmuhyoForm::SpeedButton1Click() {
                                                "破棄して運転者を読み込んでもよろしいですか？"))) {
         filling_ = true;
         UntensyuCD->setText(loadedDriver_);
+        UntensyuCD->setModified(false);
+        UntensyuNM->setText(loadedDriver_.isEmpty() ? QString()
+                                                    : drivers().Code2Name(loadedDriver_));
         filling_ = false;
         UntensyuCD->setFocus();
         return;
     }
     lookingUp_ = true;
-    const QString code = PaddedCode(UntensyuCD->text(), 4);
-    UntensyuNM->clear();
-    if (code != QLatin1String("0000")) {
-        UntensyuCD->setText(code);
-        UntensyuNM->setText(code.isEmpty() ? QString() : drivers().Code2Name(code));
-    }
-    if (UntensyuNM->text().trimmed().isEmpty()) {
-        const QString chosen = ChooseDriver(code);
-        if (!chosen.isEmpty()) {
-            UntensyuCD->setText(chosen);
-            UntensyuNM->setText(drivers().Code2Name(chosen));
-            YMHiduke->setFocus();
-        } else {
-            UntensyuCD->setFocus();
-        }
-    }
+    // The code filled by its rule and its name; the drivers' search list for a code the master
+    // does not have.
+    driverLookup_->Run();
     // The driver's shift type chooses the limits of the checks.
     filling_ = true;
     const QString driver = UntensyuCD->text().trimmed();

@@ -37,6 +37,7 @@
 
 namespace vornex {
 
+class TCodeLookup;
 class TKinmuDataRec;
 class TKinmuhyoForm;
 class TUntensyaRec;
@@ -144,7 +145,8 @@ public:
     void DeleteBtnClick() override;
     // The work schedule print of the driver's month, through the print screen.
     void PrintBtnClick() override;
-    // The driver look-up (Enter in the code or the button), then the month read again.
+    // The driver look-up (Enter in the code or the button; TCodeLookup, its search list through
+    // ChooseCode), then the month read again; asks first when typed days would be dropped.
     void SpeedButton1Click();
     // The month read again for the driver shown (the picker changed).
     void YMHidukeChange();
@@ -177,9 +179,6 @@ protected:
     bool FormKeyDown(QKeyEvent *event) override;
     bool FormMouseWheel(QWidget *target, QWheelEvent *event) override;
 
-    // The code chosen in the drivers' search list opened with `keyword`; empty when none. Tests
-    // answer it themselves.
-    virtual QString ChooseDriver(const QString &keyword);
     // The print screen the print goes through (made when first needed).
     virtual TKinmuhyoForm &PrintScreen();
 
@@ -218,6 +217,7 @@ private:
     QString shownSnapshot_; // RowsSnapshot() as read
     bool lookingUp_ = false;
     QObject *focusFollower_ = nullptr;
+    TCodeLookup *driverLookup_ = nullptr; // a child of the code box
     mutable QString failedColumn_;
 };
 

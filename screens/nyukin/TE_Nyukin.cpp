@@ -1,6 +1,6 @@
 #include "TE_Nyukin.h"
 
-#include "BaseKensaku.h"
+#include "CodeLookup.h"
 #include "Common.h"
 #include "DM_Nippou.h"
 #include "DM_Nyukin.h"
@@ -129,6 +129,17 @@ TE_NyukinForm::TE_NyukinForm(QWidget *parent)
                 [this, i] { UpdateLineFields(i); });
         connect(Amount[i], &QLineEdit::textChanged, this, [this] { UpdateTotal(); });
     }
+    TCodeLookup::Spec customer;
+    customer.code = TokuisakiCD;
+    customer.nameBox = TokuisakiNM;
+    customer.width = TTokuisakiRec::Def().field(0).bytes;
+    customer.table = QStringLiteral("M10");
+    customer.title = QStringLiteral("得意先検索");
+    customer.next = Keissaibi;
+    customer.name = [this](const QString &code) { return Customers().Code2Name(code); };
+    customer.found = [this](const QString &) { UpdateSettlement(); };
+    customer.caption = QStringLiteral("得意先コード");
+    customerLookup_ = new TCodeLookup(this, customer);
     connect(KitakusyaKensakuBtn, &QToolButton::clicked, this, &TE_NyukinForm::CustomerLookup);
     connect(NSHiduke, &QDateEdit::dateChanged, this, [this] { UpdateSettlement(); });
     connect(TokuisakiCD, &QLineEdit::textChanged, this, [this] {
@@ -138,7 +149,6 @@ TE_NyukinForm::TE_NyukinForm(QWidget *parent)
         TokuisakiNM->clear();
         UpdateSettlement();
     });
-    connect(TokuisakiCD, &QLineEdit::editingFinished, this, [this] { ShowCustomerName(); });
 }
 
 TE_NyukinForm::~TE_NyukinForm() {
@@ -146,6 +156,8 @@ TE_NyukinForm::~TE_NyukinForm() {
     // amount reformatted) must not reach this half-destroyed screen.
     for (QObject *child : findChildren<QObject *>())
         disconnect(child, nullptr, this, nullptr);
+    // Nor the look-up, which would fill the code of a screen no longer there.
+    delete customerLookup_;
 }
 
 // --- Records ------------------------------------------------------------------------------------
@@ -274,21 +286,6 @@ QString TE_NyukinForm::FieldCaption(const QString &column) const {
 
 // --- Derived values -----------------------------------------------------------------------------
 
-void TE_NyukinForm::ShowCustomerName() {
-    if (filling_)
-        return;
-    const QString typed = TokuisakiCD->text();
-    if (typed.trimmed().isEmpty()) {
-        TokuisakiNM->clear();
-        return;
-    }
-    // The code as it is stored for the customer: "12" is customer "0012".
-    const QString code = recfield::Code(typed, TTokuisakiRec::Def().field(0).bytes);
-    if (code != typed)
-        TokuisakiCD->setText(code);
-    TokuisakiNM->setText(Customers().Code2Name(code));
-}
-
 void TE_NyukinForm::UpdateSettlement() {
     if (filling_ || !DM)
         return;
@@ -361,25 +358,7 @@ void TE_NyukinForm::SearchBtnClick() {
 }
 
 void TE_NyukinForm::CustomerLookup() {
-    TokuisakiNM->clear();
-    const QString code = recfield::Code(TokuisakiCD->text(), TTokuisakiRec::Def().field(0).bytes);
-    if (code != QStringLiteral("0000")) {
-        TokuisakiCD->setText(code);
-        TokuisakiNM->setText(code.isEmpty() ? QString() : Customers().Code2Name(code));
-    }
-    if (!TokuisakiNM->text().isEmpty()) {
-        UpdateSettlement();
-        return;
-    }
-    const QString chosen = ChooseCode(QStringLiteral("M10"), QStringLiteral("得意先検索"), code);
-    if (chosen.isEmpty()) {
-        TokuisakiCD->setFocus();
-        return;
-    }
-    TokuisakiCD->setText(chosen);
-    TokuisakiNM->setText(Customers().Code2Name(chosen));
-    UpdateSettlement();
-    Keissaibi->setFocus();
+    customerLookup_->Run();
 }
 
 bool TE_NyukinForm::FormKeyDown(QKeyEvent *event) {
@@ -451,9 +430,9 @@ void TE_NyukinForm::CheckInput() {
         Fail(Amount[0], QStringLiteral("[必須]入金金額が入力されていません"));
     if (!anyKind)
         Fail(TorihikiCmb[0], QStringLiteral("[必須]入金区分が設定されていません"));
-    ShowCustomerName();
-    if (TokuisakiNM->text().isEmpty())
-        Fail(TokuisakiCD, QStringLiteral("[必須]得意先コードが正しく設定されていません"));
+    // The code filled by its rule and found in the master.
+    if (const QString message = customerLookup_->Check(); !message.isEmpty())
+        Fail(TokuisakiCD, message);
     if (const QString refusal = DateRefusal(EntryDateRule::Action::Save); !refusal.isEmpty())
         Fail(NSHiduke, refusal);
 }

@@ -32,6 +32,7 @@ class NyukinPanel;
 
 namespace vornex {
 
+class TCodeLookup;
 class TNyukinRec;
 class TSeikyusyoRec;
 class TTokuisakiRec;
@@ -83,9 +84,11 @@ public:
     // on or before the carry-over limit; then "データを削除してもよろしいですか？"; every line
     // of the shown voucher into history; "削除に失敗しました" and a rollback on failure.
     void DeleteBtnClick() override;
-    // The customer look-up (its button, Enter in the code): a whole number is zero-padded to four
-    // digits; a code of the customer master shows its name, otherwise the customers' search list
-    // opens on it. A customer found or chosen sets the closing date of the payment date.
+    // The customer look-up (its button, Enter in the code; TCodeLookup): a whole number is
+    // zero-padded to four digits; a code of the customer master shows its name, otherwise the
+    // customers' search list (ChooseCode) opens on it. A customer found or chosen sets the
+    // closing date of the payment date. Leaving the code box after typing fills it the same way
+    // without the search list; the save refuses a code the master does not have.
     void CustomerLookup();
 
     void TBL2GUI() override;
@@ -112,8 +115,6 @@ private:
     // The ordered checks; the last failing one's message and focus remain.
     void CheckInput();
     void Fail(QWidget *box, const QString &message);
-    // The customer code padded when it is a whole number, and its name.
-    void ShowCustomerName();
     // Closing date and carried-over balance of the customer and payment date on screen.
     void UpdateSettlement();
     void UpdateTotal();
@@ -134,6 +135,7 @@ private:
     std::array<std::unique_ptr<TNyukinRec>, 3> lines_;
     std::array<bool, 3> found_{};
     std::unique_ptr<TTokuisakiRec> customers_;
+    TCodeLookup *customerLookup_ = nullptr; // a child of the code box
     std::unique_ptr<TSeikyusyoRec> invoices_;
     std::unique_ptr<TNyukinRec> probe_; // the stored lines' invoices
     bool filling_ = false;

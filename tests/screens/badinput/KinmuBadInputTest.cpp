@@ -21,7 +21,7 @@ using kinmu::TMeisaiData;
 
 class Entry : public TE_KinmuhyoForm {
 protected:
-    QString ChooseDriver(const QString &) override { return {}; }
+    QString ChooseCode(const QString &, const QString &, const QString &) override { return {}; }
 };
 
 TEST(KinmuBadInput, EveryBoxStoresExactlyOrNamesItself) {

@@ -57,7 +57,7 @@ public:
     std::unique_ptr<CapturedPrint> print = std::make_unique<CapturedPrint>();
 
 protected:
-    QString ChooseDriver(const QString &keyword) override {
+    QString ChooseCode(const QString &, const QString &, const QString &keyword) override {
         searchedWith << keyword;
         return chosen;
     }

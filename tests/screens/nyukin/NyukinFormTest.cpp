@@ -469,8 +469,9 @@ TEST_F(NyukinFormTest, DatesAreTypedAsDigitsAndImpossibleOnesRefused) {
         if (c.taken.isValid()) {
             EXPECT_EQ(form.NSHiduke->date(), c.taken);
             EXPECT_TRUE(shownTexts(*sink).isEmpty()) << shownTexts(*sink).join('|').toStdString();
-            if (c.way != Paste)
+            if (c.way != Paste) {
                 EXPECT_NE(QApplication::focusWidget(), form.NSHiduke) << "Enter moved on";
+            }
         } else {
             EXPECT_EQ(form.NSHiduke->date(), start);
             EXPECT_EQ(shownTexts(*sink),

@@ -12,9 +12,7 @@
 #include "RecordingMessageSink.h"
 #include "SeikyuKeisan.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -313,9 +311,9 @@ TEST_F(SeikyuReportTest, APastMonthIsNotRecalculatedAndPrintingKeepsTheInvoiceFl
     EXPECT_EQ(invoice.URI(), 5000) << "the printed invoice was recomputed, not left stale";
 }
 
-// The month chosen on the picker as a clerk chooses it is billed to its end: Up on the month's
-// digits (from April 30 to May 30) or a day picked in the calendar (May 10), then the picker
-// left. The customers closing on the 31st are billed their sales of the 31st.
+// The month chosen on the picker as a clerk chooses it is billed to its end: Up or Down on the
+// month's digits keeps the day the picker had (May 30), then the picker is left. The customers
+// closing on the 31st are billed their sales of the 31st.
 TEST_F(SeikyuReportTest, AMonthChosenOnThePickerIsBilledToItsEnd) {
     // Months ahead of today, so that each choice runs the full calculation.
     const int year = QDate::currentDate().year() + 1;
@@ -331,35 +329,22 @@ TEST_F(SeikyuReportTest, AMonthChosenOnThePickerIsBilledToItsEnd) {
         return QStringLiteral("(not listed)");
     };
 
+    // From April 30 Up on the month gives May 30; from June 30 Down gives May 30 too.
     const struct {
         const char *name;
-        std::function<void()> choose;
-    } ways[] = {
-        {"Up on the month",
-         [this] {
-             form.YMHiduke->setFocus();
-             QTest::keyClick(form.YMHiduke, Qt::Key_End); // the month's digits
-             QTest::keyClick(form.YMHiduke, Qt::Key_Up);
-         }},
-        {"a day in the calendar",
-         [this, year] {
-             QCalendarWidget *calendar = form.YMHiduke->calendarWidget();
-             calendar->setSelectedDate(QDate(year, 5, 9));
-             QWidget *days = calendar->findChild<QAbstractItemView *>();
-             ASSERT_TRUE(days);
-             days->setFocus();
-             QTest::keyClick(days, Qt::Key_Right);
-             QTest::keyClick(days, Qt::Key_Return);
-             form.YMHiduke->setFocus();
-         }},
-    };
+        QDate opened;
+        int key;
+    } ways[] = {{"Up from April", QDate(year, 4, 1), Qt::Key_Up},
+                {"Down from June", QDate(year, 6, 1), Qt::Key_Down}};
     for (const auto &way : ways) {
         SCOPED_TRACE(way.name);
         form.hide();
         form.runs.clear();
-        open(QDate(year, 4, 1));
-        ASSERT_EQ(form.YMHiduke->date(), QDate(year, 4, 30));
-        way.choose();
+        open(way.opened);
+        form.YMHiduke->setFocus();                   // on the year
+        QTest::keyClick(form.YMHiduke, Qt::Key_Tab); // on to the month's digits
+        QTest::keyClick(form.YMHiduke, Qt::Key(way.key));
+        ASSERT_EQ(form.YMHiduke->date(), QDate(year, 5, 30));
         QTest::keyClick(form.YMHiduke, Qt::Key_Tab); // the picker left
         EXPECT_EQ(form.runs.value(1), billedToMay31) << form.runs.join(' ').toStdString();
         EXPECT_EQ(form.YMHiduke->date(), may31);
