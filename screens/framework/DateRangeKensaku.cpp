@@ -134,12 +134,8 @@ void TDateRangeKensakuForm::SearchBtnClick() {
     FillList(rows, objects, false);
 }
 
-QString TDateRangeKensakuForm::ChooseCode(const QString &table, const QString &title) {
-    return TBaseKensakuForm::ChooseFromList(this, table, title);
-}
-
 void TDateRangeKensakuForm::Lookup() {
-    const QString code = ChooseCode(texts_.table, texts_.lookupTitle);
+    const QString code = ChooseCode(texts_.table, texts_.lookupTitle, QString());
     if (!code.isEmpty()) {
         if (!record_)
             record_ = makeRecord_();

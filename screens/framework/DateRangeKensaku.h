@@ -77,9 +77,6 @@ protected:
     void FormClose() override;
     // Enter in a date or the code box searches.
     bool FormKeyDown(QKeyEvent *event) override;
-    // The code chosen in the master's search list `table` titled `title`, shown modally; empty
-    // when none was chosen. Tests answer it themselves.
-    virtual QString ChooseCode(const QString &table, const QString &title);
 
 private:
     void searchIfRangeChanged();

@@ -22,7 +22,9 @@ public:
     QString chosen;
 
 protected:
-    QString ChooseCode(const QString &, const QString &) override { return chosen; }
+    QString ChooseCode(const QString &, const QString &, const QString &) override {
+        return chosen;
+    }
 };
 
 template <typename Form> class DateRangeSearchTest : public ::testing::Test {
