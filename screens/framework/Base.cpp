@@ -215,11 +215,14 @@ bool TBaseForm::eventFilter(QObject *watched, QEvent *event) {
         // The focus is read at each stop, and an action may have moved it meanwhile (a list
         // chosen from, a record loaded): a parent of the box where the window already saw this
         // key is never a first stop.
-        if (event == seenKey_ && seenAt_ && widget != seenAt_ && widget->isAncestorOf(seenAt_))
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (event == seenKey_ && key->key() == seenKeyCode_ && key->timestamp() == seenKeyTime_ &&
+            seenAt_ && widget != seenAt_ && widget->isAncestorOf(seenAt_))
             return QDialog::eventFilter(watched, event);
         seenKey_ = event;
+        seenKeyCode_ = key->key();
+        seenKeyTime_ = key->timestamp();
         seenAt_ = widget;
-        auto *key = static_cast<QKeyEvent *>(event);
         if (FormKeyDown(key))
             return true;
         return FormKeyPress(key);

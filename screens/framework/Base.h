@@ -219,8 +219,11 @@ private:
     bool filterInstalled_ = false;
     bool shownNow_ = false;
     QPointer<QAbstractButton> guardedPress_;
-    // The key event the window last handled and the widget where it did.
+    // The key press last handled and where: its address, key and time, for a later press that the
+    // event system happens to make at the same address is another key.
     const QEvent *seenKey_ = nullptr;
+    int seenKeyCode_ = 0;
+    quint64 seenKeyTime_ = 0;
     QPointer<QWidget> seenAt_;
 };
 
