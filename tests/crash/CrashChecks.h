@@ -132,7 +132,8 @@ inline QString ActionLogText() {
 // flight whole or absent; no customer with two live versions; counters beyond
 // every number handed out and stored; the database not left in backup mode; every backup that
 // finished is there.
-inline void ExpectConsistent(Expectations &expected, const Event &inFlight, const QDate &cutoff) {
+inline void ExpectConsistent(Expectations &expected, const Event &inFlight,
+                             [[maybe_unused]] const QDate &cutoff) {
     for (auto it = expected.states().cbegin(); it != expected.states().cend(); ++it) {
         const QString kind = it.key().left(1), key = it.key().mid(1);
         if (kind == inFlight.kind && key == inFlight.key)
