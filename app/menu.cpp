@@ -44,6 +44,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace vornex {
 
 namespace {
@@ -363,13 +365,20 @@ void TMenuForm::SpeedButton19Click() {
     SpeedButton19->setEnabled(false);
     // One step before each of the 17 steps, so the display ends at 100 %.
     ProgressStart(StatusBar1, 17);
+    std::optional<bool> done;
     try {
-        DataKurikoshi(cutoff, [this](int) { ProgressInc(); });
+        done = DataKurikoshi(cutoff, [this](int) { ProgressInc(); });
     } catch (const std::exception &e) {
         showCaught(e);
     }
     ProgressEnd();
     SpeedButton19->setEnabled(true);
+    // The month-end job cannot be undone: the clerk is told how it ended either way.
+    if (done && *done)
+        ShowInfo(QStringLiteral("データ繰越が完了しました\r\n%1以前のデータを保存して削除しました")
+                     .arg(cutoff.addDays(-1).toString(QStringLiteral("yyyy/MM/dd"))));
+    else if (done)
+        ShowError(QStringLiteral("データ繰越に失敗しました\r\nデータは繰越前のままです"));
 }
 
 void TMenuForm::SpeedButton17Click() {

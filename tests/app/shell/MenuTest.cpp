@@ -695,13 +695,33 @@ TEST_F(MenuTest, KnownDatabaseDoesNotForceTheSettings) {
 // --- Data carry-over
 // ------------------------------------------------------------------------------
 
+// The carry-over asks, runs with its button off, and says how it ended: done, with the last day
+// archived, or failed with every row as it was (an archive insert that the database refuses).
 TEST_F(MenuTest, CarryOverAsksAndRunsWithTheButtonDisabled) {
+    execute(t->FDConnection1, QStringLiteral("CREATE EXCEPTION E_TEST_REFUSED 'refused'"));
+    execute(t->FDConnection1,
+            QStringLiteral("CREATE TRIGGER TEST_REFUSE_T10B FOR T10b BEFORE INSERT AS BEGIN "
+                           "IF (RDB$GET_CONTEXT('USER_SESSION', 'TEST_REFUSE') = '1') THEN "
+                           "EXCEPTION E_TEST_REFUSED; END"));
+    const QDate cutoff = KurikoshiCutoff(QDate::currentDate(), 2);
+    const QString done = QStringLiteral("データ繰越が完了しました\r\n") +
+                         cutoff.addDays(-1).toString(QStringLiteral("yyyy/MM/dd")) +
+                         QStringLiteral("以前のデータを保存して削除しました");
+    const QString failed = QStringLiteral("データ繰越に失敗しました\r\nデータは繰越前のままです");
     struct Case {
         bool answer;
+        bool refused;
         bool oldReportKept;
+        QString told; // after the question; empty: nothing
     };
-    for (const Case c : {Case{false, true}, Case{true, false}}) {
-        SCOPED_TRACE(c.answer);
+    for (const Case &c : {Case{false, false, true, {}}, Case{true, false, false, done},
+                          Case{true, true, true, failed}}) {
+        SCOPED_TRACE(c.told.toStdString());
+        db::Statement(t->FDConnection1,
+                      QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'TEST_REFUSE', '%1') "
+                                     "FROM RDB$DATABASE")
+                          .arg(c.refused ? 1 : 0))
+            .singleValue();
         execute(t->FDConnection1, QStringLiteral("delete from T10"));
         execute(t->FDConnection1,
                 QStringLiteral("insert into T10 (T10_CODE, T10_DATE, T10_ZEI_CNT, T10_ZEI) "
@@ -726,9 +746,14 @@ TEST_F(MenuTest, CarryOverAsksAndRunsWithTheButtonDisabled) {
         QTest::mouseClick(menu->SpeedButton19, Qt::LeftButton);
         watcher.stop();
 
-        ASSERT_EQ(sink->shown.size(), 1);
+        ASSERT_EQ(int(sink->shown.size()), c.told.isEmpty() ? 1 : 2);
         EXPECT_EQ(sink->shown[0].kind, MessageKind::Question);
-        EXPECT_EQ(sink->shown[0].text, KurikoshiQuestion(KurikoshiCutoff(QDate::currentDate(), 2)));
+        EXPECT_EQ(sink->shown[0].text, KurikoshiQuestion(cutoff));
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(sink->shown[1].text, c.told);
+            EXPECT_EQ(sink->shown[1].kind,
+                      c.refused ? MessageKind::Error : MessageKind::Information);
+        }
         const bool kept =
             db::Statement(t->FDConnection1,
                           QStringLiteral("select count(*) from T10 where T10_CODE = 1"))
