@@ -376,11 +376,6 @@ bool TE_NyukinForm::FormKeyDown(QKeyEvent *event) {
 
 // --- Save and delete ----------------------------------------------------------------------------
 
-void TE_NyukinForm::Fail(QWidget *box, const QString &message) {
-    failBox_ = box;
-    failMessage_ = message;
-}
-
 bool TE_NyukinForm::CheckTypedValues() {
     for (int i = 0; i < 3; ++i) {
         const int line = i + 1;
@@ -410,8 +405,7 @@ bool TE_NyukinForm::CheckTypedValues() {
 }
 
 void TE_NyukinForm::CheckInput() {
-    failMessage_.clear();
-    failBox_ = nullptr;
+    Checks.Reset();
     bool anyAmount = false;
     bool anyKind = false;
     for (int i = 2; i >= 0; --i) {
@@ -481,12 +475,8 @@ void TE_NyukinForm::SaveBtnClick() {
     if (!CheckTypedValues())
         return;
     CheckInput();
-    if (!failMessage_.isEmpty()) {
-        if (failBox_)
-            failBox_->setFocus();
-        ShowError(failMessage_);
+    if (Checks.Report())
         return;
-    }
     RunSave([this](const QString &note) {
         TNyukinRec &first = NyukinRec(1);
         double number = first.CODES();

@@ -112,9 +112,8 @@ private:
     // The check of what was typed into the amount and maturity boxes; false after showing
     // the message, with the focus on the box.
     bool CheckTypedValues();
-    // The ordered checks; the last failing one's message and focus remain.
+    // The ordered checks into the collector (Checks); the last failing one speaks.
     void CheckInput();
-    void Fail(QWidget *box, const QString &message);
     // Closing date and carried-over balance of the customer and payment date on screen.
     void UpdateSettlement();
     void UpdateTotal();
@@ -139,8 +138,6 @@ private:
     std::unique_ptr<TSeikyusyoRec> invoices_;
     std::unique_ptr<TNyukinRec> probe_; // the stored lines' invoices
     bool filling_ = false;
-    QString failMessage_;
-    QWidget *failBox_ = nullptr;
 };
 
 } // namespace vornex
