@@ -34,10 +34,10 @@ const QString kNoCode = QStringLiteral("0000");
 
 } // namespace
 
-TCodeLookup::TCodeLookup(TBaseForm *form, Spec spec)
-    : QObject(spec.code), form_(form), spec_(std::move(spec)) {
+TCodeLookup::TCodeLookup(TBaseForm *form, Setup setup)
+    : QObject(setup.code), form_(form), setup_(std::move(setup)) {
     setObjectName(QStringLiteral("CodeLookup"));
-    spec_.code->installEventFilter(this);
+    setup_.code->installEventFilter(this);
 }
 
 TCodeLookup::~TCodeLookup() = default;
@@ -53,68 +53,68 @@ QString TCodeLookup::Padded(const QString &typed, int width) {
 }
 
 bool TCodeLookup::show(const QString &code) {
-    setName(spec_.nameBox, QString());
+    setName(setup_.nameBox, QString());
     bool exists = false;
     if (code != kNoCode) {
-        spec_.code->setText(code);
-        const QString name = code.isEmpty() ? spec_.emptyName : spec_.name(code);
-        setName(spec_.nameBox, name);
+        setup_.code->setText(code);
+        const QString name = code.isEmpty() ? setup_.emptyName : setup_.name(code);
+        setName(setup_.nameBox, name);
         exists = !code.isEmpty() && !name.isEmpty();
     }
-    spec_.code->setModified(false);
-    if (exists && spec_.found)
-        spec_.found(code);
+    setup_.code->setModified(false);
+    if (exists && setup_.found)
+        setup_.found(code);
     return exists;
 }
 
 void TCodeLookup::Fill() {
-    if (!spec_.code->isModified())
+    if (!setup_.code->isModified())
         return;
-    const QString typed = spec_.code->text();
-    if (!show(Padded(typed, spec_.width)) && !isNumber(typed)) {
+    const QString typed = setup_.code->text();
+    if (!show(Padded(typed, setup_.width)) && !isNumber(typed)) {
         // Text that is neither a number nor a code of the master stays exactly as typed, for
         // the check to name.
-        spec_.code->setText(typed);
-        spec_.code->setModified(false);
+        setup_.code->setText(typed);
+        setup_.code->setModified(false);
     }
 }
 
 bool TCodeLookup::Run() {
-    const QString code = Padded(spec_.code->text(), spec_.width);
+    const QString code = Padded(setup_.code->text(), setup_.width);
     if (show(code))
         return false;
-    const QString chosen = form_ ? form_->ChooseCode(spec_.table, spec_.title, code) : QString();
+    const QString chosen = form_ ? form_->ChooseCode(setup_.table, setup_.title, code) : QString();
     if (chosen.isEmpty()) {
-        spec_.code->setFocus();
+        setup_.code->setFocus();
         return true;
     }
     show(chosen);
-    if (spec_.next)
-        spec_.next->setFocus();
+    if (setup_.next)
+        setup_.next->setFocus();
     return true;
 }
 
 bool TCodeLookup::Exists() {
-    const QString code = Padded(spec_.code->text(), spec_.width);
-    return !code.isEmpty() && !spec_.name(code).isEmpty();
+    const QString code = Padded(setup_.code->text(), setup_.width);
+    return !code.isEmpty() && !setup_.name(code).isEmpty();
 }
 
 QString TCodeLookup::Check() {
     Fill();
-    if (spec_.code->text().trimmed().isEmpty())
-        return spec_.required ? Message() : QString();
+    if (setup_.code->text().trimmed().isEmpty())
+        return setup_.required ? Message() : QString();
     return Exists() ? QString() : Message();
 }
 
 QString TCodeLookup::Message() const {
-    return (spec_.required ? QStringLiteral("[必須]") : QString()) + spec_.caption +
-           QStringLiteral("が正しく設定されていません") + spec_.where;
+    return (setup_.required ? QStringLiteral("[必須]") : QString()) + setup_.caption +
+           QStringLiteral("が正しく設定されていません") + setup_.where;
 }
 
 bool TCodeLookup::eventFilter(QObject *watched, QEvent *event) {
     // The box's own visibility, not the form's: while the form is being destroyed it is no longer
     // a form, and its boxes lose the focus then.
-    if (watched == spec_.code && event->type() == QEvent::FocusOut && spec_.code->isVisible()) {
+    if (watched == setup_.code && event->type() == QEvent::FocusOut && setup_.code->isVisible()) {
         // Leaving the box, not the window: a message box or the search list opened over the
         // window takes the focus for a while and gives it back.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();

@@ -39,7 +39,7 @@ class TBaseForm;
 class TCodeLookup : public QObject {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Setup {
         QLineEdit *code = nullptr;
         QWidget *nameBox = nullptr; // a QLineEdit or a QLabel
         int width = 4;              // the master's code width
@@ -61,8 +61,8 @@ public:
         QString emptyName = {};
     };
 
-    // The look-up of `spec.code` on `form`. The code box's look-up until it is destroyed.
-    TCodeLookup(TBaseForm *form, Spec spec);
+    // The look-up of `setup.code` on `form`. The code box's look-up until it is destroyed.
+    TCodeLookup(TBaseForm *form, Setup setup);
     ~TCodeLookup() override;
 
     // The look-up of `box` (a code box), or nullptr.
@@ -72,8 +72,8 @@ public:
     // to `width` digits ("7" -> "0007", "12345" -> "12345"); any other text trimmed.
     static QString Padded(const QString &typed, int width);
 
-    QLineEdit *CodeBox() const { return spec_.code; }
-    const Spec &spec() const { return spec_; }
+    QLineEdit *CodeBox() const { return setup_.code; }
+    const Setup &setup() const { return setup_; }
 
     // Enter in the code box, or its button: fills the code and its name; when the master has
     // no such code, the search list (see above). Answers whether the search list was opened
@@ -98,7 +98,7 @@ private:
     bool show(const QString &code);
 
     QPointer<TBaseForm> form_;
-    Spec spec_;
+    Setup setup_;
 };
 
 } // namespace vornex

@@ -371,7 +371,7 @@ TE_KinmuhyoForm::TE_KinmuhyoForm(QWidget *parent)
     });
     connect(KinmuKeitai, &QComboBox::currentIndexChanged, this, [this] { CheckRules(); });
     YMHiduke->installEventFilter(focusFollower_);
-    TCodeLookup::Spec driver;
+    TCodeLookup::Setup driver;
     driver.code = UntensyuCD;
     driver.nameBox = UntensyuNM;
     driver.width = 4;
@@ -520,7 +520,7 @@ bool TE_KinmuhyoForm::Modified() const {
 }
 
 bool TE_KinmuhyoForm::CodeDiffersFromShown() const {
-    return TCodeLookup::Padded(UntensyuCD->text(), driverLookup_->spec().width) != loadedDriver_;
+    return TCodeLookup::Padded(UntensyuCD->text(), driverLookup_->setup().width) != loadedDriver_;
 }
 
 void TE_KinmuhyoForm::SpeedButton1Click() {

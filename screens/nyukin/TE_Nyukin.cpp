@@ -129,7 +129,7 @@ TE_NyukinForm::TE_NyukinForm(QWidget *parent)
                 [this, i] { UpdateLineFields(i); });
         connect(Amount[i], &QLineEdit::textChanged, this, [this] { UpdateTotal(); });
     }
-    TCodeLookup::Spec customer;
+    TCodeLookup::Setup customer;
     customer.code = TokuisakiCD;
     customer.nameBox = TokuisakiNM;
     customer.width = TTokuisakiRec::Def().field(0).bytes;
