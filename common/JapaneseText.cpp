@@ -230,6 +230,20 @@ QString ToHalfWidthAlnum(const QString &text) {
     return out;
 }
 
+QString ToHalfWidthInput(const QString &text) {
+    QString out = text;
+    for (QChar &ch : out) {
+        const char16_t c = ch.unicode();
+        if (c >= 0xFF01 && c <= 0xFF5E)
+            ch = QChar(char16_t(c - 0xFEE0));
+        else if (c == 0x3000)
+            ch = QChar(u' ');
+        else if (c == 0x30FC || c == 0xFF70 || (c >= 0x2010 && c <= 0x2015) || c == 0x2212)
+            ch = QChar(u'-');
+    }
+    return out;
+}
+
 QString HiraganaToKatakana(const QString &text) {
     QString out = text;
     for (QChar &ch : out) {
@@ -281,6 +295,10 @@ QString kanaReadingDictionaryDir() {
     return dictionaryDirLocked();
 }
 
+QString ToHalfWidthKana(const QString &text) {
+    return ToHalfWidthKatakana(HiraganaToKatakana(ToHalfWidthAlnum(text)));
+}
+
 QString ToKanaReading(const QString &text) {
     const std::lock_guard lock(kakasiMutex());
     const QString dir = dictionaryDirLocked();
@@ -319,7 +337,7 @@ QString ToKanaReading(const QString &text) {
     kakasi_close_kanwadict();
     if (reading.isEmpty())
         return {};
-    return ToHalfWidthKatakana(HiraganaToKatakana(ToHalfWidthAlnum(fromSjis(reading))));
+    return ToHalfWidthKana(fromSjis(reading));
 }
 
 QString StripCorporateForm(const QString &text) {

@@ -57,6 +57,13 @@ QString ToFullWidth(const QString &text);
 // U+FF5B..U+FF5E, are unchanged.
 QString ToHalfWidthAlnum(const QString &text);
 
+// What a box for codes, numbers, amounts, dates, times or postcodes keeps of a text committed by
+// an input method or pasted: full-width digits, letters and signs (U+FF01..U+FF5E) to their ASCII
+// forms, the ideographic space to a space, and the long-vowel mark and the dash and minus forms
+// (ー ｰ ‐ ‑ ‒ – — ― − －) to "-", so that "１００ー０００１" reads "100-0001". Every other
+// character is unchanged; the box refuses what is still not ASCII.
+QString ToHalfWidthInput(const QString &text);
+
 // Hiragana U+3041..U+3093 (ぁ to ん) to the katakana of the same sound; others unchanged.
 QString HiraganaToKatakana(const QString &text);
 
@@ -66,6 +73,10 @@ QString HiraganaToKatakana(const QString &text);
 // ヰ ヱ ヽ) stay; ヸ ヹ ヾ keep their full-width base and get a half-width voiced mark. Characters
 // outside that range are unchanged.
 QString ToHalfWidthKatakana(const QString &text);
+
+// A kana box's text: ToHalfWidthAlnum, then HiraganaToKatakana, then ToHalfWidthKatakana
+// ("やまだ" and "ヤマダ" → "ﾔﾏﾀﾞ"). Half-width katakana and ASCII stay as they are.
+QString ToHalfWidthKana(const QString &text);
 
 // The reading of a Japanese name in half-width katakana through KAKASI (kanji to katakana, then
 // ToHalfWidthAlnum, HiraganaToKatakana and ToHalfWidthKatakana): "山田交通" → "ﾔﾏﾀﾞｺｳﾂｳ".

@@ -103,6 +103,11 @@ TFrKaisya::TFrKaisya(QWidget *parent) : TFrTblBase(parent), ui_(std::make_unique
     Syurui = ui_->Syurui;
     Kouzabangou = ui_->Kouzabangou;
     Meigi = ui_->Meigi;
+    // Numbers are typed half-width with the input method left on; the account holder is kept
+    // in half-width katakana.
+    for (QLineEdit *box : {PostNo, TelNo, FaxNo, Tourokubango, Kouzabangou})
+        TBaseMstForm::ImeOff(box);
+    KeepHalfWidthKana(Meigi);
 
     // The account fields start where the fields above them do: the group's label column ends
     // where the page's ends, whatever the labels measure in the screen font.

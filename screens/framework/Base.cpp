@@ -4,12 +4,14 @@
 #include "Common.h"
 #include "DataModule.h"
 #include "DbError.h"
+#include "InputRules.h"
 #include "JapaneseText.h"
 #include "ReportPreview.h"
 #include "ReportVariables.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDateEdit>
 #include <QDateTime>
@@ -142,6 +144,9 @@ void TBaseForm::showEvent(QShowEvent *event) {
     }
     if (!shownNow_) {
         shownNow_ = true;
+        // Pickers and counters take digits whatever the input method is doing.
+        for (QAbstractSpinBox *box : findChildren<QAbstractSpinBox *>())
+            RefuseInputMethod(box);
         FormShow();
     }
 }

@@ -438,7 +438,7 @@ QString TBaseMstForm::GetKana(const QString &s) {
 void TBaseMstForm::ImeOff(QWidget *field) {
     if (!field)
         return;
-    field->setAttribute(Qt::WA_InputMethodEnabled, false);
+    RefuseInputMethod(field);
     field->setInputMethodHints(field->inputMethodHints() | Qt::ImhLatinOnly | Qt::ImhPreferNumbers |
                                Qt::ImhNoPredictiveText);
 }

@@ -180,7 +180,8 @@ public:
     // stripped, then the KAKASI reading (empty when its dictionaries are missing).
     static QString GetKana(const QString &s);
 
-    // Code and number fields: input method off, digits and Latin letters only.
+    // Code, number, amount, date, time and postcode fields: the input method refused and what
+    // still arrives made half-width (RefuseInputMethod), hints for digits and Latin letters.
     static void ImeOff(QWidget *field);
 
 protected:

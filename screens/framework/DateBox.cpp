@@ -1,6 +1,7 @@
 #include "DateBox.h"
 
 #include "Common.h"
+#include "InputRules.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -66,6 +67,9 @@ TDateBox::TDateBox(QDateEdit *box, const QString &caption)
 TDateBox *TDateBox::Attach(QDateEdit *box, const QString &caption) {
     if (TDateBox *existing = Of(box))
         return existing;
+    // The input method stays out of the picker; a text it still commits is read here.
+    RefuseInputMethod(box);
+    SetBoxCaption(box, caption);
     return new TDateBox(box, caption);
 }
 

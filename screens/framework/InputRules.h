@@ -66,6 +66,29 @@ int FieldByteLimit(const TableDef &def, const QString &field);
 // for a code, or a column of an odd width: "<caption>は半角4文字までです".
 QString ByteLimitMessage(const QString &caption, int bytes, bool halfWidth = false);
 
+// The caption a message uses for `box`: the one given with SetBoxCaption; otherwise the text of
+// the label the box stands beside (the nearest label on its left on the same row, else the nearest
+// above it), without a trailing colon; "この欄" when there is none.
+QString BoxCaption(const QWidget *box);
+void SetBoxCaption(QWidget *box, const QString &caption);
+
+// Boxes of codes, numbers, amounts, dates, times and postcodes take half-width text only, with
+// the input method left on all day:
+// - the box answers false to the input method's ImEnabled query (and keeps the attribute off),
+//   so fcitx5 and ibus send it plain keys while Mozc stays on;
+// - what still arrives committed by an input method, or pasted with Ctrl+V / Shift+Insert, is
+//   made half-width (ToHalfWidthInput); a line edit refuses a text that keeps a character it
+//   cannot take (not ASCII, or refused by its validator) with the message
+//   "<caption>に「<text>」は入力できません" (BoxCaption), and the box keeps its text.
+// A spin box or date picker only converts: its own rules, or TDateBox, judge the text. Applying
+// it again changes nothing.
+void RefuseInputMethod(QWidget *box);
+
+// Kana boxes hold half-width katakana: hiragana and full-width katakana committed by the input
+// method or pasted are converted at once, and what was typed otherwise when the clerk leaves the
+// box (ToHalfWidthKana; the box is marked modified when that changed its text).
+void KeepHalfWidthKana(QLineEdit *box);
+
 // The checks before a save: every check that fails calls Fail with its message and the box the
 // clerk must correct; Report then shows the last failure noted (its message, the focus on its
 // box). Reset before each save.

@@ -52,6 +52,11 @@ QWidget *TMasterForm::FieldPanel() {
 
 void TMasterForm::Bind(QList<FieldBinding> bindings) {
     bindings_ = std::move(bindings);
+    for (const FieldBinding &b : bindings_) {
+        SetBoxCaption(b.edit, b.caption);
+        if (b.field == QLatin1String("KANA"))
+            KeepHalfWidthKana(b.edit);
+    }
     if (QLineEdit *code = codeBox())
         ImeOff(code);
 }

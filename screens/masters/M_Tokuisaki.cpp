@@ -5,6 +5,7 @@
 #include "DM_Seikyusyo.h"
 #include "DM_Tokuisaki.h"
 #include "Errors.h"
+#include "JapaneseText.h"
 #include "Kurikoshi.h"
 #include "ui_M_Tokuisaki.h"
 
@@ -16,10 +17,11 @@ namespace vornex {
 
 namespace {
 
-// Only the digits of a masked box: the hyphens of "100-0001" are not stored.
+// Only the digits of a masked box: the hyphens of "100-0001" are not stored, full-width digits
+// count as digits.
 QString digitsOf(const QString &text) {
     QString digits;
-    for (const QChar c : text)
+    for (const QChar c : ToHalfWidthInput(text))
         if (c >= u'0' && c <= u'9')
             digits += c;
     return digits;
