@@ -2,6 +2,7 @@
 
 #include "Base.h"
 #include "DM_Tokuisaki.h"
+#include "InputRules.h"
 
 #include <QFocusEvent>
 #include <QLabel>
@@ -38,6 +39,10 @@ TCodeLookup::TCodeLookup(TBaseForm *form, Setup setup)
     : QObject(setup.code), form_(form), setup_(std::move(setup)) {
     setObjectName(QStringLiteral("CodeLookup"));
     setup_.code->installEventFilter(this);
+    // A code is typed half-width whatever the input method is doing.
+    RefuseInputMethod(setup_.code);
+    if (!setup_.caption.isEmpty())
+        SetBoxCaption(setup_.code, setup_.caption + setup_.where);
 }
 
 TCodeLookup::~TCodeLookup() = default;

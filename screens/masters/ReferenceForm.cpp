@@ -23,6 +23,8 @@ void TReferenceForm::BindReference(ReferencedMaster master, QLineEdit *code, QLa
     master_ = std::move(master);
     code_ = code;
     name_ = name;
+    // Digits for a code, half-width katakana for a search keyword ("ｼ"), with the input method on.
+    KeepHalfWidthKana(code);
     connect(lookup, &QAbstractButton::clicked, this, &TReferenceForm::ReferenceLookup);
     connect(code, &QLineEdit::editingFinished, this, &TReferenceForm::showReferenceName);
 }

@@ -141,6 +141,12 @@ TMeisaiData::TMeisaiData(int index, QWidget *parent) : Index(index) {
     TicketNo = edit(ColTicket, "TicketNo", 10, true);
     Kousoku = amount(ColToll, "Kousoku");
     Tekiyou = edit(ColRemark, "Tekiyou", 10, false);
+    // A refused character is named with its column and line, as the checks name them.
+    for (const auto &[box, caption] : {std::pair<QWidget *, const char16_t *>{Ryoukin, u"料金"},
+                                       {Seikyubi, u"請求日"},
+                                       {TicketNo, u"チケット№"},
+                                       {Kousoku, u"高速料金"}})
+        SetBoxCaption(box, QString::fromUtf16(caption) + QStringLiteral("(%1行目)").arg(index + 1));
     // The texts hold what their columns store, counted in Shift-JIS bytes.
     const TableDef &def = TNippouDetailRec::Def();
     for (const auto &[box, field] :

@@ -194,6 +194,52 @@ TEST_F(TokuisakiFormTest, ThePostcodeLookUpFillsTheFirstAddressLineOnly) {
     EXPECT_EQ(form.Address1->text(), QStringLiteral("旧住所1"));
 }
 
+// A clerk who leaves Mozc on all day: the code, postcode, telephone and balance come in
+// full-width, the kana in hiragana; what is stored is what the columns hold.
+TEST_F(TokuisakiFormTest, WhatTheInputMethodCommitsIsStoredHalfWidth) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(kPostcodeTableFile);
+    WritePostcodeTable(file, {{1000001, "13", QStringLiteral("東京都"), QStringLiteral("千代田区"),
+                               QStringLiteral("千代田"), "", "", ""}});
+    form.table = std::make_unique<LocalPostcodeTable>(file);
+    sink->answers = {true};
+    type(form.TokuisakiName, QStringLiteral("山田交通"));
+    type(form.TokuisakiKana, QStringLiteral("やまだ"));
+    type(form.TokuisakiPostNo, QStringLiteral("１００ー０００１"));
+    QTest::mouseClick(form.Irai_YoubinKen, Qt::LeftButton);
+    EXPECT_EQ(form.Address1->text(), QStringLiteral("東京都千代田区千代田"));
+    type(form.TelNo, QStringLiteral("０３３２１４０００１"));
+    type(form.TikuNo, QStringLiteral("１"));
+    type(form.Zenzan, QStringLiteral("１５０００"));
+    type(form.TokuisakiCode, QStringLiteral("９００１"));
+    press(Qt::Key_F2);
+
+    EXPECT_EQ(shownTexts(*sink), QStringList{kAskSave});
+    const auto saved = stored<TTokuisakiRec>(QStringLiteral("9001"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->KANAS(), QStringLiteral("ﾔﾏﾀﾞ"));
+    EXPECT_EQ(saved->POSTNO(), QStringLiteral("1000001"));
+    EXPECT_EQ(saved->ADD1(), QStringLiteral("東京都千代田区千代田"));
+    EXPECT_EQ(saved->TELS(), QStringLiteral("0332140001"));
+    EXPECT_EQ(saved->CHIKU(), QStringLiteral("0001"));
+    EXPECT_EQ(saved->KURI(), std::int64_t(15000) * 10000);
+
+    load(QStringLiteral("9001"));
+    EXPECT_EQ(form.TokuisakiPostNo->text(), QStringLiteral("100-0001"));
+
+    // A character no code can hold is refused at once, naming the box; nothing is stored.
+    sink->shown.clear();
+    form.TokuisakiCode->setFocus();
+    form.TokuisakiCode->selectAll();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("田中"));
+    QApplication::sendEvent(form.TokuisakiCode, &commit);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownTexts(*sink),
+              QStringList{QStringLiteral("得意先コードに「田中」は入力できません")});
+    EXPECT_EQ(form.TokuisakiCode->text(), QStringLiteral("9001"));
+}
+
 TEST_F(TokuisakiFormTest, ASaveFlagsThatCustomersLaterInvoicesOnly) {
     storeCustomer(QStringLiteral("0001"), QStringLiteral("東都物産"));
     storeCustomer(QStringLiteral("0002"), QStringLiteral("西都物産"));

@@ -266,6 +266,45 @@ TEST_F(E_UntenNippouTest, ASavedReportClosesUpItsLinesAndKeepsItsNumberWhenSaved
     EXPECT_EQ(*std::max_element(after.begin(), after.end()), number + 1);
 }
 
+// A clerk who leaves Mozc on: the header's numbers and a line's code and fare come in full-width
+// and are stored as the numbers typed; a kanji in the fare is refused naming the line's box.
+TEST_F(E_UntenNippouTest, WhatTheInputMethodCommitsIsStoredAsTheNumbersTyped) {
+    form.NSHiduke->setDate(today);
+    typeInto(form.MusenNo, QStringLiteral("１２"));
+    pressKey(Qt::Key_Return);
+    typeInto(form.UntensyuCD, QStringLiteral("１"));
+    pressKey(Qt::Key_Return);
+    typeInto(form.SyusyaJikan, QStringLiteral("０８３０"));
+    typeInto(form.TaisyaJikan, QStringLiteral("１７４５"));
+    typeInto(form.Misyu, QStringLiteral("５０００"));
+    typeInto(form.Gensyu, QStringLiteral("８０００"));
+    TMeisaiData *line = form.ddat.at(0);
+    typeInto(line->TokuisakiCD, QStringLiteral("７"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(line->TokuisakiCD->text(), QStringLiteral("0007"));
+    typeInto(line->Ryoukin, QStringLiteral("五千"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("料金(1行目)に「五千」は入力できません")});
+    sink->shown.clear();
+    typeInto(line->Ryoukin, QStringLiteral("５，０００"));
+    save({true});
+    EXPECT_EQ(shown(), QStringList{kAskSave});
+
+    const QList<double> reports = reportsOfToday();
+    ASSERT_EQ(reports.size(), 1);
+    ASSERT_EQ(storedLines(reports.first()).size(), 1);
+    EXPECT_TRUE(storedLines(reports.first()).first().startsWith(QStringLiteral("1|0007|5000|")));
+    TNippouHederRec h;
+    ASSERT_TRUE(h.RecRead(reports.first(), 0));
+    EXPECT_EQ(h.MUSENS(), QStringLiteral("012"));
+    EXPECT_EQ(h.UNNTENNS(), QStringLiteral("0001"));
+    EXPECT_EQ(h.MISYUU(), 5000);
+    TKinmuDataRec k;
+    ASSERT_TRUE(k.RecRead(QStringLiteral("0001"), today, 0));
+    EXPECT_EQ(k.SYUKKIN(), QStringLiteral("0830"));
+    EXPECT_EQ(k.TAISYA(), QStringLiteral("1745"));
+}
+
 TEST_F(E_UntenNippouTest, LookUpsPadTheCodeAndOpenTheSearchOnlyWhenNothingIsFound) {
     typeHeader(0);
     EXPECT_EQ(form.MusenNo->text(), QStringLiteral("012"));
