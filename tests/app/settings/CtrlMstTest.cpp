@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -292,6 +293,37 @@ TEST_F(SettingsDialog, SavingStoresTheEditedValuesAndCloses) {
     EXPECT_EQ(f.FrKaisya->KaisyaNM->text(), QStringLiteral("株式会社つばめ交通"));
     EXPECT_EQ(f.FrSystem->tenka->currentText(), QStringLiteral("切り上げ"));
     EXPECT_FALSE(f.FrSystem->Aimai->isChecked());
+}
+
+// With Mozc left on: the numbers come in full-width and the holder's kana in hiragana; what is
+// stored is half-width.
+TEST_F(SettingsDialog, WhatTheInputMethodCommitsIsStoredHalfWidth) {
+    TCtrlMstForm &f = open();
+    TFrKaisya *k = f.FrKaisya;
+    const auto commit = [](QLineEdit *box, const QString &text) {
+        box->setFocus();
+        box->selectAll();
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(box, &event);
+    };
+    commit(k->PostNo, QStringLiteral("１０５ー０００１"));
+    commit(k->TelNo, QStringLiteral("０３－１２３４－５６７８"));
+    commit(k->Kouzabangou, QStringLiteral("１２３４５６７"));
+    commit(k->Meigi, QStringLiteral("つばめこうつう"));
+    save();
+    EXPECT_TRUE(sink->shown.isEmpty()) << shownTexts(*sink).join(u'|').toStdString();
+    const struct {
+        const char *key;
+        QString text;
+    } texts[] = {
+        {"postno", QStringLiteral("105-0001")},
+        {"telno", QStringLiteral("03-1234-5678")},
+        {"kouzabangou", QStringLiteral("1234567")},
+        {"meigi", QStringLiteral("ﾂﾊﾞﾒｺｳﾂｳ")},
+    };
+    for (const auto &e : texts)
+        EXPECT_EQ(stored(t, QString::fromLatin1(e.key)).text, e.text) << e.key;
 }
 
 TEST_F(SettingsDialog, SavingUntouchedWritesOnlyTheAlwaysWrittenKeys) {
