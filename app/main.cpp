@@ -4,6 +4,7 @@
 #include "CtrlMst.h"
 #include "DataModule.h"
 #include "DatabaseFileDialog.h"
+#include "DbConnect.h"
 #include "DialogMessageSink.h"
 #include "ErrorReport.h"
 #include "Errors.h"
@@ -92,6 +93,12 @@ int main(int argc, char **argv) {
     options.chooser = chooser;
     vornex::TDM dm(std::move(options));
     vornex::ScopedDM installDM(dm);
+    // The office's server not reachable: the clerk reads why and tries again, corrects this PC's
+    // connection or ends; never a local database in the server's place.
+    if (dm.ServerUnreachable && !vornex::ConnectToServerAtStart(dm)) {
+        vornex::WriteActionLog(QStringLiteral("END"));
+        return 1;
+    }
     // A database just chosen in the first-start dialog with its demo-data box ticked.
     if (chooser->demoRequested() && dm.FDConnection1.isConnected())
         vornex::FillWithDemoData();

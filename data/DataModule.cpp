@@ -154,8 +154,16 @@ bool TDM::ChangeDB() {
         // No message: the user meets the file dialog of makedb instead. The log keeps why.
         noteConnectFailure(e);
     }
+    ServerUnreachable = false;
     if (ready)
         return true;
+    if (db::isRemoteDatabase(databaseParam_)) {
+        // A local file in place of the office's server would split the books: the configured
+        // server stays, and the program asks the clerk what to do.
+        FDConnection1.close();
+        ServerUnreachable = true;
+        return false;
+    }
 
     const QString configured = databaseParam_;
     databaseParam_ = makedb(databaseParam_);

@@ -104,9 +104,15 @@ public:
     // ("database"/"UserName", default "SYSDBA"; the password comes from the credential store
     // under "database/" + user), connects and runs ChkDB. When that fails with any error, asks
     // makedb for a database and connects once more (no ChkDB then). When that fails too, the
-    // connection stays closed and TerminateRequested is set if the executable is "vornex". Shows
-    // no message. Answers whether the connection is open.
+    // connection stays closed and TerminateRequested is set if the executable is "vornex".
+    // A database on a server is never replaced that way: when it cannot be opened the
+    // connection stays closed, ServerUnreachable is set and vornex.ini is left as it is, for the
+    // program to offer another try, the connection settings or the end (ConnectFailure says
+    // why). Shows no message. Answers whether the connection is open.
     bool ChangeDB();
+    // Set by ChangeDB when the database configured on a server could not be opened; cleared by
+    // the next attempt.
+    bool ServerUnreachable = false;
 
     // The host of a connection string: the text before the first colon for a database on a
     // server ("dbhost:/data/x.fdb", "dbhost/3050:/data/x.fdb" answers "dbhost/3050",

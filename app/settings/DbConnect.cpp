@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -114,6 +115,34 @@ void TDbConnectForm::tryAndSave() {
     ResultLabel->setText(text);
     emit saved();
     ShowInfo(text);
+}
+
+bool ConnectToServerAtStart(TDM &dm, QWidget *parent) {
+    while (!dm.FDConnection1.isConnected() && dm.ServerUnreachable) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("データベース接続"),
+                        QStringLiteral("サーバーのデータベースに接続できません。\n\n") +
+                            dm.ConnectFailure,
+                        QMessageBox::NoButton, parent);
+        box.setObjectName(QStringLiteral("ServerUnreachableBox"));
+        QPushButton *retry = box.addButton(QStringLiteral("再試行"), QMessageBox::AcceptRole);
+        QPushButton *settings = box.addButton(QStringLiteral("設定"), QMessageBox::ActionRole);
+        QPushButton *quit = box.addButton(QStringLiteral("終了"), QMessageBox::RejectRole);
+        box.setDefaultButton(retry);
+        box.setEscapeButton(quit);
+        box.exec();
+        if (box.clickedButton() == settings) {
+            TDbConnectForm form(parent);
+            form.load();
+            form.exec();
+        } else if (box.clickedButton() != retry) {
+            WriteActionLogQuietly(QStringLiteral("サーバーに接続できないため終了"));
+            return false;
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        dm.ChangeDB();
+        QApplication::restoreOverrideCursor();
+    }
+    return dm.FDConnection1.isConnected();
 }
 
 } // namespace vornex

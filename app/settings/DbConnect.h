@@ -44,4 +44,13 @@ private:
     void tryAndSave();
 };
 
+class TDM;
+
+// The start of the program when its database on the office server cannot be opened
+// (dm.ServerUnreachable): the clerk reads why (dm.ConnectFailure) and chooses "再試行" (try
+// again), "設定" (this PC's connection, TDbConnectForm, then another try) or "終了". Nothing
+// local is created in the server's place and vornex.ini keeps the server unless the clerk saves
+// another connection. Answers whether the connection is open; false when the clerk ended.
+bool ConnectToServerAtStart(TDM &dm, QWidget *parent = nullptr);
+
 } // namespace vornex
