@@ -420,6 +420,7 @@ ServerSetupResult runServerSetup(const ServerSetupOptions &given,
         QStringList lines = readLines(options.configFile);
         const bool configChanged = applyConfigValues(
             lines, {{QStringLiteral("WireCrypt"), QStringLiteral("Required")},
+                    {QStringLiteral("AuthServer"), QStringLiteral("Srp256")},
                     {QStringLiteral("RemoteBindAddress"), options.listen},
                     {QStringLiteral("RemoteServicePort"), QString::number(options.port)}});
         const QString where = options.listen.isEmpty()
@@ -428,13 +429,13 @@ ServerSetupResult runServerSetup(const ServerSetupOptions &given,
         if (configChanged) {
             writeLines(options.configFile, lines);
             report(QStringLiteral("サーバーの設定 %1 を書き換えました: 通信の暗号化は必須、"
-                                  "受付は %2 のポート %3。")
+                                  "認証は Srp256、受付は %2 のポート %3。")
                        .arg(options.configFile, where)
                        .arg(options.port));
             result.changed = true;
         } else {
-            report(QStringLiteral("サーバーの設定: 通信の暗号化は必須、受付は %1 のポート %2"
-                                  "（変更なし）。")
+            report(QStringLiteral("サーバーの設定: 通信の暗号化は必須、認証は Srp256、"
+                                  "受付は %1 のポート %2（変更なし）。")
                        .arg(where)
                        .arg(options.port));
         }

@@ -57,8 +57,12 @@ void Connection::Private::attach(const ConnectionSettings &s, bool create) {
     // always goes to the engine in this process, a host always to the server.
     QByteArray config =
         remote ? QByteArrayLiteral("Providers=Remote") : QByteArrayLiteral("Providers=Engine12");
-    if (remote && !s.wireCrypt.isEmpty())
-        config += "\nWireCrypt=" + s.wireCrypt.toLatin1();
+    // The office's books never cross the network in the clear, nor with a password proof weaker
+    // than SRP with SHA-256: a server that offers less is refused.
+    if (remote)
+        config += "\nWireCrypt=" +
+                  (s.wireCrypt.isEmpty() ? QByteArrayLiteral("Required") : s.wireCrypt.toLatin1()) +
+                  "\nAuthClient=Srp256";
     dpb.string(isc_dpb_config, config);
     if (create) {
         dpb.integer(isc_dpb_page_size, 4096);

@@ -29,9 +29,9 @@ struct ConnectionSettings {
     // UpdateConflict error; 0 or less fails at once. Applies to transactions started afterwards.
     int lockTimeoutSeconds = 5;
     // The client's wish for the encryption of the traffic to a server: "Required", "Enabled" or
-    // "Disabled" (Firebird's WireCrypt setting for this attachment); empty: the client's own
-    // default, "Enabled", which encrypts whenever the server allows it. Not used for a local
-    // file.
+    // "Disabled" (Firebird's WireCrypt setting for this attachment); empty: "Required", so an
+    // unencrypted server is refused. A server is always authenticated with Srp256. Not used for
+    // a local file.
     QString wireCrypt;
 };
 

@@ -2,12 +2,15 @@
 // spellings of a server connection string, refused attachments, an attachment killed by the
 // administrator.
 #include "Connection.h"
+#include "ConnectionCheck.h"
 #include "DbError.h"
 #include "Statement.h"
 #include "TestServer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -135,6 +138,44 @@ TEST_F(ServerTest, RefusedAttachmentsAreClassifiedAndNameNoPassword) {
         }
         EXPECT_FALSE(connection.isConnected());
     }
+}
+
+// A server switched to unencrypted traffic (WireCrypt = Disabled), as a careless change or an
+// impostor on the network would offer: the program refuses to attach, and the connection check
+// says why. The server is restarted with its configuration as before.
+TEST_F(ServerTest, AnUnencryptedServerIsRefused) {
+    const QString restart = qEnvironmentVariable("VORNEX_TEST_SERVER_RESTART");
+    const QString configPath = qEnvironmentVariable("VORNEX_TEST_SERVER_CONFIG");
+    ASSERT_FALSE(restart.isEmpty() || configPath.isEmpty()) << "run-server-tests.sh gives both";
+    ServerDatabase db;
+    QFile config(configPath);
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    const QByteArray original = config.readAll();
+    config.close();
+    const auto restartWith = [&](const QByteArray &text) {
+        QFile file(configPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        ASSERT_EQ(QProcess::execute(QStringLiteral("bash"), {restart}), 0);
+    };
+    restartWith(original + "\nWireCrypt = Disabled\n");
+
+    Connection connection;
+    try {
+        connection.open(db.settings());
+        ADD_FAILURE() << "an unencrypted server must be refused";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbErrorKind::ConnectionFailed) << masked(e.text());
+    }
+    EXPECT_FALSE(connection.isConnected());
+    const ConnectionCheck check = checkConnection(db.settings());
+    EXPECT_EQ(int(check.problem), int(ConnectionProblem::EncryptionRefused))
+        << masked(check.detail);
+
+    restartWith(original);
+    connection.open(db.settings());
+    EXPECT_TRUE(connection.isConnected());
 }
 
 // The administrator ends a clerk's attachment (DELETE FROM MON$ATTACHMENTS), as a server

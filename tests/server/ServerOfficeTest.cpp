@@ -468,6 +468,7 @@ TEST_F(OfficeServer, AWrongAdminPasswordStopsTheSetup) {
 TEST(OfficeServerConfig, SetsEachKeyOnceAndKeepsEverythingElse) {
     const QList<std::pair<QString, QString>> office = {
         {QStringLiteral("WireCrypt"), QStringLiteral("Required")},
+        {QStringLiteral("AuthServer"), QStringLiteral("Srp256")},
         {QStringLiteral("RemoteBindAddress"), QString()},
         {QStringLiteral("RemoteServicePort"), QStringLiteral("3050")}};
     const struct {
@@ -477,21 +478,23 @@ TEST(OfficeServerConfig, SetsEachKeyOnceAndKeepsEverythingElse) {
         QStringList after;
     } cases[] = {
         {"Debian's defaults",
-         {"#WireCrypt = Enabled (for client) / Required (for server)",
+         {"#WireCrypt = Enabled (for client) / Required (for server)", "#AuthServer = Srp",
           "#RemoteBindAddress =", "RemoteBindAddress = localhost", "#RemoteServicePort = 3050"},
          true,
-         {"#WireCrypt = Enabled (for client) / Required (for server)",
+         {"#WireCrypt = Enabled (for client) / Required (for server)", "#AuthServer = Srp",
           "#RemoteBindAddress =", "#RemoteBindAddress = localhost", "#RemoteServicePort = 3050", "",
           "# Vornex office server (vornex-batch server-setup)", "WireCrypt = Required",
-          "RemoteServicePort = 3050"}},
+          "AuthServer = Srp256", "RemoteServicePort = 3050"}},
         {"set already, other spelling",
-         {"wirecrypt=Required", "RemoteServicePort = 3050"},
+         {"wirecrypt=Required", "authserver=Srp256", "RemoteServicePort = 3050"},
          false,
-         {"wirecrypt=Required", "RemoteServicePort = 3050"}},
-        {"encryption turned off, twice",
-         {"WireCrypt = Disabled", "RemoteServicePort = 3050", "WireCrypt = Enabled"},
+         {"wirecrypt=Required", "authserver=Srp256", "RemoteServicePort = 3050"}},
+        {"encryption turned off, twice; an office set up before the stronger login",
+         {"WireCrypt = Disabled", "RemoteServicePort = 3050", "WireCrypt = Enabled",
+          "AuthServer = Srp, Legacy_Auth"},
          true,
-         {"WireCrypt = Required", "RemoteServicePort = 3050", "#WireCrypt = Enabled"}},
+         {"WireCrypt = Required", "RemoteServicePort = 3050", "#WireCrypt = Enabled",
+          "AuthServer = Srp256"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -102,6 +102,8 @@ write_conf() {
   cp "$work/firebird.conf.base" "$fb/firebird.conf"
   printf '\n# This test instance\nRemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %s\n' \
     "$1" "$fb/security3.fdb" >>"$fb/firebird.conf"
+  # As the office set-up leaves a server: SRP with SHA-256 only.
+  printf 'AuthServer = Srp256\n' >>"$fb/firebird.conf"
 }
 write_conf 3050
 fbenv=(env FIREBIRD="$fb" FIREBIRD_LOCK="$work/lock" FIREBIRD_TMP="$work/tmp")
