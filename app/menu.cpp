@@ -395,10 +395,10 @@ bool TMenuForm::backUpOnExit() {
             try {
                 BackupRotation(*DM);
             } catch (const std::exception &e) {
-                // No older generation was lost; the clerk stays in the program and may try
-                // again.
+                // No older generation was lost. The clerk reads why and decides: leave without
+                // today's backup, or stay and free the disk first.
                 showCaught(e);
-                return false;
+                return AskYesNo(QStringLiteral("バックアップを作成せずに終了しますか？"));
             }
         }
     }

@@ -272,24 +272,77 @@ int backupGenerationCount(TDM &dm) {
     return int(std::clamp<std::int64_t>(stored, 1, 10));
 }
 
+QString CheckBackupFile(const QString &file, qint64 minimumPages) {
+    QFile backup(file);
+    if (!backup.open(QIODevice::ReadOnly))
+        return QStringLiteral("バックアップファイルを読めません: %1").arg(backup.errorString());
+    // The header page: page type 1, the page size at byte 16, the on-disk structure version at
+    // byte 18 with the Firebird flag (0x8000) set.
+    const QByteArray header = backup.read(20);
+    const auto word = [&header](int at) {
+        return quint16(quint8(header.at(at)) | (quint8(header.at(at + 1)) << 8));
+    };
+    const qint64 size = backup.size();
+    if (header.size() < 20 || header.at(0) != 1 || !(word(18) & 0x8000))
+        return QStringLiteral("バックアップファイルがデータベースの形式ではありません");
+    const int pageSize = word(16);
+    if (pageSize < 1024 || pageSize > 32768 || (pageSize & (pageSize - 1)) != 0)
+        return QStringLiteral("バックアップファイルのページサイズが正しくありません（%1）")
+            .arg(pageSize);
+    if (size % pageSize != 0 || size / pageSize < std::max<qint64>(1, minimumPages))
+        return QStringLiteral(
+                   "バックアップファイルが途中で切れています（%1 ページ、%2 ページ以上のはず）")
+            .arg(size / pageSize)
+            .arg(std::max<qint64>(1, minimumPages));
+    return QString();
+}
+
 QString BackupRotation(TDM &dm) {
     const int generations = backupGenerationCount(dm);
     const QString folder = folderOf(serviceTargetFor(dm.DatabaseParam()).databasePath);
     auto generation = [&folder](int k) { return folder + backupGenerationFileName(k); };
+    const auto fail = [](const QString &reason) {
+        return VornexError(QStringLiteral("バックアップを作成できませんでした。\r\n%1\r\n"
+                                          "これまでのバックアップはそのまま残っています。")
+                               .arg(reason));
+    };
 
-    for (int k = 10; k >= generations; --k) {
-        QFile file(generation(k));
-        if (QFileInfo::exists(file.fileName()) && !file.remove())
-            throw VornexError(QStringLiteral("バックアップファイルを削除できません:%1\r\n%2")
-                                  .arg(file.fileName(), file.errorString()));
+    // The new copy is made and checked under a name of its own; only then are the generations
+    // moved, so a failed backup costs none of them.
+    const QString made = dm.DataBackup(folder + QStringLiteral("dbbackup(new)"));
+    if (!dm.BackupFailure.isEmpty()) {
+        QFile::remove(made);
+        throw fail(dm.BackupFailure);
     }
-    for (int k = generations - 1; k >= 1; --k) {
-        QFile file(generation(k));
-        if (QFileInfo::exists(file.fileName()) && !file.rename(generation(k + 1)))
-            throw VornexError(QStringLiteral("バックアップファイルの名前を変更できません:%1\r\n%2")
-                                  .arg(file.fileName(), file.errorString()));
+    if (const QString wrong = CheckBackupFile(made, 1); !wrong.isEmpty()) {
+        WriteActionLogQuietly(QStringLiteral("バックアップエラー:") + made + QLatin1Char(' ') +
+                              wrong);
+        QFile::remove(made);
+        throw fail(wrong);
     }
-    return dm.DataBackup(generation(1));
+
+    try {
+        for (int k = 10; k >= generations; --k) {
+            QFile file(generation(k));
+            if (QFileInfo::exists(file.fileName()) && !file.remove())
+                throw fail(QStringLiteral("バックアップファイルを削除できません:%1\r\n%2")
+                               .arg(file.fileName(), file.errorString()));
+        }
+        for (int k = generations - 1; k >= 1; --k) {
+            QFile file(generation(k));
+            if (QFileInfo::exists(file.fileName()) && !file.rename(generation(k + 1)))
+                throw fail(QStringLiteral("バックアップファイルの名前を変更できません:%1\r\n%2")
+                               .arg(file.fileName(), file.errorString()));
+        }
+        QFile newest(made);
+        if (!newest.rename(generation(1)))
+            throw fail(QStringLiteral("バックアップファイルの名前を変更できません:%1\r\n%2")
+                           .arg(made, newest.errorString()));
+    } catch (...) {
+        QFile::remove(made);
+        throw;
+    }
+    return generation(1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -301,6 +354,7 @@ QString TDM::DataBackup(const QString &bkname) {
     const ServiceTarget target = serviceTargetFor(databaseParam_);
 
     const QDateTime now = QDateTime::currentDateTime();
+    BackupFailure.clear();
     QString backupFile;
     if (bkname.trimmed().isEmpty()) {
         backupFile = timestampedBackupName(target.databasePath, RepoPath, now);
@@ -377,6 +431,7 @@ QString TDM::DataBackup(const QString &bkname) {
             nbackup(backupFile);
         }
     } catch (const db::DbError &e) {
+        BackupFailure = e.message().isEmpty() ? e.text() : e.message();
         WriteActionLogQuietly(QStringLiteral("バックアップエラー:") + backupFile +
                               QLatin1Char(' ') + e.text());
         writeBackupErrorFile(programFolder_, databaseParam_, settings.user, backupFile,

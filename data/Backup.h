@@ -86,14 +86,20 @@ QString backupGenerationFileName(int generation);
 // to 10.
 int backupGenerationCount(TDM &dm);
 
-// The backup rotation of the main menu's exit, in the folder of the database file: deletes the
-// generations from 10 down to N (backupGenerationCount), renames N-1 ... 1 one number up, then
-// makes generation 1 with DataBackup and answers its name. Afterwards at most N generations
-// exist, 1 the newest. A generation file that cannot be deleted or renamed raises VornexError
-// before any backup is made, so no older generation is lost; a failing backup itself only
-// leaves "Backupslor.txt" (DataBackup). For a database on a server the folder is the server's:
-// the files can be handled only when the server is this machine, which is the only case the exit
-// backs up.
+// The backup rotation of the main menu's exit, in the folder of the database file: makes the new
+// copy as "dbbackup(new).fbk" with DataBackup and checks it (CheckBackupFile); only then deletes
+// the generations from 10 down to N (backupGenerationCount), renames N-1 ... 1 one number up and
+// renames the new copy to generation 1, whose name it answers. Afterwards at most N generations
+// exist, 1 the newest. A failed or bad copy, or a generation that cannot be deleted or renamed,
+// raises VornexError with the clerk's message ("バックアップを作成できませんでした。" and the
+// reason); the new copy is removed and the generations stay as they were. For a database on a
+// server the folder is the server's: the files can be handled only when the server is this machine,
+// which is the only case the exit backs up.
 QString BackupRotation(TDM &dm);
+
+// Whether `file` is a whole copy of a database made by the physical backup: its header page
+// (page type, a sane page size, a Firebird on-disk structure), whole pages, and at least
+// `minimumPages` of them. Answers the clerk's reason when it is not, empty when it is.
+QString CheckBackupFile(const QString &file, qint64 minimumPages);
 
 } // namespace vornex

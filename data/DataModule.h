@@ -216,6 +216,8 @@ public:
     // leaves "Backupslor.txt" in the program folder (host, database, backup file, user,
     // protocol; never the password) and a line in the action log, and shows nothing.
     QString DataBackup(const QString &bkname = QString());
+    // Why the last DataBackup failed, for the clerk; empty after one that succeeded.
+    QString BackupFailure;
     // Closes the connection, restores the nbackup file `src` (a path as the engine that restores
     // sees it: on the server for a database on a server) into the database of the "Database"
     // parameter and connects again; answers true when restored and connected. A local database

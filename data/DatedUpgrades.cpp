@@ -29,18 +29,29 @@ const QList<DatedUpgrade> &datedUpgrades() {
 
 namespace {
 
-void apply(TDM &dm, const DatedUpgrade &upgrade) {
+// Answers false when the upgrade was not applied for want of its backup.
+bool apply(TDM &dm, const DatedUpgrade &upgrade) {
     const QString path = dm.ScriptPath(upgrade.script);
     if (path.isEmpty())
-        return;
+        return true;
     // The probe's statement is freed either way: prepared, it would stand in the way of the
     // script's ALTERs.
     if (dm.Probe(upgrade.probe)) {
         WriteActionLogQuietly(QStringLiteral("DBバージョンアップ済:") + upgrade.script);
-        return;
+        return true;
     }
 
     const QString backup = dm.DataBackup(upgrade.backupFile);
+    if (!dm.BackupFailure.isEmpty()) {
+        // No change to the database without a way back.
+        WriteActionLogQuietly(QStringLiteral("DBバージョンアップ中止(バックアップ失敗):") +
+                              upgrade.script);
+        ShowError(QStringLiteral("データベースのアップデートを中止しました。\r\n"
+                                 "アップデート前のバックアップを作成できませんでした。\r\n%1\r\n"
+                                 "データベースは変更していません。次回の起動時にもう一度行います。")
+                      .arg(dm.BackupFailure));
+        return false;
+    }
     WriteActionLogQuietly(QStringLiteral("バックアップ作成:") + backup);
 
     // Statements prepared earlier keep the objects they read in use.
@@ -58,6 +69,7 @@ void apply(TDM &dm, const DatedUpgrade &upgrade) {
                                   .arg(e.text()));
         ShowError(QStringLiteral("データベースのアップデートに失敗しました!!\r\n") + e.text());
     }
+    return true;
 }
 
 } // namespace
@@ -65,8 +77,10 @@ void apply(TDM &dm, const DatedUpgrade &upgrade) {
 void ApplyDatedUpgrades(TDM &dm) {
     if (!dm.FDConnection1.isConnected())
         return;
+    // The later upgrades build on the earlier ones: none is tried after one that was held back.
     for (const DatedUpgrade &upgrade : datedUpgrades())
-        apply(dm, upgrade);
+        if (!apply(dm, upgrade))
+            return;
 }
 
 } // namespace vornex

@@ -29,7 +29,8 @@ const QList<DatedUpgrade> &datedUpgrades();
 // Applies the dated upgrades to the database of `dm`, in order. For each:
 //   - the script file is missing: skipped;
 //   - its probe succeeds (TDM::Probe): logs "DBバージョンアップ済:" + script, nothing else;
-//   - else: dm.DataBackup(backupFile) (the backup's own failure only leaves "Backupslor.txt"),
+//   - else: dm.DataBackup(backupFile); when that failed (dm.BackupFailure) the script is not
+//     run, the clerk is told why (ShowError) and no later upgrade is tried; otherwise
 //     logs "バックアップ作成:" + the backup's name, and runs the script in FDTransaction1,
 //     committed. A database error of the script (or its commit) is logged with the script and
 //     the database's text, rolls the whole script back, and is shown with ShowError as

@@ -355,6 +355,43 @@ QStringList generationsIn(const Program &p) {
     return found;
 }
 
+// A copy is taken for whole only with its header and every page: a truncated copy, one shorter
+// than the database was, or a file that is no database is refused with the reason.
+TEST(BackupCheck, OnlyAWholeCopyOfTheDatabasePasses) {
+    Program p(filledDatabase());
+    p.start();
+    const QString whole = p->DataBackup(QStringLiteral("whole.fbk"));
+    ASSERT_TRUE(p->BackupFailure.isEmpty()) << p->BackupFailure.toStdString();
+    const QByteArray bytes = readFile(whole);
+    const int pageSize = 4096;
+    const qint64 pages = bytes.size() / pageSize;
+    ASSERT_GT(pages, 10);
+    const struct {
+        const char *name;
+        QByteArray content;
+        qint64 minimumPages;
+        const char *refusal; // empty: passes
+    } cases[] = {
+        {"whole", bytes, pages, ""},
+        {"cut inside a page", bytes.left(bytes.size() / 2 + 100), 1, "途中で切れています"},
+        {"whole pages, fewer than the database had", bytes.left(pageSize * (pages / 2)), pages,
+         "途中で切れています"},
+        {"not a database", QByteArray("generation 1\n").repeated(1000), 1,
+         "データベースの形式ではありません"},
+        {"empty", QByteArray(), 1, "データベースの形式ではありません"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = p.file(QStringLiteral("check.fbk"));
+        writeFile(file, c.content);
+        const QString refusal = CheckBackupFile(file, c.minimumPages);
+        if (*c.refusal)
+            EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.refusal))) << refusal.toStdString();
+        else
+            EXPECT_EQ(refusal, QString());
+    }
+}
+
 TEST(BackupRotation, KeepsTheStoredNumberOfGenerationsTheNewestFirst) {
     const struct {
         const char *name;

@@ -163,6 +163,30 @@ TEST(DatedUpgrades, AFailingScriptLeavesTheSchemaUnchangedAndShowsTheDatabasesEr
     }
 }
 
+// The backup before an upgrade cannot be made (a folder stands where the file must go): the
+// database is not changed at all, the clerk reads why, and no later upgrade is tried.
+TEST(DatedUpgrades, NoUpgradeWithoutItsBackup) {
+    Program p(oldLayoutDatabase());
+    copyDatedScripts(p);
+    p.start();
+    const TableColumns oldColumns = tableColumns(p->FDConnection1);
+    const QMap<QString, QStringList> before = tableRows(p->FDConnection1, oldColumns);
+    ASSERT_TRUE(QDir(p.besideDatabase(kFirstBackup)).mkpath(QStringLiteral("inside")));
+    ScopedRecordingSink sink;
+
+    ApplyDatedUpgrades(p.dm());
+
+    ASSERT_EQ(sink->shown.size(), 1);
+    EXPECT_EQ(sink->shown[0].kind, MessageKind::Error);
+    EXPECT_TRUE(sink->shown[0].text.startsWith(
+        QStringLiteral("データベースのアップデートを中止しました。\r\n")))
+        << sink->shown[0].text.toStdString();
+    EXPECT_EQ(addedColumns(p->FDConnection1), QStringList{"T11.T11_KOUSOKU"});
+    EXPECT_EQ(tableRows(p->FDConnection1, oldColumns), before);
+    EXPECT_FALSE(QFile::exists(p.besideDatabase(kSecondBackup)));
+    EXPECT_FALSE(p->FDTransaction1.isActive());
+}
+
 TEST(DatedUpgrades, NothingHappensOnACompleteDatabaseOrWithoutTheScripts) {
     const struct {
         const char *name;

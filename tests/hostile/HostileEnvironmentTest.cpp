@@ -7,6 +7,7 @@
 // The mount cases need root in a private mount namespace: run-hostile-tests.sh starts the
 // binary under `unshare -m` and says so in VORNEX_PRIVATE_MOUNTS; elsewhere they skip.
 
+#include "Backup.h"
 #include "Common.h"
 #include "DM_Busyo.h"
 #include "DM_Nippou.h"
@@ -218,6 +219,57 @@ TEST(HostileEnvironment, ADiskThatFillsUpDuringASaveLosesNothingAndTheSameSaveWo
     // What the next start sees.
     office.dm().FDConnection1.close();
     EXPECT_EQ(StoredReportsAtNextStart(office.database()), committed);
+}
+
+// The exit's backup on a disk without room for another copy: refused with the clerk's reason,
+// every earlier generation as it was and no part copy left; once there is room the same backup
+// makes generation 1 and moves the others up.
+TEST(HostileEnvironment, ABackupOnAFullDiskIsRefusedAndEveryGenerationStays) {
+    REQUIRE_PRIVATE_MOUNTS();
+    QTemporaryDir dir;
+    const auto made = schemaDatabase();
+    const qint64 databaseSize = QFileInfo(made->path()).size();
+    // Room for the database and one copy of it, once the filler is gone.
+    auto disk = Mount::tmpfs(dir.path(), 2 * databaseSize + 4 * 1024 * 1024);
+    ASSERT_TRUE(disk) << "mount tmpfs";
+    Office office(dir.path(), dir.filePath(QStringLiteral("vornex.fdb")));
+    TDM &dm = office.start();
+    ASSERT_TRUE(dm.FDConnection1.isConnected());
+    dm.SetCtlNum(QStringLiteral("BackupSedai"), 3);
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const auto read = [&](const QString &name) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    write(QStringLiteral("dbbackup(1).fbk"), "generation 1");
+    write(QStringLiteral("dbbackup(2).fbk"), "generation 2");
+    const QString filler = dir.filePath(QStringLiteral("filler.bin"));
+    ASSERT_GT(fillUp(filler), 0);
+
+    try {
+        BackupRotation(dm);
+        ADD_FAILURE() << "a backup on a full disk must fail";
+    } catch (const VornexError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("バックアップを作成できませんでした。")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("これまでのバックアップはそのまま")));
+    }
+    EXPECT_EQ(read(QStringLiteral("dbbackup(1).fbk")), "generation 1");
+    EXPECT_EQ(read(QStringLiteral("dbbackup(2).fbk")), "generation 2");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("dbbackup(3).fbk"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("dbbackup(new).fbk"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("dbbackup(new).fbk.part"))));
+
+    // Room again: the backup is made and checked, the generations move up.
+    ASSERT_TRUE(QFile::remove(filler));
+    EXPECT_EQ(BackupRotation(dm), dir.filePath(QStringLiteral("dbbackup(1).fbk")));
+    EXPECT_EQ(CheckBackupFile(dir.filePath(QStringLiteral("dbbackup(1).fbk")), 1), QString());
+    EXPECT_EQ(read(QStringLiteral("dbbackup(2).fbk")), "generation 1");
+    EXPECT_EQ(read(QStringLiteral("dbbackup(3).fbk")), "generation 2");
 }
 
 // --- The program folder cannot be written --------------------------------------------------

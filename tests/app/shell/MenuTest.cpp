@@ -449,6 +449,47 @@ INSTANTIATE_TEST_SUITE_P(Settings, MenuExitTest,
                              return std::string(info.param.name);
                          });
 
+// The exit's backup fails (a generation that cannot be deleted): the clerk reads why and is
+// asked whether to leave without a backup; No keeps the program open. Every earlier generation
+// stays as it was and no half copy is left.
+TEST_F(MenuTest, AFailedExitBackupIsToldAndTheClerkDecidesWhetherToLeave) {
+    t->SetCtlNum(QStringLiteral("AutoBackup"), 1);
+    t->SetCtlNum(QStringLiteral("BackupSedai"), 3);
+    const QDir folder(t.database().folder());
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const auto read = [&](const QString &name) {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    write(QStringLiteral("dbbackup(1).fbk"), "generation 1");
+    write(QStringLiteral("dbbackup(2).fbk"), "generation 2");
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("dbbackup(3).fbk/inside")));
+    sink->answers = {false, true};
+    auto menu = makeMenu();
+    QSignalSpy finished(menu.get(), &QDialog::finished);
+    menu->show();
+
+    for (const bool leaves : {false, true}) {
+        SCOPED_TRACE(leaves);
+        sink->shown.clear();
+        QTest::mouseClick(menu->SpeedButton17, Qt::LeftButton);
+        ASSERT_EQ(sink->shown.size(), 2);
+        EXPECT_EQ(sink->shown[0].kind, MessageKind::Error);
+        EXPECT_TRUE(
+            sink->shown[0].text.startsWith(QStringLiteral("バックアップを作成できませんでした。")))
+            << sink->shown[0].text.toStdString();
+        EXPECT_EQ(sink->shown[1].text, QStringLiteral("バックアップを作成せずに終了しますか？"));
+        EXPECT_EQ(finished.size(), leaves ? 1 : 0);
+        EXPECT_EQ(read(QStringLiteral("dbbackup(1).fbk")), "generation 1");
+        EXPECT_EQ(read(QStringLiteral("dbbackup(2).fbk")), "generation 2");
+        EXPECT_FALSE(folder.exists(QStringLiteral("dbbackup(new).fbk")));
+    }
+}
+
 TEST(MenuExitRemoteTest, DatabaseOnAServerIsNeverBackedUp) {
     // Nothing listens on these ports: the connection fails at once and the data module keeps
     // the connection string.
