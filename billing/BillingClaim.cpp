@@ -4,6 +4,8 @@
 #include "DbError.h"
 #include "Statement.h"
 
+#include <optional>
+
 namespace vornex {
 
 const QString kBillingBusyMessage =
@@ -17,13 +19,29 @@ namespace {
 
 const QString kClaimKey = QStringLiteral("claim:billing");
 
-// True when the claim is taken; false when there was no claim row to update.
-bool update(db::Connection &connection) {
+// The claim's count of runs as committed now; nothing when there is no claim row yet.
+std::optional<double> count(db::Connection &connection) {
+    db::Statement read(connection, QStringLiteral("SELECT C30_NUM FROM C30 WHERE C30_KEY = :KEY "
+                                                  "AND C30_HISTORY = 0"));
+    read.setParam(QStringLiteral("KEY"), kClaimKey);
+    const DataSet rows = read.open();
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.value(0, 0).toDouble();
+}
+
+// Takes the claim: answers the count of runs after this run's, or nothing when there was no
+// claim row to update.
+std::optional<double> update(db::Connection &connection) {
     db::Statement claim(connection,
                         QStringLiteral("UPDATE C30 SET C30_NUM = COALESCE(C30_NUM, 0) + 1\n"
-                                       "WHERE C30_KEY = :KEY AND C30_HISTORY = 0"));
+                                       "WHERE C30_KEY = :KEY AND C30_HISTORY = 0\n"
+                                       "RETURNING C30_NUM"));
     claim.setParam(QStringLiteral("KEY"), kClaimKey);
-    return claim.execute() > 0;
+    const DataSet rows = claim.open();
+    if (rows.isEmpty() || rows.value(0, 0).isNull())
+        return std::nullopt;
+    return rows.value(0, 0).toDouble();
 }
 
 // The claim row, made in the run's transaction: until it commits, the new row itself keeps
@@ -44,9 +62,15 @@ bool TakeBillingClaim(const std::function<void()> &waiting, int waits) {
     bool waited = false;
     for (int attempt = 0;; ++attempt) {
         try {
-            if (!update(connection))
+            // A run that committed between this reading and the update held the claim while
+            // this run waited for it (the engine lets the update go on once it has committed).
+            const std::optional<double> before = count(connection);
+            const std::optional<double> after = update(connection);
+            if (!after) {
                 create(connection);
-            return waited;
+                return waited;
+            }
+            return waited || !before || *after != *before + 1;
         } catch (const db::DbError &e) {
             // A lock wait that ran out, a conflict with the run that has just committed, or the
             // row made by another run at the same moment: another run has or had the claim.
