@@ -19,29 +19,37 @@ namespace {
 
 const QString kClaimKey = QStringLiteral("claim:billing");
 
-// The claim's count of runs as committed now; nothing when there is no claim row yet.
-std::optional<double> count(db::Connection &connection) {
-    db::Statement read(connection, QStringLiteral("SELECT C30_NUM FROM C30 WHERE C30_KEY = :KEY "
-                                                  "AND C30_HISTORY = 0"));
-    read.setParam(QStringLiteral("KEY"), kClaimKey);
-    const DataSet rows = read.open();
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.value(0, 0).toDouble();
-}
+struct Counts {
+    std::optional<double> before; // the count of runs as committed before the update
+    std::optional<double> after;  // the count this run wrote; nothing without a claim row
+};
 
-// Takes the claim: answers the count of runs after this run's, or nothing when there was no
-// claim row to update.
-std::optional<double> update(db::Connection &connection) {
+// Takes the claim, in one statement: the count of runs is read as committed, then raised by
+// one, which waits for another transaction's lock on the row.
+Counts update(db::Connection &connection) {
     db::Statement claim(connection,
-                        QStringLiteral("UPDATE C30 SET C30_NUM = COALESCE(C30_NUM, 0) + 1\n"
-                                       "WHERE C30_KEY = :KEY AND C30_HISTORY = 0\n"
-                                       "RETURNING C30_NUM"));
+                        QStringLiteral("EXECUTE BLOCK (K VARCHAR(40) = :KEY)\n"
+                                       "RETURNS (BEFORE_N DOUBLE PRECISION, AFTER_N DOUBLE "
+                                       "PRECISION)\n"
+                                       "AS\n"
+                                       "BEGIN\n"
+                                       "  SELECT C30_NUM FROM C30 WHERE C30_KEY = ::K AND "
+                                       "C30_HISTORY = 0 INTO ::BEFORE_N;\n"
+                                       "  UPDATE C30 SET C30_NUM = COALESCE(C30_NUM, 0) + 1\n"
+                                       "   WHERE C30_KEY = ::K AND C30_HISTORY = 0\n"
+                                       "   RETURNING C30_NUM INTO ::AFTER_N;\n"
+                                       "  SUSPEND;\n"
+                                       "END"));
     claim.setParam(QStringLiteral("KEY"), kClaimKey);
     const DataSet rows = claim.open();
-    if (rows.isEmpty() || rows.value(0, 0).isNull())
-        return std::nullopt;
-    return rows.value(0, 0).toDouble();
+    Counts counts;
+    if (rows.isEmpty())
+        return counts;
+    if (!rows.value(0, 0).isNull())
+        counts.before = rows.value(0, 0).toDouble();
+    if (!rows.value(0, 1).isNull())
+        counts.after = rows.value(0, 1).toDouble();
+    return counts;
 }
 
 // The claim row, made in the run's transaction: until it commits, the new row itself keeps
@@ -62,15 +70,14 @@ bool TakeBillingClaim(const std::function<void()> &waiting, int waits) {
     bool waited = false;
     for (int attempt = 0;; ++attempt) {
         try {
-            // A run that committed between this reading and the update held the claim while
+            // A run that committed between the reading and the update held the claim while
             // this run waited for it (the engine lets the update go on once it has committed).
-            const std::optional<double> before = count(connection);
-            const std::optional<double> after = update(connection);
-            if (!after) {
+            const Counts counts = update(connection);
+            if (!counts.after) {
                 create(connection);
                 return waited;
             }
-            return waited || !before || *after != *before + 1;
+            return waited || !counts.before || *counts.after != *counts.before + 1;
         } catch (const db::DbError &e) {
             // A lock wait that ran out, a conflict with the run that has just committed, or the
             // row made by another run at the same moment: another run has or had the claim.
