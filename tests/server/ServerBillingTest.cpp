@@ -22,9 +22,11 @@
 #include <QRegularExpression>
 
 #include <iostream>
+#include <latch>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 using namespace vornex;
 using namespace vornex::test;
@@ -173,6 +175,56 @@ INSTANTIATE_TEST_SUITE_P(
                       ConflictCase{"SaveCommittedMeanwhile", SaveEnd::CommittedBeforeTheRetry},
                       ConflictCase{"SaveRolledBackMeanwhile", SaveEnd::RolledBackBeforeTheRetry}),
     [](const ::testing::TestParamInfo<ConflictCase> &info) { return info.param.name; });
+
+// Another PC's save of customer 0001's lines ends while the run waits for it: the run bills the
+// lines as that save left them, or fails naming the customer; never a success with lines left
+// pending. The other PC commits once the run's writes are seen waiting on the server.
+TEST_F(ServerBillingTest, ASaveCommittedWhileTheRunWaitsForItIsBilledWhole) {
+    Pc pc(database(), 10);
+    ASSERT_TRUE(pc.connected());
+    tenCustomers();
+    std::latch begun(1);
+    std::string otherError;
+    std::thread otherPc([&] {
+        try {
+            db::Connection other;
+            database_->open(other, 10);
+            beginSaveOfFirstCustomer(other);
+            begun.count_down();
+            db::Connection monitor;
+            database_->open(monitor, 10);
+            // The monitoring tables are read afresh by each statement of its own.
+            db::Statement waiting(
+                monitor, QStringLiteral("SELECT count(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                        "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                                        "MON$SQL_TEXT STARTING WITH 'EXECUTE BLOCK (OPS'"));
+            while (waiting.singleValue().toInt() == 0) {
+            }
+            other.transaction().commit();
+        } catch (const db::DbError &e) {
+            otherError = masked(e.text());
+            begun.count_down();
+        }
+    });
+    begun.wait();
+    TSeikyuKeisan run;
+    const bool committed = run.SeikyuuDataKeisann(kNovember);
+    otherPc.join();
+    ASSERT_EQ(otherError, "");
+
+    if (committed) {
+        EXPECT_EQ(pendingLines(), 0);
+        ExpectBillingInvariants(kNovember, "after the save ended");
+        EXPECT_EQ(Query(QStringLiteral("SELECT T40_URI FROM T40V WHERE T40_M10_CODE = '0001'"))
+                      .value(0, 0)
+                      .toDouble(),
+                  4000);
+    } else {
+        EXPECT_TRUE(run.FailureMessage().contains(QStringLiteral("得意先 0001")))
+            << run.FailureMessage().toStdString();
+        EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM T40")).value(0, 0).toInt(), 0);
+    }
+}
 
 // Another PC's run holds the billing claim: the run waits, showing that it does, and bills once
 // the other run has ended; nothing is read before it has the claim.
