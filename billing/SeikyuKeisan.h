@@ -96,8 +96,9 @@ public:
     //   E. invoices with all three amounts 0 are moved into history.
     // Before it reads anything the run takes the billing claim (BillingClaim.h) in its
     // transaction, so that one run at a time works on the invoices, whichever PC starts it: a run
-    // started while another PC's run holds the claim waits for it, showing kBillingWaitingTitle
-    // as its step title, and then finds done what the other run did; when the other run holds
+    // started while another PC's run holds the claim waits for it (from the first lock wait that
+    // runs out on, showing kBillingWaitingTitle as its step title; WaitedForOtherRun() tells
+    // afterwards), and then finds done what the other run did; when the other run holds
     // the claim for every wait, nothing is done and FailureMessage() says that another PC is
     // billing.
     // A step whose selection cannot be read does nothing (Error.SQL) and the next one runs. Any

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <iostream>
 #include <latch>
 #include <memory>
@@ -184,6 +185,7 @@ TEST_F(ServerBillingTest, ASaveCommittedWhileTheRunWaitsForItIsBilledWhole) {
     ASSERT_TRUE(pc.connected());
     tenCustomers();
     std::latch begun(1);
+    std::atomic<bool> runEnded = false;
     std::string otherError;
     std::thread otherPc([&] {
         try {
@@ -198,7 +200,8 @@ TEST_F(ServerBillingTest, ASaveCommittedWhileTheRunWaitsForItIsBilledWhole) {
                 monitor, QStringLiteral("SELECT count(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
                                         "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
                                         "MON$SQL_TEXT STARTING WITH 'EXECUTE BLOCK (OPS'"));
-            while (waiting.singleValue().toInt() == 0) {
+            // (Or the run has ended without writing: the checks below tell.)
+            while (!runEnded && waiting.singleValue().toInt() == 0) {
             }
             other.transaction().commit();
         } catch (const db::DbError &e) {
@@ -209,6 +212,7 @@ TEST_F(ServerBillingTest, ASaveCommittedWhileTheRunWaitsForItIsBilledWhole) {
     begun.wait();
     TSeikyuKeisan run;
     const bool committed = run.SeikyuuDataKeisann(kNovember);
+    runEnded = true;
     otherPc.join();
     ASSERT_EQ(otherError, "");
 
