@@ -406,10 +406,15 @@ int billing(BatchSession &session, const ParsedCommand &args) {
         }
     });
     if (!calculation.SeikyuuDataKeisann(date)) {
+        if (!calculation.FailureMessage().isEmpty())
+            err(calculation.FailureMessage());
         err(QStringLiteral("請求計算に失敗しました。変更は取り消されました (billing failed and was "
                            "rolled back; see Error.SQL)"));
         return kFailure;
     }
+    if (calculation.WaitedForOtherRun())
+        err(QStringLiteral("他の端末の請求計算が終わるのを待ってから計算しました (waited for "
+                           "another PC's billing run)"));
     db::Statement count(dm.FDConnection1, QStringLiteral("SELECT count(*) FROM T40V"));
     out(QStringLiteral("請求計算が完了しました (billing done) %1: 請求書 live invoices %2")
             .arg(date.toString(Qt::ISODate))
@@ -522,7 +527,10 @@ int invoices(BatchSession &session, const ParsedCommand &args) {
     TDM &dm = session.open();
     if (!requireConnected(dm, session))
         return kFailure;
-    if (!TSeikyuKeisan().SeikyuuDataKeisann(last)) {
+    TSeikyuKeisan calculation;
+    if (!calculation.SeikyuuDataKeisann(last)) {
+        if (!calculation.FailureMessage().isEmpty())
+            err(calculation.FailureMessage());
         err(QStringLiteral("請求計算に失敗しました。変更は取り消されました (billing failed and was "
                            "rolled back; see Error.SQL)"));
         return kFailure;

@@ -327,8 +327,36 @@ std::optional<BillingWrites::Failure> BillingWrites::send() {
     return std::nullopt;
 }
 
-void BillingWrites::keepFirst(int n) {
-    writes_.resize(std::min(n, int(writes_.size())));
+QString BillingWrites::customerOf(const Failure &failure) const {
+    const QList<Value> &values = writes_.at(failure.index).values;
+    switch (failure.kind) {
+    case Kind::Insert:
+        return values.at(2).toString();
+    case Kind::FlagLater:
+    case Kind::AssignLines:
+    case Kind::AssignPayments:
+        return values.at(0).toString();
+    case Kind::Shift:
+    case Kind::FlagOne:
+        break;
+    }
+    return {};
+}
+
+double BillingWrites::invoiceOf(const Failure &failure) const {
+    const QList<Value> &values = writes_.at(failure.index).values;
+    switch (failure.kind) {
+    case Kind::Shift:
+    case Kind::FlagOne:
+    case Kind::Insert:
+        return values.at(0).toDouble();
+    case Kind::AssignLines:
+    case Kind::AssignPayments:
+        return values.at(2).toDouble();
+    case Kind::FlagLater:
+        break;
+    }
+    return 0;
 }
 
 void BillingWrites::logFailure(const Failure &failure) const {

@@ -66,8 +66,12 @@ public:
     // made, their action-log lines are written and nothing is answered. When one failed, the
     // database keeps none of them, the queue keeps them all and the failure is answered.
     std::optional<Failure> send();
-    // Keeps the first `n` queued writes and drops the rest.
-    void keepFirst(int n);
+    // The customer the failed write was for (assignments, inserts and the flags of a
+    // customer's later invoices), else empty.
+    QString customerOf(const Failure &failure) const;
+    // The invoice number the failed write was for (history shifts, inserts, single flags and
+    // assignments), else 0.
+    double invoiceOf(const Failure &failure) const;
     // Writes the report of `failure` to Error.SQL: the SQL the failed write runs and its values.
     void logFailure(const Failure &failure) const;
 

@@ -1,5 +1,7 @@
 #include "InvoicePrint.h"
 
+#include "BillingClaim.h"
+
 #include "Calc45.h"
 #include "Common.h"
 #include "DM_Seikyusyo.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace vornex::invoice {
 
@@ -32,11 +35,58 @@ double IncludedTax(double amount, int rate) {
     return recfield::YenFromCurrency(Calc45(units));
 }
 
-DataSet InvoiceRows(const QList<double> &invoices, bool issue, const std::function<void()> &step) {
-    // One transaction for the whole print: the reads and the issuing updates of thousands of
-    // invoices then wait for the disk once, not once per statement; the invoices are issued
-    // together or, when a read fails, not at all.
+void RequireBilled(const QList<double> &invoices) {
+    if (invoices.isEmpty())
+        return;
+    // For each customer the earliest closing date its pending rows touch: a pending line's
+    // closing date, a pending payment's later one of receipt and closing date. An invoice on or
+    // after that date is incomplete.
+    db::Statement pending(
+        DM->FDConnection1,
+        QStringLiteral(
+            "SELECT i.T40_CODE, i.T40_M10_CODE, c.M10_NAME\n"
+            "FROM T40V i\n"
+            "JOIN (SELECT T11_M10_CODE AS CUSTOMER, MIN(T11_SDATE) AS EARLIEST FROM T11V\n"
+            "      WHERE T11_SYSEIF = 1 OR T11_T40_CODE = 0 GROUP BY T11_M10_CODE\n"
+            "      UNION ALL\n"
+            "      SELECT T20_M10_CODE, MIN(MAXVALUE(T20_SDATE, T20_DATE)) FROM T20V\n"
+            "      WHERE T20_SYSEIF = 1 OR T20_T40_CODE = 0 GROUP BY T20_M10_CODE) p\n"
+            "  ON p.CUSTOMER = i.T40_M10_CODE AND p.EARLIEST <= i.T40_DATE\n"
+            "LEFT JOIN M10V c ON c.M10_CODE = i.T40_M10_CODE\n"
+            "ORDER BY i.T40_M10_CODE"));
+    const DataSet rows = pending.open();
+    if (rows.isEmpty())
+        return;
+    const QSet<double> wanted(invoices.cbegin(), invoices.cend());
+    QStringList customers;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        if (!wanted.contains(rows.value(r, 0).toDouble()))
+            continue;
+        const QString name = rows.value(r, 2).toString().trimmed();
+        const QString customer = QStringLiteral("得意先 ") + rows.value(r, 1).toString().trimmed() +
+                                 (name.isEmpty() ? QString() : QStringLiteral(" ") + name);
+        if (!customers.contains(customer))
+            customers << customer;
+    }
+    if (customers.isEmpty())
+        return;
+    throw UnbilledInvoices(
+        QStringLiteral("次の得意先には、請求計算がまだ済んでいない売上伝票または入金伝票が"
+                       "あるため、請求書を印刷できません。\n") +
+        customers.join(QLatin1Char('\n')) +
+        QStringLiteral("\n請求書一覧を開き直して請求計算を済ませてから、印刷してください。"));
+}
+
+namespace {
+
+DataSet invoiceRows(const QList<double> &invoices, bool issue, bool check,
+                    const std::function<void()> &step) {
     db::TransactionGuard transaction(DM->FDTransaction1);
+    // Taken first: what is checked and carried forward is then what the last billing run left.
+    if (issue)
+        TakeBillingClaim();
+    if (check)
+        RequireBilled(invoices);
     DataSet all;
     TSeikyusyoRec record;
     const int rate = TaxRate();
@@ -68,6 +118,12 @@ DataSet InvoiceRows(const QList<double> &invoices, bool issue, const std::functi
     }
     transaction.commit();
     return all;
+}
+
+} // namespace
+
+DataSet InvoiceRows(const QList<double> &invoices, bool issue, const std::function<void()> &step) {
+    return invoiceRows(invoices, issue, true, step);
 }
 
 std::optional<Value> InvoiceVariable(const QString &name, const QString &title,
@@ -108,6 +164,8 @@ QString InvoiceTemplate() {
 
 QStringList WriteInvoiceFiles(const QList<double> &invoices, const QDate &month,
                               const QString &folder, const QString &templateFile) {
+    // All of them checked before the first is issued; each is then issued on its own.
+    RequireBilled(invoices);
     if (!QDir().mkpath(folder))
         throw VornexError(QStringLiteral("フォルダを作成できません:") + folder);
     const reporting::ReportTemplate layout = reporting::ReportTemplate::load(templateFile);
@@ -115,7 +173,7 @@ QStringList WriteInvoiceFiles(const QList<double> &invoices, const QDate &month,
         QStringLiteral("請求書") + month.toString(QStringLiteral("(yyyy年MM月分)"));
     QStringList written;
     for (const double code : invoices) {
-        const DataSet rows = InvoiceRows({code}, true);
+        const DataSet rows = invoiceRows({code}, true, false, {});
         if (rows.isEmpty())
             continue;
         reporting::Report report;

@@ -9,6 +9,7 @@
 // GUI-free: the invoice list and the batch command share it. Runs on the data module (DM).
 
 #include "DataSet.h"
+#include "Errors.h"
 #include "Value.h"
 
 #include <QDate>
@@ -31,6 +32,21 @@ int TaxRate();
 // 1,000 yen holds 90.909... -> 90, 91 or 91.
 double IncludedTax(double amount, int rate);
 
+// Invoices that cannot be printed yet: their customers still have credit-sale lines or payments
+// the billing calculation has not put on their invoices. message() names the customers.
+class UnbilledInvoices : public VornexError {
+public:
+    using VornexError::VornexError;
+};
+
+// Refuses `invoices` when any of them is incomplete: its customer has a pending credit-sale line
+// (written since it was last billed, or never billed) closing on or before the invoice's
+// closing date, or a pending payment received and credited on or before it. Such a line or
+// payment belongs on that invoice or on an earlier one whose balance it carries. Throws
+// UnbilledInvoices naming each such customer once ("得意先 0001 山田商事"), in code order; one
+// statement whatever the number of invoices.
+void RequireBilled(const QList<double> &invoices);
+
 // The rows of the invoice print for `invoices`, in their order: each invoice's rows of
 // query::InvoicePrintRows, with two columns added: TAXRATE (TaxRate()) and TAX (the tax
 // included in the invoice's sales T40_URI). With `issue`, each invoice that has rows is carried
@@ -38,7 +54,11 @@ double IncludedTax(double amount, int rate);
 // none and is neither. `step` is called once per invoice (a progress display). Runs in one
 // transaction on DM->FDTransaction1 (which must not be active), committed at the end: a
 // database error of the reads reaches the caller with nothing issued; those of the issuing
-// updates are logged by the invoice record and do not stop the print.
+// updates are logged by the invoice record and do not stop the print. Before anything is read
+// the invoices are checked with RequireBilled (UnbilledInvoices: nothing read or issued), and an
+// issue first takes the billing claim (BillingClaim.h), so that it never opens a next invoice
+// that a billing run on another PC creates at the same time (BillingBusy when that run holds it
+// for every wait: nothing issued).
 DataSet InvoiceRows(const QList<double> &invoices, bool issue,
                     const std::function<void()> &step = {});
 
@@ -58,7 +78,8 @@ QString InvoiceTemplate();
 
 // Issues `invoices` and writes each as its own PDF into `folder` (made when missing) with the
 // template `templateFile`, the company's and the invoice variables answered; a file of the same
-// name is replaced. Answers the files written, in order. Throws VornexError naming the folder or
+// name is replaced. Answers the files written, in order. Throws UnbilledInvoices (RequireBilled)
+// before any is issued when one of them is incomplete, and VornexError naming the folder or
 // file that cannot be written, or the template that cannot be read; invoices issued before the
 // failure stay issued.
 QStringList WriteInvoiceFiles(const QList<double> &invoices, const QDate &month,

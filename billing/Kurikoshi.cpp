@@ -1,5 +1,7 @@
 #include "Kurikoshi.h"
 
+#include "BillingClaim.h"
+
 #include "Common.h"
 #include "DM_Busyo.h"
 #include "DM_Hacyakuchi.h"
@@ -121,6 +123,9 @@ bool DataKurikoshi(const QDate &cutoff, const KurikoshiProgress &progress) {
     KurikoshiRecords records;
     int current = 0;
     try {
+        // The invoices are archived and the balances carried into the customers: no billing run
+        // or issue of invoices on another PC meanwhile (BillingClaim.h).
+        TakeBillingClaim();
         step(current);
         correctReportTax();
 

@@ -35,7 +35,9 @@ QString KurikoshiQuestion(const QDate &cutoff);
 // fails the run like a failing step.
 using KurikoshiProgress = std::function<void(int step)>;
 
-// Steps 0 to 16 in one transaction on DM->FDTransaction1; true when committed.
+// Steps 0 to 16 in one transaction on DM->FDTransaction1, after the billing claim
+// (BillingClaim.h) so that no billing run works on the invoices meanwhile; true when committed
+// (false, with nothing done, also when another PC's billing run held the claim for every wait).
 //   0      the tax of every daily report set to ten times its tax count; an error here is
 //          ignored and the run goes on;
 //   1      the ten record objects (M10, M20, M30, M40, M50, T10, T11, T20, T30, T40);

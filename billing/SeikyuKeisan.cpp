@@ -1,5 +1,6 @@
 #include "SeikyuKeisan.h"
 
+#include "BillingClaim.h"
 #include "BillingWrites.h"
 
 #include "Common.h"
@@ -57,6 +58,49 @@ struct Invoice {
     QString creater;
 };
 
+// A write of the run that failed, with the customer it was for (empty when unknown).
+struct WriteFailure {
+    db::DbError error;
+    QString customer;
+};
+
+const QString kRolledBack =
+    QStringLiteral("請求計算はすべて取り消しました（どの得意先の請求も変わっていません）。");
+
+// "得意先 0001 山田商事" as far as the customer can still be read.
+QString customerLabel(const QString &code) {
+    QString name;
+    try {
+        db::Statement statement(DM->FDConnection1,
+                                QStringLiteral("SELECT M10_NAME FROM M10V WHERE M10_CODE = :c"));
+        statement.setParam(QStringLiteral("c"), code);
+        const DataSet rows = statement.open();
+        if (!rows.isEmpty())
+            name = rows.value(0, 0).toString().trimmed();
+    } catch (const db::DbError &) {
+        // The code alone names the customer.
+    }
+    return QStringLiteral("得意先 ") + code.trimmed() +
+           (name.isEmpty() ? QString() : QStringLiteral(" ") + name);
+}
+
+QString failureMessage(const WriteFailure &failure) {
+    const QString who = failure.customer.isEmpty()
+                            ? QStringLiteral("請求書")
+                            : customerLabel(failure.customer) + QStringLiteral(" の請求");
+    const QString why =
+        failure.error.isConflict()
+            ? QStringLiteral(
+                  "他の端末でこの得意先の伝票などが保存されている途中のため、保存が終わる"
+                  "のを待って計算し直しましたが、まだ保存中でした。")
+            : failure.error.message();
+    return who + QStringLiteral("を計算できませんでした。\n") + why + QLatin1Char('\n') +
+           kRolledBack +
+           (failure.error.isConflict()
+                ? QStringLiteral("\n他の端末の保存が終わってから、もう一度やり直してください。")
+                : QString());
+}
+
 } // namespace
 
 // The run's books: every live invoice and every customer's closing day and opening balance,
@@ -83,6 +127,9 @@ struct TSeikyuKeisan::Books {
     // Every number T40 holds, live or history.
     QSet<double> stored;
     QHash<QString, Customer> customers;
+    // The customer of every invoice number the run has known, live or moved into history by it:
+    // the customer a failed write of an invoice is reported for.
+    QHash<double, QString> owner;
 
     // The run's writes, sent at the end of each step (and of each pass of step D).
     BillingWrites writes{DM->FDConnection1, LeftBytes(DM->MyNameIs, TTblRec::kRegisterColumnBytes)};
@@ -177,6 +224,7 @@ struct TSeikyuKeisan::Books {
     }
 
     void index(const Invoice &inv) {
+        owner.insert(inv.code, inv.customer);
         live.insert(inv.code, inv);
         stored.insert(inv.code);
         QList<double> &codes = byCustomer[inv.customer][inv.date];
@@ -345,27 +393,63 @@ bool TSeikyuKeisan::SeikyuuDataKeisan2(const QDate &Hiduke) {
 
 bool TSeikyuKeisan::run(int steps, const std::function<void()> &work) {
     db::Transaction &transaction = DM->FDTransaction1;
+    failure_.clear();
+    waited_ = false;
     // A transaction of the caller's is neither joined nor ended here.
     if (transaction.isActive())
         return false;
-    state_ = SeikyuKeisanProgress();
-    state_.running = true;
-    state_.overallMax = steps;
     bool committed = false;
-    try {
-        report();
-        transaction.start();
-        books_ = std::make_unique<Books>();
-        books_->load();
-        work();
-        books_.reset();
-        transaction.commit();
-        committed = true;
-    } catch (...) {
-        // The caller shows the invoices as they stood before; nothing is reported.
-        books_.reset();
-        transaction.rollback();
+    // A conflict with another PC's save is met after waiting the lock timeout for it: the whole
+    // run is tried once more, from a new transaction that sees what that save committed.
+    for (int attempt = 1; !committed; ++attempt) {
+        const bool lastAttempt = attempt == 2;
+        state_ = SeikyuKeisanProgress();
+        state_.running = true;
+        state_.overallMax = steps;
+        const auto rollback = [&] {
+            books_.reset();
+            transaction.rollback();
+        };
+        try {
+            report();
+            transaction.start();
+            waited_ = TakeBillingClaim([this] {
+                          state_.stepTitle = kBillingWaitingTitle;
+                          report();
+                      }) ||
+                      waited_;
+            books_ = std::make_unique<Books>();
+            books_->load();
+            work();
+            books_.reset();
+            transaction.commit();
+            committed = true;
+        } catch (const WriteFailure &failure) {
+            rollback();
+            if (failure.error.isConflict() && !lastAttempt)
+                continue;
+            failure_ = failureMessage(failure);
+        } catch (const BillingBusy &busy) {
+            rollback();
+            failure_ = busy.message();
+        } catch (const db::DbError &e) {
+            rollback();
+            if (e.isConflict() && !lastAttempt)
+                continue;
+            failure_ = QStringLiteral("請求計算を完了できませんでした。\n") + e.message() +
+                       QLatin1Char('\n') + kRolledBack;
+        } catch (const std::exception &e) {
+            rollback();
+            failure_ = QStringLiteral("請求計算を完了できませんでした。\n") +
+                       QString::fromUtf8(e.what()) + QLatin1Char('\n') + kRolledBack;
+        } catch (...) {
+            rollback();
+            failure_ = QStringLiteral("請求計算を完了できませんでした。\n") + kRolledBack;
+        }
+        break;
     }
+    if (!committed)
+        WriteActionLogQuietly(QStringLiteral(" 請求計算_取消[") + failure_ + QLatin1Char(']'));
     state_.running = false;
     state_.stepTitle.clear();
     state_.stepMax = 0;
@@ -657,31 +741,22 @@ void TSeikyuKeisan::stepSeiri() {
     sendWrites();
 }
 
-// A failed assignment of lines or payments ends its step only: the writes queued before it are
-// sent again, and the books are read anew from what is stored. Any other failed write ends the
-// run: an invoice left half written, or lines pointing at an invoice that was never stored,
-// would bill wrong amounts.
-bool TSeikyuKeisan::sendWrites() {
+// A failed write ends the run, whatever its kind: a run that went on without it would leave
+// that customer's lines or payments unbilled (and every customer after it in the same send)
+// while reporting success, an invoice half written, or lines pointing at an invoice that was
+// never stored. The failure is written to Error.SQL and goes to run() with the customer it was
+// for, where the whole run is rolled back (and tried once more after a conflict).
+void TSeikyuKeisan::sendWrites() {
     using Kind = BillingWrites::Kind;
     BillingWrites &writes = books_->writes;
     const std::optional<BillingWrites::Failure> failure = writes.send();
     if (!failure)
-        return true;
+        return;
     writes.logFailure(*failure);
-    if (failure->kind == Kind::Shift)
-        throw VornexError(QStringLiteral("履歴作成エラー\n") +
-                          TTblRec::errorClassName(failure->error) + QLatin1Char('\n') +
-                          QString::fromUtf8(failure->error.what()));
-    if (failure->kind != Kind::AssignLines && failure->kind != Kind::AssignPayments)
-        throw failure->error;
-    writes.keepFirst(failure->index);
-    if (const std::optional<BillingWrites::Failure> again = writes.send()) {
-        writes.logFailure(*again);
-        throw again->error;
-    }
-    books_ = std::make_unique<Books>();
-    books_->load();
-    return false;
+    QString customer = writes.customerOf(*failure);
+    if (customer.isEmpty() && (failure->kind == Kind::Shift || failure->kind == Kind::FlagOne))
+        customer = books_->owner.value(writes.invoiceOf(*failure));
+    throw WriteFailure{failure->error, customer};
 }
 
 } // namespace vornex

@@ -94,17 +94,34 @@ public:
     //      amounts that changed. When its balance changed, the customer's later invoices are
     //      flagged and recomputed in the same run;
     //   E. invoices with all three amounts 0 are moved into history.
-    // A step whose selection cannot be read does nothing (Error.SQL) and the next one runs. A
-    // database error on the assignment of step B or C is written to Error.SQL and ends that
-    // step only; the assignments before it are committed with the rest. An invoice number that
-    // cannot be drawn, and an invoice write that fails (its history shift, its insert, or a
-    // recalculation flag), are written to Error.SQL and end the run. Any error escaping a step
-    // rolls the whole run back silently; a line of the action log that cannot be written does not.
+    // Before it reads anything the run takes the billing claim (BillingClaim.h) in its
+    // transaction, so that one run at a time works on the invoices, whichever PC starts it: a run
+    // started while another PC's run holds the claim waits for it (from the first lock wait that
+    // runs out on, showing kBillingWaitingTitle as its step title; WaitedForOtherRun() tells
+    // afterwards), and then finds done what the other run did; when the other run holds
+    // the claim for every wait, nothing is done and FailureMessage() says that another PC is
+    // billing.
+    // A step whose selection cannot be read does nothing (Error.SQL) and the next one runs. Any
+    // write that fails (an assignment of lines or payments, an invoice's history shift or insert,
+    // a recalculation flag) or an invoice number that cannot be drawn ends the run: it is written
+    // to Error.SQL and the whole run is rolled back, so that no customer is left unbilled by a
+    // run that reports success. A write that met another PC's uncommitted save (a conflict, after
+    // waiting the lock timeout) is tried again once with the whole run from the start; when it
+    // conflicts again the run is rolled back and FailureMessage() names the customer that could
+    // not be billed and why. Any other error escaping a step rolls the whole run back as well; a
+    // line of the action log that cannot be written does not.
     // Answers true when the run was committed, false when it was rolled back.
     bool SeikyuuDataKeisann(const QDate &Hiduke);
 
-    // Step A alone, in its own transaction, with the same rollback. Answers as above.
+    // Step A alone, in its own transaction, with the same claim and rollback. Answers as above.
     bool SeikyuuDataKeisan2(const QDate &Hiduke);
+
+    // Why the last operation was rolled back, for the clerk (Japanese, several lines): the
+    // customer that could not be billed and why, another PC's run that held the claim, or the
+    // error that ended the run. Empty after a committed run.
+    const QString &FailureMessage() const { return failure_; }
+    // True when the last operation waited for another PC's billing run before it began.
+    bool WaitedForOtherRun() const { return waited_; }
 
 private:
     struct Books;
@@ -121,8 +138,8 @@ private:
     // Opens `sql` with `params`; a database error is written to Error.SQL and answers nothing.
     bool openSelection(const QString &sql, const QList<std::pair<QString, Value>> &params,
                        DataSet &rows);
-    // Sends the writes the steps queued; false when a failed assignment ended the step.
-    bool sendWrites();
+    // Sends the writes the steps queued; a failed write ends the run (see the .cpp).
+    void sendWrites();
     bool run(int steps, const std::function<void()> &work);
     void beginStep(const QString &title);
     void setStepMax(int rows);
@@ -134,6 +151,8 @@ private:
     SeikyuKeisanProgress state_;
     // The run's view of the live invoices and customers, read once per run (see the .cpp).
     std::unique_ptr<Books> books_;
+    QString failure_;
+    bool waited_ = false;
 };
 
 } // namespace vornex

@@ -2,6 +2,8 @@
 
 #include "SeikyuKeisan.h"
 
+#include "Common.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -62,12 +64,18 @@ void TSeikyuKeisanForm::showProgress(const SeikyuKeisanProgress &progress) {
 
 bool TSeikyuKeisanForm::SeikyuuDataKeisann(const QDate &Hiduke) {
     TSeikyuKeisan run([this](const SeikyuKeisanProgress &p) { showProgress(p); });
-    return run.SeikyuuDataKeisann(Hiduke);
+    return told(run, run.SeikyuuDataKeisann(Hiduke));
 }
 
 bool TSeikyuKeisanForm::SeikyuuDataKeisan2(const QDate &Hiduke) {
     TSeikyuKeisan run([this](const SeikyuKeisanProgress &p) { showProgress(p); });
-    return run.SeikyuuDataKeisan2(Hiduke);
+    return told(run, run.SeikyuuDataKeisan2(Hiduke));
+}
+
+bool TSeikyuKeisanForm::told(const TSeikyuKeisan &run, bool committed) {
+    if (!committed && !run.FailureMessage().isEmpty())
+        ShowError(run.FailureMessage());
+    return committed;
 }
 
 } // namespace vornex

@@ -5,8 +5,10 @@
 // call SeikyuuDataKeisann (the full run) or SeikyuuDataKeisan2 (the carry-over alone) with the
 // last day of the month, and free it. The window shows the run's overall bar over Panel1 and
 // the current step's bar ProgressBar2 with the step's title laid over it; it is shown, not
-// modal, while the run lasts and hidden when it ends. Nothing is reported to the clerk: a run
-// that fails is rolled back and the caller lists the invoices as they stood.
+// modal, while the run lasts and hidden when it ends. A run that fails is rolled back and the
+// clerk is told why (ShowError): the customer that could not be billed, or that another PC is
+// billing; the caller then lists the invoices as they stood. While another PC's run holds the
+// billing claim the window shows that it waits for it.
 
 #include "Base.h"
 
@@ -40,6 +42,8 @@ public:
 
 private:
     void showProgress(const SeikyuKeisanProgress &progress);
+    // Shows the run's failure, if any; answers `committed`.
+    bool told(const TSeikyuKeisan &run, bool committed);
     bool overallStarted_ = false;
 };
 

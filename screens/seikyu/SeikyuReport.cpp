@@ -1,6 +1,7 @@
 #include "SeikyuReport.h"
 
 #include "BaseMst.h"
+#include "BillingClaim.h"
 #include "Common.h"
 #include "DataModule.h"
 #include "Errors.h"
@@ -225,6 +226,15 @@ void TSeikyuReportForm::PrintBtnClick() {
         DataSet rows;
         try {
             rows = invoice::InvoiceRows(codes, true, [this] { ProgressInc(); });
+        } catch (const invoice::UnbilledInvoices &e) {
+            // Nothing was issued: the clerk bills first.
+            ProgressEnd();
+            ShowError(e.message());
+            return;
+        } catch (const BillingBusy &e) {
+            ProgressEnd();
+            ShowError(e.message());
+            return;
         } catch (const std::exception &e) {
             ProgressEnd();
             ShowError(QStringLiteral("請求書の印刷データを取得できません\r\n") +

@@ -5,7 +5,9 @@
 // month with its amounts and its print-target mark (red, "再"), prints the list (F9), prints the
 // selected invoices (F8, or a double click) and writes them as PDF files, one per invoice.
 // Printing an invoice, or writing its file, issues it: its balance is carried into the
-// customer's next invoice and it is marked printed, before the preview opens.
+// customer's next invoice and it is marked printed, before the preview opens. An invoice whose
+// customer still has credit-sale lines or payments the billing calculation has not put on it is
+// neither printed nor issued: the clerk is told which customer.
 
 #include "BaseReport.h"
 

@@ -91,6 +91,44 @@ int Count(const QString &database, const QString &sql) {
     return QueryValue(database, sql).toInt();
 }
 
+// A customer that cannot be billed: the run is rolled back whole, the command names the
+// customer on stderr and answers 1, and no customer is billed.
+TEST_F(BatchTest, BillingThatFailsForOneCustomerNamesItAndBillsNone) {
+    const QString database = file(QStringLiteral("vornex.fdb"));
+    ASSERT_EQ(run({QStringLiteral("create-db")}).exitCode, 0);
+    {
+        db::Connection connection;
+        db::ConnectionSettings settings;
+        settings.database = database;
+        connection.open(settings);
+        for (const char *code : {"0001", "0002", "0003"}) {
+            connection.executeImmediate(
+                QStringLiteral("INSERT INTO M10 (M10_CODE, M10_NAME, M10_SIME) "
+                               "VALUES ('%1', '得意先%1', 31)")
+                    .arg(QLatin1String(code)));
+            connection.executeImmediate(
+                QStringLiteral("INSERT INTO T11 (T11_CODE, T11_NO, T11_M10_CODE, T11_AMOUNT, "
+                               "T11_KOUSOKU, T11_SDATE, T11_SYSEIF, T11_T40_CODE) "
+                               "VALUES (%1, 1, '%1', 1000, 0, '2024-01-31', 1, 0)")
+                    .arg(QLatin1String(code)));
+        }
+        connection.executeImmediate(QStringLiteral("CREATE EXCEPTION E_TEST 'injected failure'"));
+        connection.executeImmediate(
+            QStringLiteral("CREATE TRIGGER TEST_FAIL FOR T11 BEFORE UPDATE AS BEGIN "
+                           "IF (NEW.T11_M10_CODE = '0002') THEN EXCEPTION E_TEST; END"));
+    }
+
+    const Outcome o = run({QStringLiteral("billing"), QStringLiteral("2024-01-31")});
+    EXPECT_EQ(o.exitCode, 1) << o;
+    EXPECT_TRUE(
+        o.err.contains(QStringLiteral("得意先 0002 得意先0002 の請求を計算できませんでした")))
+        << o;
+    EXPECT_FALSE(o.out.contains(QStringLiteral("完了"))) << o;
+    EXPECT_EQ(Count(database, QStringLiteral("SELECT count(*) FROM T11V WHERE T11_T40_CODE = 0")),
+              3);
+    EXPECT_EQ(Count(database, QStringLiteral("SELECT count(*) FROM T40")), 0);
+}
+
 TEST_F(BatchTest, FromANewDatabaseThroughBillingAndCarryOverToTheExport) {
     const QString database = file(QStringLiteral("vornex.fdb"));
 

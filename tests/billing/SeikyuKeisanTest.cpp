@@ -259,52 +259,69 @@ TEST_F(SeikyuKeisanTest, ReportsStepTitlesAndProgress) {
     EXPECT_EQ(seen.last().overallPosition, 1);
 }
 
-TEST_F(SeikyuKeisanTest, AnAssignmentErrorStopsOnlyItsStep) {
-    AddCustomer(QStringLiteral("0001"), 31);
-    WriteReport(1, {{QStringLiteral("0001"), kMay, 2000, 0}});
-    WritePayment(1, {QStringLiteral("0001"), QDate(2024, 5, 10), kMay, 1500});
-    TSeikyuKeisan keisan([](const SeikyuKeisanProgress &p) {
-        if (p.stepTitle == TSeikyuKeisan::kTitleUriage && p.stepMax == 0)
-            FailInThisTransaction(QStringLiteral("T11"));
-    });
-    ASSERT_TRUE(keisan.SeikyuuDataKeisann(kMay)) << "committed";
+// A write that fails for one customer never leaves the others unbilled behind a run reported
+// as done: the whole run is rolled back and the clerk is told which customer could not be
+// billed.
+struct CustomerFailureCase {
+    const char *name;
+    const char *trigger;  // created on the test database
+    const char *customer; // the customer named
+};
 
-    EXPECT_TRUE(t.errorSqlWritten());
-    EXPECT_EQ(Query(QStringLiteral("SELECT T11_T40_CODE FROM T11V")).value(0, 0).toDouble(), 0)
-        << "the line stays pending";
-    const Invoice may = OnlyInvoice(QStringLiteral("0001"), kMay);
-    EXPECT_EQ(may.nyuu, 1500) << "the payments were still credited";
-    EXPECT_EQ(may.kuri, 0);
-    EXPECT_EQ(may.uri, 0);
-}
+class CustomerFailureTest : public SeikyuKeisanTest,
+                            public ::testing::WithParamInterface<CustomerFailureCase> {};
 
-// The writes of a step reach the database together; a failed assignment keeps the ones before
-// it and ends its step only.
-TEST_F(SeikyuKeisanTest, AnAssignmentErrorKeepsTheAssignmentsBeforeIt) {
+TEST_P(CustomerFailureTest, RollsTheWholeRunBackAndNamesTheCustomer) {
     AddCustomer(QStringLiteral("0001"), 31);
     AddCustomer(QStringLiteral("0002"), 31);
-    WriteReport(1,
-                {{QStringLiteral("0001"), kMay, 2000, 0}, {QStringLiteral("0002"), kMay, 900, 0}});
-    Exec(QStringLiteral("CREATE TRIGGER TEST_FAIL_SECOND FOR T11 BEFORE UPDATE AS\n"
-                        "BEGIN\n"
-                        "  IF (NEW.T11_M10_CODE = '0002') THEN EXCEPTION E_TEST_FAILURE;\n"
-                        "END"));
+    AddCustomer(QStringLiteral("0003"), 31);
+    WriteReport(1, {{QStringLiteral("0001"), kMay, 2000, 0},
+                    {QStringLiteral("0002"), kMay, 900, 0},
+                    {QStringLiteral("0003"), kMay, 500, 0}});
+    WritePayment(1, {QStringLiteral("0001"), QDate(2024, 5, 10), kMay, 1500});
+    WritePayment(2, {QStringLiteral("0003"), QDate(2024, 5, 12), kMay, 300});
+    Exec(QString::fromUtf8(GetParam().trigger));
     t.clearErrorSql();
+    const QStringList before = BillingSnapshot();
 
-    ASSERT_TRUE(TSeikyuKeisan().SeikyuuDataKeisann(kMay)) << "committed";
+    TSeikyuKeisan keisan;
+    EXPECT_FALSE(keisan.SeikyuuDataKeisann(kMay));
 
     EXPECT_TRUE(t.errorSqlWritten());
-    EXPECT_EQ(OnlyInvoice(QStringLiteral("0001"), kMay).uri, 2000) << "assigned before the failure";
-    EXPECT_EQ(Query(QStringLiteral("SELECT T11_T40_CODE FROM T11V WHERE T11_M10_CODE = '0002'"))
-                  .value(0, 0)
-                  .toDouble(),
-              0)
-        << "the failed line stays pending";
-    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM T40V WHERE T40_M10_CODE = '0002'"))
-                  .value(0, 0)
-                  .toInt(),
-              0);
+    EXPECT_EQ(BillingSnapshot(), before) << "nothing of the run stays";
+    const QString customer = QString::fromUtf8(GetParam().customer);
+    EXPECT_TRUE(keisan.FailureMessage().contains(QStringLiteral("得意先 ") + customer +
+                                                 QStringLiteral(" 得意先") + customer))
+        << keisan.FailureMessage().toStdString();
+    EXPECT_TRUE(keisan.FailureMessage().contains(QStringLiteral("取り消しました")))
+        << keisan.FailureMessage().toStdString();
+    EXPECT_FALSE(DM->FDTransaction1.isActive());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CustomerFailureTest,
+    ::testing::Values(
+        // The assignments of 0001 come before it in the same send.
+        CustomerFailureCase{"LinesOfTheSecondCustomer",
+                            "CREATE TRIGGER TEST_FAIL_SECOND FOR T11 BEFORE UPDATE AS\n"
+                            "BEGIN\n"
+                            "  IF (NEW.T11_M10_CODE = '0002') THEN EXCEPTION E_TEST_FAILURE;\n"
+                            "END",
+                            "0002"},
+        // The lines were assigned by the step before.
+        CustomerFailureCase{"PaymentsOfTheLastCustomer",
+                            "CREATE TRIGGER TEST_FAIL_PAYMENT FOR T20 BEFORE UPDATE AS\n"
+                            "BEGIN\n"
+                            "  IF (NEW.T20_M10_CODE = '0003') THEN EXCEPTION E_TEST_FAILURE;\n"
+                            "END",
+                            "0003"},
+        CustomerFailureCase{"NewInvoiceOfTheFirstCustomer",
+                            "CREATE TRIGGER TEST_FAIL_NEW FOR T40 BEFORE INSERT AS\n"
+                            "BEGIN\n"
+                            "  IF (NEW.T40_M10_CODE = '0001') THEN EXCEPTION E_TEST_FAILURE;\n"
+                            "END",
+                            "0001"}),
+    [](const ::testing::TestParamInfo<CustomerFailureCase> &info) { return info.param.name; });
 
 // Texts travel to the database with the characters that separate the queued writes.
 TEST_F(SeikyuKeisanTest, BillsACustomerWhoseCodeHoldsSeparators) {
@@ -414,7 +431,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndingFailure{"InvoiceNumberDraw",
                       "CREATE TRIGGER TEST_FAIL_COUNTER FOR C30 BEFORE INSERT OR UPDATE AS\n"
                       "BEGIN\n"
-                      "  IF (RDB$GET_CONTEXT('USER_SESSION', 'TEST_FAIL') = 'yes') THEN\n"
+                      "  IF (RDB$GET_CONTEXT('USER_SESSION', 'TEST_FAIL') = 'yes' and\n"
+                      "      COALESCE(NEW.C30_KBN, '') = '09') THEN\n"
                       "    EXCEPTION E_TEST_FAILURE;\n"
                       "END"},
         // A new invoice cannot be stored: the lines already pointed at its number must not

@@ -311,6 +311,56 @@ TEST_F(SeikyuReportTest, APastMonthIsNotRecalculatedAndPrintingKeepsTheInvoiceFl
     EXPECT_EQ(invoice.URI(), 5000) << "the printed invoice was recomputed, not left stale";
 }
 
+// A line edited after the last full run, listed on a past month (carry-over step alone): its
+// customer's invoice is refused with the customer named, and nothing is issued.
+TEST_F(SeikyuReportTest, AnInvoiceWhoseCustomerHasLinesNotYetBilledIsNotPrinted) {
+    AddCustomer(QStringLiteral("0001"), 31);
+    AddCustomer(QStringLiteral("0002"), 31);
+    const QDate may31(2026, 5, 31);
+    WriteReport(1, {{QStringLiteral("0001"), may31, 5000}});
+    WriteReport(2, {{QStringLiteral("0002"), may31, 3000}});
+    open(QDate(2026, 6, 1));
+    WriteReport(1, {{QStringLiteral("0001"), may31, 5500}});
+    form.YMHiduke->setDate(may31);
+    form.YMHidukeExit();
+    ASSERT_EQ(listed().size(), 2);
+    sink->shown.clear();
+
+    form.DataList1->selectAll();
+    activate();
+    QTest::keyClick(form.DataList1, Qt::Key_F8);
+
+    EXPECT_EQ(form.previews, 0);
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_TRUE(shown().first().contains(QStringLiteral("得意先 0001 得意先0001")))
+        << shown().first().toStdString();
+    EXPECT_FALSE(shown().first().contains(QStringLiteral("0002")));
+    EXPECT_EQ(listed().filter(QStringLiteral("|再")).size(), 2) << "nothing issued";
+    TSeikyusyoRec invoice;
+    ASSERT_TRUE(invoice.RecSearch(QStringLiteral("0002"), may31));
+    EXPECT_FALSE(invoice.PRINT());
+}
+
+// A billing run that cannot bill a customer is rolled back whole, and the clerk is told which
+// customer; the list shows the invoices as they stood (none).
+TEST_F(SeikyuReportTest, ARunThatCannotBillACustomerTellsTheClerkWhich) {
+    AddCustomer(QStringLiteral("0001"), 31);
+    AddCustomer(QStringLiteral("0002"), 31);
+    const QDate may31(2026, 5, 31);
+    WriteReport(1, {{QStringLiteral("0001"), may31, 5000}, {QStringLiteral("0002"), may31, 3000}});
+    Exec(QStringLiteral("CREATE TRIGGER TEST_FAIL_0002 FOR T11 BEFORE UPDATE AS BEGIN "
+                        "IF (NEW.T11_M10_CODE = '0002') THEN EXCEPTION E_TEST_FAILURE; END"));
+
+    open(QDate(2026, 5, 1));
+
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_TRUE(shown().first().contains(
+        QStringLiteral("得意先 0002 得意先0002 の請求を計算できませんでした")))
+        << shown().first().toStdString();
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(LiveInvoices().isEmpty());
+}
+
 // The month chosen on the picker as a clerk chooses it is billed to its end: Up or Down on the
 // month's digits keeps the day the picker had (May 30), then the picker is left. The customers
 // closing on the 31st are billed their sales of the 31st.
