@@ -362,7 +362,7 @@ TEST_F(TokuisakiConflictTest, ASaveOverAnotherPCsChangeIsRefusedKeepsWhatWasType
     storeCustomer(QStringLiteral("0001"), QStringLiteral("東都物産"));
     load(QStringLiteral("0001"));
     const LiveVersion other = saveElsewhere(QStringLiteral("0001"), QStringLiteral("東都物産"),
-                                            QStringLiteral("03-1111-2222"));
+                                            QStringLiteral("0311112222"));
     const QString refusal =
         SaveConflict::messageFor(SaveConflict::Kind::Changed, other, /*deleting=*/false);
     EXPECT_EQ(refusal,
@@ -375,7 +375,7 @@ TEST_F(TokuisakiConflictTest, ASaveOverAnotherPCsChangeIsRefusedKeepsWhatWasType
     EXPECT_EQ(shownTexts(*sink), (QStringList{kAskSave, refusal}));
     EXPECT_EQ(form.TokuisakiName->text(), QStringLiteral("東都物産販売")) << "typed, kept";
     EXPECT_EQ(form.LoadedCode(), QStringLiteral("0001"));
-    EXPECT_EQ(liveNameAndPhone(QStringLiteral("0001")), QStringLiteral("東都物産|03-1111-2222"));
+    EXPECT_EQ(liveNameAndPhone(QStringLiteral("0001")), QStringLiteral("東都物産|0311112222"));
     EXPECT_EQ(form.Record().HistoryMax(QStringLiteral("0001")), 1) << "nothing written";
 
     // Refused again until the clerk reads the stored customer: Yes shows it.
@@ -388,20 +388,19 @@ TEST_F(TokuisakiConflictTest, ASaveOverAnotherPCsChangeIsRefusedKeepsWhatWasType
     type(form.TokuisakiName, QStringLiteral("東都物産販売"));
     pressAnswering(Qt::Key_F2, {true});
     EXPECT_EQ(shownTexts(*sink), QStringList{kAskSave});
-    EXPECT_EQ(liveNameAndPhone(QStringLiteral("0001")),
-              QStringLiteral("東都物産販売|03-1111-2222"));
+    EXPECT_EQ(liveNameAndPhone(QStringLiteral("0001")), QStringLiteral("東都物産販売|0311112222"));
 }
 
 TEST_F(TokuisakiConflictTest, ADeleteOfACustomerChangedMeanwhileIsRefused) {
     storeCustomer(QStringLiteral("0001"), QStringLiteral("東都物産"));
     load(QStringLiteral("0001"));
     const LiveVersion other = saveElsewhere(QStringLiteral("0001"), QStringLiteral("東都物産"),
-                                            QStringLiteral("03-1111-2222"));
+                                            QStringLiteral("0311112222"));
     pressAnswering(Qt::Key_F5, {true, false});
     EXPECT_EQ(shownTexts(*sink),
               (QStringList{kAskDelete, SaveConflict::messageFor(SaveConflict::Kind::Changed, other,
                                                                 /*deleting=*/true)}));
-    EXPECT_EQ(liveNameAndPhone(QStringLiteral("0001")), QStringLiteral("東都物産|03-1111-2222"));
+    EXPECT_EQ(liveNameAndPhone(QStringLiteral("0001")), QStringLiteral("東都物産|0311112222"));
 }
 
 // A new code another PC registers while the clerk confirms the save: refused naming that PC,
