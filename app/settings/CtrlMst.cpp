@@ -93,8 +93,14 @@ void TCtrlMstForm::ClearBtnClick() {
     TBaseMstForm::ClearBtnClick();
     for (TFrTblBase *page : pages)
         page->clear();
-    if (DM)
-        Stored().NoteShown();
+    try {
+        if (DM)
+            Stored().NoteShown();
+    } catch (const std::exception &) {
+        // The pages have told of the database's failure; a save then checks nothing it did not
+        // read.
+        stored_.reset();
+    }
     TabSet1->setCurrentIndex(0);
     TabSet1Change(0);
 }
@@ -112,7 +118,8 @@ void TCtrlMstForm::SaveBtnClick() {
         // commit with a key that lost its live row.
         const int failuresBefore = DM->ControlWriteFailures();
         db::TransactionGuard save(DM->FDTransaction1);
-        Stored().EnsureUnchanged();
+        if (stored_)
+            stored_->EnsureUnchanged();
         for (TFrTblBase *page : pages)
             page->save();
         if (DM->ControlWriteFailures() != failuresBefore)
