@@ -207,12 +207,12 @@ void TTblRec::NoteRead(int history, const DataSet &rows, int row) {
         rows.value(row, QString(TBLNM + QStringLiteral("_REGISTER"))).toString();
 }
 
-LiveVersion TTblRec::liveVersion(const QList<LiveKeyPart> &key, bool lock) {
+LiveVersion TTblRec::liveVersion(const QList<LiveKeyPart> &key, bool lock, int history) {
     if (key.isEmpty())
         throw std::logic_error("record without a key of its live rows");
     QString sql = QStringLiteral("SELECT ") + TBLNM + QStringLiteral("_UPDATE, ") + TBLNM +
                   QStringLiteral("_REGISTER FROM ") + TBLNM + QStringLiteral("\nWHERE ") + TBLNM +
-                  QStringLiteral("_HISTORY = 0");
+                  QStringLiteral("_HISTORY = %1").arg(history);
     for (qsizetype i = 0; i < key.size(); ++i)
         sql += QStringLiteral(" AND ") + TBLNM + key.at(i).column + QLatin1Char(' ') +
                key.at(i).compare + QStringLiteral(" :K%1").arg(i);
@@ -253,7 +253,20 @@ void TTblRec::EnsureUnchanged(bool deleting) {
     EnsureUnchanged(LiveKey(), deleting);
 }
 
+void TTblRec::EnsureNoneRegistered() {
+    if (!newKey_)
+        return;
+    const QList<LiveKeyPart> key = *newKey_;
+    newKey_.reset();
+    // The rows this save's history step moved from live to version 1: none unless another PC
+    // registered the key between the check and the step (older versions moved to 2 and on).
+    const LiveVersion pushed = liveVersion(key, false, 1);
+    if (pushed.exists)
+        throw SaveConflict(readVersion_, pushed, false);
+}
+
 void TTblRec::EnsureUnchanged(const QList<LiveKeyPart> &key, bool deleting) {
+    newKey_.reset();
     LiveVersion stored;
     try {
         stored = liveVersion(key, true);
@@ -270,6 +283,9 @@ void TTblRec::EnsureUnchanged(const QList<LiveKeyPart> &key, bool deleting) {
     }
     if (stored != readVersion_)
         throw SaveConflict(readVersion_, stored, deleting);
+    // Nothing to lock: the history step tells whether another PC registered the key meanwhile.
+    if (!stored.exists)
+        newKey_ = key;
 }
 
 // --- Version history -------------------------------------------------------------------------

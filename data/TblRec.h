@@ -67,12 +67,12 @@ struct LiveKeyPart {
 };
 
 // A save or delete refused because another PC saved, registered or deleted the record after the
-// screen read it. The message is the question the screen asks before reloading the stored record:
-//   Changed:    "他の端末で変更されています（<register> <yyyy/MM/dd
-//   hh:mm>）。\n保存できませんでした。" Registered:
-//   "このコードは他の端末で登録されました（<register> <yyyy/MM/dd hh:mm>）。\n保存…" Deleted:
-//   "他の端末で削除されています。\n保存できませんでした。"
-// each followed by "最新の内容を読み込みますか？"; a delete says "削除できませんでした。".
+// screen read it. Its message is the question the screen asks before it reloads the stored
+// record: "<what>。\n保存できませんでした。最新の内容を読み込みますか？" (a delete:
+// "削除できませんでした。"), where <what> is
+//   Changed:    他の端末で変更されています（<register> <yyyy/MM/dd hh:mm>）
+//   Registered: このコードは他の端末で登録されました（<register> <yyyy/MM/dd hh:mm>）
+//   Deleted:    他の端末で削除されています
 class SaveConflict : public VornexError {
 public:
     enum class Kind { Changed, Registered, Deleted };
@@ -151,6 +151,11 @@ public:
     void EnsureUnchanged(const QList<LiveKeyPart> &key, bool deleting);
     // The live version stored now (read without a lock).
     LiveVersion StoredVersion();
+    // After the history step of a save that EnsureUnchanged passed for a record read as new (no
+    // live row to lock): raises SaveConflict when the step pushed a live row into history, one
+    // another PC registered after the check. The record classes' RecWrite calls it; a save of
+    // several records under one key (a work schedule's month) calls it once its steps ran.
+    void EnsureNoneRegistered();
 
     // --- Version history --------------------------------------------------------------------
 
@@ -291,9 +296,11 @@ private:
     // The error report and the three-line VornexError of Rec_del (number) and Rec_Refresh.
     [[noreturn]] void raiseLogged(const QString &title, const std::exception &error);
     int countVersions(const Value &code);
-    LiveVersion liveVersion(const QList<LiveKeyPart> &key, bool lock);
+    LiveVersion liveVersion(const QList<LiveKeyPart> &key, bool lock, int history = 0);
 
     LiveVersion readVersion_;
+    // The key EnsureUnchanged found without a live row, for EnsureNoneRegistered.
+    std::optional<QList<LiveKeyPart>> newKey_;
     QString sysinfo_;
     int historyNo_ = 0;
     QDateTime updates_;

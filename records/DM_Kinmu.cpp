@@ -132,6 +132,7 @@ bool TKinmuDataRec::RecWrite() {
     if (M30_CODE().isEmpty())
         return false;
     Rec_del(M30_CODE(), HIDUKE());
+    EnsureNoneRegistered();
 
     if (!InsertRow(Def().insertSql(TBLNM), [&](db::Statement &s) { f_.bind(s, TBLNM); })) {
         RaiseIfRegisteredMeanwhile();

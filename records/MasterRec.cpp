@@ -63,6 +63,7 @@ bool TMasterRec::RecWrite() {
         lastError_ = db::DbError(details);
         throw RecordError(*lastError_, TBLNM);
     }
+    EnsureNoneRegistered();
     if (!InsertRow(
             Def().insertSql(TBLNM), [&](db::Statement &s) { fields_.bind(s, TBLNM); }, true)) {
         RaiseIfRegisteredMeanwhile();

@@ -858,8 +858,9 @@ void TE_KinmuhyoForm::SaveBtnClick() {
         QList<LiveVersion> read;
         for (int i = 0; i < days; ++i)
             read << ddat.at(i)->Rec().ReadVersion();
-        ddat.first()->Rec().EnsureDaysUnchanged(
-            driver, monthStart(), monthStart().addDays(days - 1), LiveVersion::Newest(read));
+        TKinmuDataRec month(QStringLiteral("T30"));
+        month.EnsureDaysUnchanged(driver, monthStart(), monthStart().addDays(days - 1),
+                                  LiveVersion::Newest(read));
         for (int i = 0; i < days; ++i) {
             writingDay_ = i;
             TKinmuDataRec &k = ddat.at(i)->Rec();
@@ -869,6 +870,7 @@ void TE_KinmuhyoForm::SaveBtnClick() {
             k.EnsureWritten(k.RecWrite());
         }
         writingDay_ = -1;
+        month.EnsureNoneRegistered();
         return shift == storedShift_ || DM->SetCtlNum(ctl::KinmuShiftKey(driver), shift);
     });
     if (!saved && writingDay_ >= 0) {
@@ -909,8 +911,8 @@ void TE_KinmuhyoForm::DeleteBtnClick() {
         QList<LiveVersion> read;
         for (int i = 0; i < DaysInMonth(); ++i)
             read << ddat.at(i)->Rec().ReadVersion();
-        ddat.first()->Rec().EnsureDaysUnchanged(driver, first, last, LiveVersion::Newest(read),
-                                                true);
+        TKinmuDataRec month(QStringLiteral("T30"));
+        month.EnsureDaysUnchanged(driver, first, last, LiveVersion::Newest(read), true);
         // The days of a daily report keep their row: it holds the report's clock-in and
         // clock-out.
         const QList<QDate> reported = query::DailyReportDays(driver, first, last);

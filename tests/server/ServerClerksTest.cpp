@@ -450,6 +450,33 @@ TEST_F(OptimisticSave, ASaveOfACustomerChangedMeanwhileIsRefusedAndKeepsTheOther
     EXPECT_EQ(live(kCustomer), QStringLiteral("東都物産販売|03-1111-2222"));
 }
 
+// A deletes the customer B has open: B's save is refused rather than bringing the customer back,
+// and so is B's delete.
+TEST_F(OptimisticSave, ASaveOrDeleteOfACustomerDeletedMeanwhileIsRefused) {
+    auto onA = opened(a(), kCustomer);
+    auto onB = opened(b(), kCustomer);
+    {
+        Acting acting(a());
+        TransactionGuard transaction(a().dm().FDTransaction1);
+        onA->EnsureUnchanged(true);
+        onA->Rec_del(kCustomer);
+        transaction.commit();
+    }
+    onB->setNAMES(QStringLiteral("東都物産販売"));
+    EXPECT_EQ(conflictOf([&] { save(b(), *onB); }),
+              SaveConflict::messageFor(SaveConflict::Kind::Deleted, LiveVersion(), false));
+    EXPECT_EQ(conflictOf([&] {
+                  Acting acting(b());
+                  TransactionGuard transaction(b().dm().FDTransaction1);
+                  onB->EnsureUnchanged(true);
+                  onB->Rec_del(kCustomer);
+                  transaction.commit();
+              }),
+              SaveConflict::messageFor(SaveConflict::Kind::Deleted, LiveVersion(), true));
+    EXPECT_EQ(live(kCustomer), QStringLiteral("-"));
+    EXPECT_EQ(versions(kCustomer), 1);
+}
+
 // A's save still open when B saves: B waits for it (its lock timeout) and is told of the
 // conflict; after A commits, B's save of what it read is refused naming A. A save that A rolls
 // back leaves B's save free to go through.
@@ -550,10 +577,12 @@ TEST_F(OptimisticSave, ANewCodeRegisteredMeanwhileByAnotherPCIsRefused) {
         EXPECT_TRUE(
             registered.startsWith(QStringLiteral("このコードは他の端末で登録されました（PC-A ")))
             << registered.toStdString();
-        // B's insert waits for A's row of the code and is refused after A commits; one that
-        // gave up waiting first is told of the conflict.
-        if (outcome.rfind("db: ", 0) != 0 || !whileWaiting)
+        // B is refused whenever A commits: before B's check, between the check and B's history
+        // step, or while B's insert waits for A's row of the code; a B that gave up waiting
+        // first is told of the conflict.
+        if (outcome.rfind("db: ", 0) != 0 || !whileWaiting) {
             EXPECT_EQ(QString::fromStdString(outcome), registered);
+        }
         EXPECT_EQ(live(first), QStringLiteral("甲商事|"));
         EXPECT_EQ(versions(first), 1);
     }
