@@ -145,6 +145,149 @@ void TTblRec::SetAuditParams(db::Statement &statement) const {
     statement.setParam(TBLNM + QStringLiteral("_CREATER"), creater_);
 }
 
+// --- Saves of several PCs ----------------------------------------------------------------------
+
+LiveVersion LiveVersion::Newest(const QList<LiveVersion> &versions) {
+    LiveVersion newest;
+    for (const LiveVersion &v : versions)
+        if (v.exists && (!newest.exists || newest.update < v.update))
+            newest = v;
+    return newest;
+}
+
+namespace {
+
+SaveConflict::Kind conflictKind(const LiveVersion &read, const LiveVersion &stored) {
+    if (!stored.exists)
+        return SaveConflict::Kind::Deleted;
+    return read.exists ? SaveConflict::Kind::Changed : SaveConflict::Kind::Registered;
+}
+
+} // namespace
+
+SaveConflict::SaveConflict(const LiveVersion &read, const LiveVersion &stored, bool deleting)
+    : VornexError(messageFor(conflictKind(read, stored), stored, deleting)),
+      kind_(conflictKind(read, stored)), stored_(stored) {}
+
+QString SaveConflict::messageFor(Kind kind, const LiveVersion &stored, bool deleting) {
+    const QString who = QStringLiteral("（%1 %2）")
+                            .arg(stored.registerName.trimmed(),
+                                 stored.update.toString(QStringLiteral("yyyy/MM/dd hh:mm")));
+    QString what;
+    switch (kind) {
+    case Kind::Changed:
+        what = QStringLiteral("他の端末で変更されています") + who;
+        break;
+    case Kind::Registered:
+        what = QStringLiteral("このコードは他の端末で登録されました") + who;
+        break;
+    case Kind::Deleted:
+        what = QStringLiteral("他の端末で削除されています");
+        break;
+    }
+    return what + QStringLiteral("。\n") +
+           (deleting ? QStringLiteral("削除できませんでした。")
+                     : QStringLiteral("保存できませんでした。")) +
+           QStringLiteral("最新の内容を読み込みますか？");
+}
+
+QList<LiveKeyPart> TTblRec::LiveKey() const {
+    return {};
+}
+
+void TTblRec::NoteRead(int history, const DataSet &rows, int row) {
+    if (history != 0)
+        return;
+    readVersion_ = LiveVersion();
+    if (row >= rows.rowCount())
+        return;
+    readVersion_.exists = true;
+    readVersion_.update = rows.value(row, QString(TBLNM + QStringLiteral("_UPDATE"))).toDateTime();
+    readVersion_.registerName =
+        rows.value(row, QString(TBLNM + QStringLiteral("_REGISTER"))).toString();
+}
+
+LiveVersion TTblRec::liveVersion(const QList<LiveKeyPart> &key, bool lock, int history) {
+    if (key.isEmpty())
+        throw std::logic_error("record without a key of its live rows");
+    QString sql = QStringLiteral("SELECT ") + TBLNM + QStringLiteral("_UPDATE, ") + TBLNM +
+                  QStringLiteral("_REGISTER FROM ") + TBLNM + QStringLiteral("\nWHERE ") + TBLNM +
+                  QStringLiteral("_HISTORY = %1").arg(history);
+    for (qsizetype i = 0; i < key.size(); ++i)
+        sql += QStringLiteral(" AND ") + TBLNM + key.at(i).column + QLatin1Char(' ') +
+               key.at(i).compare + QStringLiteral(" :K%1").arg(i);
+    // Every live row of the key is locked as it is fetched: a save of another PC still open on
+    // one of them is waited for, one committed meanwhile conflicts.
+    if (lock)
+        sql += QStringLiteral("\nWITH LOCK");
+    DataSet rows;
+    {
+        CloseGuard close(TBL);
+        TBL.setSql(sql);
+        for (qsizetype i = 0; i < key.size(); ++i)
+            TBL.setParam(QStringLiteral("K%1").arg(i), key.at(i).value);
+        rows = TBL.open();
+    }
+    LiveVersion newest;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QDateTime update = rows.value(r, 0).toDateTime();
+        if (!newest.exists || newest.update < update)
+            newest = LiveVersion{true, update, rows.value(r, 1).toString()};
+    }
+    return newest;
+}
+
+void TTblRec::RaiseIfRegisteredMeanwhile() {
+    if (!lastError_ || lastError_->kind() != db::DbErrorKind::DuplicateKey)
+        return;
+    const LiveVersion now = StoredVersion();
+    if (now.exists && now != readVersion_)
+        throw SaveConflict(readVersion_, now, false);
+}
+
+LiveVersion TTblRec::StoredVersion() {
+    return liveVersion(LiveKey(), false);
+}
+
+void TTblRec::EnsureUnchanged(bool deleting) {
+    EnsureUnchanged(LiveKey(), deleting);
+}
+
+void TTblRec::EnsureNoneRegistered() {
+    if (!newKey_)
+        return;
+    const QList<LiveKeyPart> key = *newKey_;
+    newKey_.reset();
+    // The rows this save's history step moved from live to version 1: none unless another PC
+    // registered the key between the check and the step (older versions moved to 2 and on).
+    const LiveVersion pushed = liveVersion(key, false, 1);
+    if (pushed.exists)
+        throw SaveConflict(readVersion_, pushed, false);
+}
+
+void TTblRec::EnsureUnchanged(const QList<LiveKeyPart> &key, bool deleting) {
+    newKey_.reset();
+    LiveVersion stored;
+    try {
+        stored = liveVersion(key, true);
+    } catch (const db::DbError &e) {
+        if (e.kind() != db::DbErrorKind::UpdateConflict)
+            throw;
+        // The other PC's save was committed while this one waited for its rows: what it
+        // stored is read now, and this save is refused. A save still open at the lock timeout
+        // (or a deadlock) reaches the caller as the conflict it is.
+        const LiveVersion now = liveVersion(key, false);
+        if (now == readVersion_)
+            throw;
+        throw SaveConflict(readVersion_, now, deleting);
+    }
+    if (stored != readVersion_)
+        throw SaveConflict(readVersion_, stored, deleting);
+    // Nothing to lock: the history step tells whether another PC registered the key meanwhile.
+    if (!stored.exists)
+        newKey_ = key;
+}
+
 // --- Version history -------------------------------------------------------------------------
 
 namespace {

@@ -17,6 +17,12 @@
 // The six audit columns follow each table's own columns: <table>_HISTORY, _UPDATE, _REGISTER,
 // _SYSINFO, _CREATES, _CREATER.
 //
+// Several PCs on one database: a screen's save or delete checks, inside its transaction, that the
+// live row is still the version the screen read (EnsureUnchanged): the audit columns <table>_UPDATE
+// and <table>_REGISTER of the live row read when the record was loaded, against the live row now,
+// read with a lock so that a save of another PC still open makes this one wait or conflict. A
+// difference is refused with SaveConflict, which says who saved and when.
+//
 // Text widths are Shift-JIS (code page 932) bytes, as everywhere in the records. A cut never
 // splits a double-byte character: when the character at the limit does not fit whole, it is
 // left out, so the result may be one byte shorter than the limit (LeftBytes). Characters code
@@ -26,9 +32,11 @@
 
 #include "DataSet.h"
 #include "DbError.h"
+#include "Errors.h"
 #include "Statement.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <exception>
@@ -36,6 +44,50 @@
 #include <optional>
 
 namespace vornex {
+
+// The version of a record's live row (<table>_HISTORY 0) as it was read: its audit columns
+// <table>_UPDATE and <table>_REGISTER. `exists` false: there was no live row (a new record).
+// Of a code with several live rows (a payment voucher's lines) the newest.
+struct LiveVersion {
+    bool exists = false;
+    QDateTime update;
+    QString registerName;
+
+    bool operator==(const LiveVersion &other) const = default;
+    // The newest of `versions` that exist; one that does not exist when none does.
+    static LiveVersion Newest(const QList<LiveVersion> &versions);
+};
+
+// One condition picking a record's live rows: <table><column> <compare> value, the column
+// without the table prefix ("_CODE").
+struct LiveKeyPart {
+    QString column;
+    Value value;
+    QString compare = QStringLiteral("=");
+};
+
+// A save or delete refused because another PC saved, registered or deleted the record after the
+// screen read it. Its message is the question the screen asks before it reloads the stored
+// record: "<what>。\n保存できませんでした。最新の内容を読み込みますか？" (a delete:
+// "削除できませんでした。"), where <what> is
+//   Changed:    他の端末で変更されています（<register> <yyyy/MM/dd hh:mm>）
+//   Registered: このコードは他の端末で登録されました（<register> <yyyy/MM/dd hh:mm>）
+//   Deleted:    他の端末で削除されています
+class SaveConflict : public VornexError {
+public:
+    enum class Kind { Changed, Registered, Deleted };
+    // The kind that tells `read` (what the screen read) from `stored` (the live row now).
+    SaveConflict(const LiveVersion &read, const LiveVersion &stored, bool deleting);
+
+    Kind kind() const { return kind_; }
+    const LiveVersion &stored() const { return stored_; }
+
+    static QString messageFor(Kind kind, const LiveVersion &stored, bool deleting);
+
+private:
+    Kind kind_;
+    LiveVersion stored_;
+};
 
 class TTblRec {
 public:
@@ -79,6 +131,31 @@ public:
     // At most 20 bytes.
     const QString &CREATER() const { return creater_; }
     void setCREATER(const QString &value);
+
+    // --- Saves of several PCs -----------------------------------------------------------------
+
+    // The live row as the record last read version 0 of its key (RecRead); reading an older
+    // version leaves it, clearing the record (a read of no code) makes it "no live row".
+    const LiveVersion &ReadVersion() const { return readVersion_; }
+    // For a screen that read the record through other objects (a voucher's lines) or confirmed
+    // writing over a row it was shown.
+    void setReadVersion(const LiveVersion &version) { readVersion_ = version; }
+    // Inside the save's transaction, before anything of the record is written: locks the live
+    // rows of the record's key (LiveKey) and raises SaveConflict when they are not the version
+    // read (ReadVersion). Another PC's save still open on them is waited for (the lock timeout);
+    // when it commits meanwhile the save is refused with what it stored; when it is still open
+    // at the timeout the db::DbError (LockTimeout or UpdateConflict) reaches the caller. Other
+    // database errors reach the caller. `deleting` words the refusal for a delete.
+    void EnsureUnchanged(bool deleting = false);
+    // The same for the live rows that `key` picks (several rows: the newest is compared).
+    void EnsureUnchanged(const QList<LiveKeyPart> &key, bool deleting);
+    // The live version stored now (read without a lock).
+    LiveVersion StoredVersion();
+    // After the history step of a save that EnsureUnchanged passed for a record read as new (no
+    // live row to lock): raises SaveConflict when the step pushed a live row into history, one
+    // another PC registered after the check. The record classes' RecWrite calls it; a save of
+    // several records under one key (a work schedule's month) calls it once its steps ran.
+    void EnsureNoneRegistered();
 
     // --- Version history --------------------------------------------------------------------
 
@@ -186,6 +263,17 @@ protected:
     // The audit fields from the six audit columns of row `row` of `rows` (a "SELECT *" of the
     // table or its view), through the setters. Raises db::DbError naming a missing column.
     void ReadAuditFields(const DataSet &rows, int row = 0);
+    // The columns (without the table prefix: "_CODE") and values that pick the record's live
+    // rows, for EnsureUnchanged. Base: none, and EnsureUnchanged raises std::logic_error.
+    virtual QList<LiveKeyPart> LiveKey() const;
+    // After an insert of the live row that failed (LastError): when the database refused it as
+    // a duplicate of the key and the key has a live row now that the record did not read (another
+    // PC registered the code while this save waited for it), raises SaveConflict.
+    void RaiseIfRegisteredMeanwhile();
+    // Called by a RecRead of version `history` with the rows it read (empty when none): a read
+    // of version 0 notes the live version (ReadVersion).
+    void NoteRead(int history, const DataSet &rows, int row = 0);
+
     // Sets the parameters :<table>_REGISTER (DM->MyNameIs, cut to the column's 32 bytes; not
     // the REGISTERS field), :<table>_SYSINFO, :<table>_CREATES (Null when CREATES is invalid)
     // and :<table>_CREATER of an insert. Raises db::DbError when the statement lacks one.
@@ -208,7 +296,11 @@ private:
     // The error report and the three-line VornexError of Rec_del (number) and Rec_Refresh.
     [[noreturn]] void raiseLogged(const QString &title, const std::exception &error);
     int countVersions(const Value &code);
+    LiveVersion liveVersion(const QList<LiveKeyPart> &key, bool lock, int history = 0);
 
+    LiveVersion readVersion_;
+    // The key EnsureUnchanged found without a live row, for EnsureNoneRegistered.
+    std::optional<QList<LiveKeyPart>> newKey_;
     QString sysinfo_;
     int historyNo_ = 0;
     QDateTime updates_;

@@ -79,9 +79,11 @@ QString TKinmuDataRec::logKey() const {
 
 bool TKinmuDataRec::RecRead(const QString &driver, const QDate &day, int history) {
     clearFields(driver, day);
-    if (M30_CODE().isEmpty())
-        return false;
     DataSet rows;
+    if (M30_CODE().isEmpty()) {
+        NoteRead(history, rows);
+        return false;
+    }
     {
         CloseGuard close(TBL);
         // Times, hours and the summary may be Null in rows of older versions: read as 0 and
@@ -103,10 +105,25 @@ bool TKinmuDataRec::RecRead(const QString &driver, const QDate &day, int history
         setHIDUKE(HIDUKE()); // the month follows the date
         ReadAuditFields(rows);
     }
+    NoteRead(history, rows);
     WriteActionLogQuietly(
         (found ? QStringLiteral(" 勤務表T_読込OK[") : QStringLiteral(" 勤務表T_読込ERROR[")) +
         logKey() + QLatin1Char(']'));
     return found;
+}
+
+QList<LiveKeyPart> TKinmuDataRec::LiveKey() const {
+    return {{QStringLiteral("_M30_CODE"), Value(M30_CODE())},
+            {QStringLiteral("_DATE"), DateParam(HIDUKE())}};
+}
+
+void TKinmuDataRec::EnsureDaysUnchanged(const QString &driver, const QDate &first,
+                                        const QDate &last, const LiveVersion &read, bool deleting) {
+    setReadVersion(read);
+    EnsureUnchanged({{QStringLiteral("_M30_CODE"), Value(driver)},
+                     {QStringLiteral("_DATE"), DateParam(first), QStringLiteral(">=")},
+                     {QStringLiteral("_DATE"), DateParam(last), QStringLiteral("<=")}},
+                    deleting);
 }
 
 bool TKinmuDataRec::RecWrite() {
@@ -115,9 +132,12 @@ bool TKinmuDataRec::RecWrite() {
     if (M30_CODE().isEmpty())
         return false;
     Rec_del(M30_CODE(), HIDUKE());
+    EnsureNoneRegistered();
 
-    if (!InsertRow(Def().insertSql(TBLNM), [&](db::Statement &s) { f_.bind(s, TBLNM); }))
+    if (!InsertRow(Def().insertSql(TBLNM), [&](db::Statement &s) { f_.bind(s, TBLNM); })) {
+        RaiseIfRegisteredMeanwhile();
         return false;
+    }
     WriteActionLogQuietly(QStringLiteral(" 勤務表T_保存OK[") + logKey() + QLatin1Char(']'));
     return true;
 }

@@ -113,6 +113,16 @@ public:
     // std::logic_error without an active DM->FDTransaction1. Answers true.
     bool OldDataDel(const QDate &key);
 
+    // Inside a save or delete of a driver's month: the live rows of `driver` from `first` to
+    // `last` must be as read (`read`: the newest version the days were read in), else
+    // SaveConflict (TTblRec::EnsureUnchanged).
+    void EnsureDaysUnchanged(const QString &driver, const QDate &first, const QDate &last,
+                             const LiveVersion &read, bool deleting = false);
+
+protected:
+    // The driver and the day.
+    QList<LiveKeyPart> LiveKey() const override;
+
 private:
     void clearFields(const QString &driver, const QDate &day);
     QString logKey() const;

@@ -148,9 +148,11 @@ void TNippouHederRec::clearFields() {
 
 bool TNippouHederRec::RecRead(double number, int history) {
     clearFields();
-    if (number == 0)
-        return false;
     DataSet rows;
+    if (number == 0) {
+        NoteRead(history, rows);
+        return false;
+    }
     {
         CloseGuard close(TBL);
         rows = SelectVersion(number, history);
@@ -161,10 +163,15 @@ bool TNippouHederRec::RecRead(double number, int history) {
         setZEI(0); // the stored tax is not kept
         ReadAuditFields(rows);
     }
+    NoteRead(history, rows);
     WriteActionLogQuietly(
         (found ? QStringLiteral(" 運転日報H_読込OK[") : QStringLiteral(" 運転日報H_読込ERROR[")) +
         WholeText(number) + QLatin1Char(']'));
     return found;
+}
+
+QList<LiveKeyPart> TNippouHederRec::LiveKey() const {
+    return {{QStringLiteral("_CODE"), Value(CODES())}};
 }
 
 void TNippouHederRec::GetNewCode() {

@@ -143,6 +143,10 @@ public:
     // DM->FDTransaction1 is not active. Answers true.
     bool OldDataDel(const QDate &key);
 
+protected:
+    // The report number.
+    QList<LiveKeyPart> LiveKey() const override;
+
 private:
     void clearFields();
 

@@ -30,9 +30,11 @@ void TNyukinRec::clearFields(int line) {
 
 bool TNyukinRec::RecRead(double number, int line, int history) {
     clearFields(line);
-    if (number == 0)
-        return false;
     DataSet rows;
+    if (number == 0) {
+        NoteRead(history, rows);
+        return false;
+    }
     {
         CloseGuard close(TBL);
         TBL.setSql(QStringLiteral("SELECT * FROM T20\n"
@@ -49,6 +51,7 @@ bool TNyukinRec::RecRead(double number, int line, int history) {
         f_.read(rows, TBLNM);
         ReadAuditFields(rows);
     }
+    NoteRead(history, rows);
     WriteActionLogQuietly(
         (found ? QStringLiteral(" 入金データ_読込OK[") : QStringLiteral(" 入金データ_読込ERROR[")) +
         WholeText(number) + QLatin1Char(']'));
@@ -75,6 +78,10 @@ const TableDef &TNyukinRec::Def() {
         {.name = QStringLiteral("LINE"), .kind = FieldKind::Integer, .archived = false},
     };
     return def;
+}
+
+QList<LiveKeyPart> TNyukinRec::LiveKey() const {
+    return {{QStringLiteral("_CODE"), Value(CODES())}};
 }
 
 void TNyukinRec::GetNewCode() {

@@ -125,6 +125,10 @@ public:
     // while deleting); std::logic_error without an active DM->FDTransaction1. Answers true.
     bool OldDataDel(const QDate &key);
 
+protected:
+    // The voucher number: every line of the voucher.
+    QList<LiveKeyPart> LiveKey() const override;
+
 private:
     void clearFields(int line);
 };

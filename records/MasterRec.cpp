@@ -21,9 +21,11 @@ void TMasterRec::clearFields() {
 
 bool TMasterRec::RecRead(const QString &code, int history) {
     clearFields();
-    if (code.isEmpty())
-        return false;
     DataSet rows;
+    if (code.isEmpty()) {
+        NoteRead(history, rows);
+        return false;
+    }
     {
         CloseGuard close(TBL);
         try {
@@ -38,6 +40,7 @@ bool TMasterRec::RecRead(const QString &code, int history) {
         fields_.read(rows, TBLNM);
         ReadAuditFields(rows);
     }
+    NoteRead(history, rows);
     WriteActionLogQuietly(QLatin1Char(' ') + word_ +
                           (found ? QStringLiteral("_読込OK[") : QStringLiteral("_読込ERROR[")) +
                           (found ? text(0) : code) + QLatin1Char(']'));
@@ -60,12 +63,19 @@ bool TMasterRec::RecWrite() {
         lastError_ = db::DbError(details);
         throw RecordError(*lastError_, TBLNM);
     }
+    EnsureNoneRegistered();
     if (!InsertRow(
-            Def().insertSql(TBLNM), [&](db::Statement &s) { fields_.bind(s, TBLNM); }, true))
+            Def().insertSql(TBLNM), [&](db::Statement &s) { fields_.bind(s, TBLNM); }, true)) {
+        RaiseIfRegisteredMeanwhile();
         return false;
+    }
     WriteActionLogQuietly(QLatin1Char(' ') + word_ + QStringLiteral("_保存OK[") + code +
                           QLatin1Char(']'));
     return true;
+}
+
+QList<LiveKeyPart> TMasterRec::LiveKey() const {
+    return {{QStringLiteral("_CODE"), Value(text(0))}};
 }
 
 QString TMasterRec::Code2Name(const QString &code) {

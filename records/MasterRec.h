@@ -7,9 +7,10 @@
 // A master record holds one version of one master row. RecRead loads a version by code and
 // history number (0 = live); RecWrite pushes every stored version of the code one step into
 // the history (Rec_del) and inserts the fields held as the new live row, inside the transaction
-// the caller opened (DM->FDTransaction1); Code2Name answers the name of a live code. Fields
-// are set through the definition's rules (TableDef), so a record never holds a value its column
-// cannot take by width.
+// the caller opened (DM->FDTransaction1); a screen's save calls EnsureUnchanged (TblRec.h)
+// before RecWrite, the live version being the one RecRead of version 0 noted; Code2Name answers the
+// name of a live code. Fields are set through the definition's rules (TableDef), so a record never
+// holds a value its column cannot take by width.
 //
 // A character that Shift-JIS holds but the database's SJIS_0208 does not (NEC specials such as
 // "①", IBM extensions such as "髙") survives the setters and is refused by the database when
@@ -62,8 +63,9 @@ public:
     bool RecRead(const QString &code, int history);
     // Rec_del(code), then the insert of the fields and the audit columns. A database error is
     // written to Error.SQL and kept as LastError(); an UnstorableCharacter error is raised as
-    // a RecordError naming the field, any other answers false. Success: action log
-    // " <word>_保存OK[<code>]", true.
+    // a RecordError naming the field; a duplicate of a live row another PC registered while this
+    // insert waited raises SaveConflict (RaiseIfRegisteredMeanwhile); any other answers false.
+    // Success: action log " <word>_保存OK[<code>]", true.
     bool RecWrite();
     // The name field of the live row of `code` (view <table>v) as given; empty when none or
     // when the column cannot match the code. Other database errors reach the caller.
@@ -73,6 +75,8 @@ public:
     QHash<QString, QString> Code2Names(const QStringList &codes);
 
 protected:
+    // The code.
+    QList<LiveKeyPart> LiveKey() const override;
     QString text(int index) const { return fields_.at(index).toString(); }
     void set(int index, const Value &value) { fields_.set(index, value); }
     // By field name, for the accessors of the record classes.

@@ -3,6 +3,7 @@
 #include "Calc45.h"
 #include "Common.h"
 #include "DataModule.h"
+#include "SettingsRec.h"
 #include "ctrl_About.h"
 #include "ctrl_Kaisya.h"
 #include "ctrl_Printer.h"
@@ -77,6 +78,12 @@ std::int64_t TCtrlMstForm::Calc45(std::int64_t amount) const {
     return vornex::Calc45(amount, hasu);
 }
 
+TSettingsRec &TCtrlMstForm::Stored() {
+    if (!stored_)
+        stored_ = std::make_unique<TSettingsRec>();
+    return *stored_;
+}
+
 void TCtrlMstForm::FormShow() {
     TBaseMstForm::FormShow();
     ClearBtnClick();
@@ -86,6 +93,14 @@ void TCtrlMstForm::ClearBtnClick() {
     TBaseMstForm::ClearBtnClick();
     for (TFrTblBase *page : pages)
         page->clear();
+    try {
+        if (DM)
+            Stored().NoteShown();
+    } catch (const std::exception &) {
+        // The pages have told of the database's failure; a save then checks nothing it did not
+        // read.
+        stored_.reset();
+    }
     TabSet1->setCurrentIndex(0);
     TabSet1Change(0);
 }
@@ -103,12 +118,20 @@ void TCtrlMstForm::SaveBtnClick() {
         // commit with a key that lost its live row.
         const int failuresBefore = DM->ControlWriteFailures();
         db::TransactionGuard save(DM->FDTransaction1);
+        if (stored_)
+            stored_->EnsureUnchanged();
         for (TFrTblBase *page : pages)
             page->save();
         if (DM->ControlWriteFailures() != failuresBefore)
             throw VornexError(kSaveFailed);
         hasu = readHasu();
         save.commit();
+    } catch (const SaveConflict &conflict) {
+        // Rolled back; what was typed stays for the clerk to compare.
+        hasu = readHasu();
+        if (AskYesNo(conflict.message()))
+            ClearBtnClick();
+        return;
     } catch (const std::exception &) {
         failed = true;
     }

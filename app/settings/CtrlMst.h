@@ -27,6 +27,7 @@ class TFrKaisya;
 class TFrPrinter;
 class TFrSystem;
 class TFrTblBase;
+class TSettingsRec;
 
 class TCtrlMstForm : public TBaseMstForm {
     Q_OBJECT
@@ -59,7 +60,9 @@ public:
     // Starts DM->FDTransaction1, saves every page in tab order, re-reads `hasu`, commits. Any
     // failure (a database error, a control-store write the data module reported as failed, a
     // configuration file that cannot be written) shows "コントロールマスタの更新処理に失敗しました"
-    // and rolls the transaction back. The dialog closes in either case.
+    // and rolls the transaction back. The dialog closes in either case, except when another PC
+    // saved the settings after the dialog read them: the save is refused (SaveConflict), the
+    // dialog stays open with what was typed, and Yes to the question reads the stored settings.
     void SaveBtnClick() override;
     // Asks before closing, unless the back button is disabled: then nothing happens.
     void ESCBtnClick() override;
@@ -79,6 +82,9 @@ protected:
 
 private:
     static int readHasu();
+    // The settings as the pages read them; made when first needed.
+    TSettingsRec &Stored();
+    std::unique_ptr<TSettingsRec> stored_;
 };
 
 } // namespace vornex

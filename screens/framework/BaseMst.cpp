@@ -349,6 +349,12 @@ bool TBaseMstForm::RunInTransaction(const QString &failure, const std::function<
             ClearBtnClick();
             return true;
         }
+    } catch (const SaveConflict &conflict) {
+        // Another PC saved the record since it was read: what was typed stays on the screen
+        // unless the clerk asks for the stored record.
+        if (AskYesNo(conflict.message()))
+            ReloadStored();
+        return false;
     } catch (const std::exception &error) {
         detail =
             ClerkMessage(error, [this](const QString &column) { return FieldCaption(column); });

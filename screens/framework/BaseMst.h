@@ -154,6 +154,12 @@ public:
     // then the clerk's message of the error when there is one. Answers whether it was committed.
     bool RunDelete(const QString &masterName, const std::function<bool()> &remove);
 
+    // After a save or delete refused because another PC saved the record meanwhile
+    // (SaveConflict, raised by a record's EnsureUnchanged inside the work of RunSave, RunDelete
+    // or RunInTransaction): the transaction is rolled back, the conflict's question asked, and
+    // Yes calls this to show the stored record. Base: nothing.
+    virtual void ReloadStored() {}
+
     // The caption of a field on this screen, for the message of a write the database refused
     // ("M20_NAME" -> "部署名"); empty (the message names no field) unless the screen knows it.
     virtual QString FieldCaption(const QString &column) const;

@@ -234,20 +234,31 @@ void TMasterForm::SaveBtnClick() {
         code->setText(Record().LastKanriNo());
     if (Checks.Report())
         return;
+    // The live row the save may replace: the one loaded, or for a new record none, or the one
+    // the clerk was shown registered under the code and chose to write over.
+    LiveVersion expected = Record().ReadVersion();
     if (!RecordLoaded) {
         QString list;
         // The code as it will be stored ("1" is department "01"), so that no stored row is
         // written over unasked.
         const QString stored =
             Record().Def().normalised(0, code ? code->text() : QString()).toString();
-        if (!askDuplicate(Record().DoubleEntoryCechkCD(stored, list), list))
+        const bool registered = Record().DoubleEntoryCechkCD(stored, list);
+        if (registered) {
+            const std::unique_ptr<TMasterRec> shown = makeRecord_();
+            shown->RecRead(stored, 0);
+            expected = shown->ReadVersion();
+        }
+        if (!askDuplicate(registered, list))
             return;
         QLineEdit *name = boxOf(QStringLiteral("NAME"));
         if (texts_.askNameDuplicates && name &&
             !askDuplicate(Record().DoubleEntoryCechkNM(name->text(), list), list))
             return;
     }
-    RunSave([this](const QString &note) {
+    RunSave([this, &expected](const QString &note) {
+        Record().setReadVersion(expected);
+        Record().EnsureUnchanged();
         Record().setSYSINFO(note);
         Record().EnsureWritten(Record().RecWrite());
         AfterWrite();
@@ -260,8 +271,21 @@ void TMasterForm::DeleteBtnClick() {
         refuseOtherCode(QStringLiteral("が読み込んだデータと異なるため削除できません")))
         return;
     const QString code = loadedCode_;
-    RunDelete(texts_.caption,
-              [this, &code] { return DeleteMasterRecord(Record(), code, texts_.deletionNote); });
+    RunDelete(texts_.caption, [this, &code] {
+        Record().EnsureUnchanged(true);
+        return DeleteMasterRecord(Record(), code, texts_.deletionNote);
+    });
+}
+
+void TMasterForm::ReloadStored() {
+    // The code saved or deleted: the one loaded, or the new one typed.
+    const QString code = RecordLoaded ? loadedCode_ : fillCode();
+    if (!code.isEmpty() && makeRecord_()->RecRead(code, 0)) {
+        loadCode(code);
+        return;
+    }
+    // Deleted by the other PC: nothing stored to show.
+    ClearBtnClick();
 }
 
 const QStringList &TMasterForm::CsvFilters() {

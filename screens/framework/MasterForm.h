@@ -83,13 +83,19 @@ public:
     // failed check's, with its focus) and nothing is saved. For a record not loaded, a code already
     // registered, and (askNameDuplicates) a name already registered, are asked about with
     // their list and "がすでに登録されていますが登録を続行しますか？"; No stops. Then the
-    // save pattern of TBaseMstForm::RunSave: the record written (a refusal names its field by
+    // save pattern of TBaseMstForm::RunSave: inside the transaction the live row must still be
+    // the one read (loaded, or for a new record none, or the one the duplicate question showed),
+    // else the save is refused (SaveConflict); the record written (a refusal names its field by
     // the binding's caption), AfterWrite, commit.
     void SaveBtnClick() override;
     // The delete pattern with the deletion note: every version of the loaded record into history.
     // A code box that no longer shows the loaded code is refused ("<caption>が読み込んだデータと
     // 異なるため削除できません").
     void DeleteBtnClick() override;
+    // After a save or delete refused because another PC saved meanwhile, Yes to the question:
+    // the stored record of the code (the one loaded, or the new one typed) is loaded; a screen
+    // cleared when it no longer has a live row.
+    void ReloadStored() override;
     // The live rows of the record's table into a file the clerk chooses (ChooseCsvFile): the
     // chosen filter decides the extension (CsvFileName); a file that exists is written over
     // after "同名のファイルが存在します。\r\n書きしてもよろしいですか？", or, answered No, the

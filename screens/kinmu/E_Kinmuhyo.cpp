@@ -853,6 +853,14 @@ void TE_KinmuhyoForm::SaveBtnClick() {
     const int shift = ShiftType();
     const bool saved = RunSave([this, driver, shift](const QString &note) {
         const int days = DaysInMonth();
+        // The month as it was read (a day saved since by another PC, or by a daily report,
+        // refuses the save).
+        QList<LiveVersion> read;
+        for (int i = 0; i < days; ++i)
+            read << ddat.at(i)->Rec().ReadVersion();
+        TKinmuDataRec month(QStringLiteral("T30"));
+        month.EnsureDaysUnchanged(driver, monthStart(), monthStart().addDays(days - 1),
+                                  LiveVersion::Newest(read));
         for (int i = 0; i < days; ++i) {
             writingDay_ = i;
             TKinmuDataRec &k = ddat.at(i)->Rec();
@@ -862,6 +870,7 @@ void TE_KinmuhyoForm::SaveBtnClick() {
             k.EnsureWritten(k.RecWrite());
         }
         writingDay_ = -1;
+        month.EnsureNoneRegistered();
         return shift == storedShift_ || DM->SetCtlNum(ctl::KinmuShiftKey(driver), shift);
     });
     if (!saved && writingDay_ >= 0) {
@@ -870,6 +879,10 @@ void TE_KinmuhyoForm::SaveBtnClick() {
             ddat.at(writingDay_)->Control(*tag)->setFocus();
     }
     writingDay_ = -1;
+}
+
+void TE_KinmuhyoForm::ReloadStored() {
+    RecordRead();
 }
 
 void TE_KinmuhyoForm::DeleteBtnClick() {
@@ -895,6 +908,11 @@ void TE_KinmuhyoForm::DeleteBtnClick() {
     const QDate first = monthStart();
     const QDate last = first.addDays(DaysInMonth() - 1);
     RunInTransaction(QStringLiteral("削除に失敗しました"), [&] {
+        QList<LiveVersion> read;
+        for (int i = 0; i < DaysInMonth(); ++i)
+            read << ddat.at(i)->Rec().ReadVersion();
+        TKinmuDataRec month(QStringLiteral("T30"));
+        month.EnsureDaysUnchanged(driver, first, last, LiveVersion::Newest(read), true);
         // The days of a daily report keep their row: it holds the report's clock-in and
         // clock-out.
         const QList<QDate> reported = query::DailyReportDays(driver, first, last);

@@ -143,6 +143,9 @@ public:
     void SaveBtnClick() override;
     // "データを削除してもよろしいですか？": the days without a daily report into history.
     void DeleteBtnClick() override;
+    // The driver's month read again, after a save or delete refused because another PC (or a
+    // daily report) saved one of its days.
+    void ReloadStored() override;
     // The work schedule print of the driver's month, through the print screen.
     void PrintBtnClick() override;
     // The driver look-up (Enter in the code or the button; TCodeLookup, its search list through

@@ -962,6 +962,8 @@ void TE_UntenNippouForm::SaveBtnClick() {
         TNippouHederRec &h = HederRec();
         if (RoundToInt(h.CODES()) == 0)
             h.GetNewCode();
+        else
+            h.EnsureUnchanged(); // the report as it was loaded, or refused
         h.setSYSINFO(note);
         h.EnsureWritten(h.RecWrite());
 
@@ -971,6 +973,8 @@ void TE_UntenNippouForm::SaveBtnClick() {
         const QString syukkin = k.SYUKKIN();
         const QString taisya = k.TAISYA();
         k.RecRead(k.M30_CODE(), k.HIDUKE(), 0);
+        // Locked until the save ends: a work schedule saved since this read is not overwritten.
+        k.EnsureUnchanged();
         k.setSYUKKIN(syukkin);
         k.setTAISYA(taisya);
         k.setSYSINFO(note);
@@ -1084,11 +1088,20 @@ void TE_UntenNippouForm::DeleteBtnClick() {
         return;
     const double number = loadedNumber_;
     RunInTransaction(QStringLiteral("削除に失敗しました"), [this, number] {
+        HederRec().EnsureUnchanged(true);
         HederRec().Rec_del(number);
         TNippouDetailRec lines;
         lines.Rec_del(number);
         return true;
     });
+}
+
+void TE_UntenNippouForm::ReloadStored() {
+    if (loadedNumber_ == 0) {
+        ClearBtnClick();
+        return;
+    }
+    LoadReport(loadedNumber_);
 }
 
 TUntenNippouForm &TE_UntenNippouForm::Listing() {

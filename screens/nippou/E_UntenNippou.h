@@ -207,6 +207,8 @@ public:
     // Version `version` of the loaded report: header and lines as they were stored then, the
     // work record of its driver and day as it is now.
     bool ShowVersion(int version) override;
+    // The stored report loaded again, after a save refused because another PC saved it.
+    void ReloadStored() override;
 
     // The look-ups (Enter in the code box, or its button): TCodeLookup::Run of the box. Each
     // answers whether the search list was opened (the focus has then been placed).

@@ -357,6 +357,19 @@ void TE_NyukinForm::SearchBtnClick() {
     DeleteBtn->setEnabled(true);
 }
 
+void TE_NyukinForm::ReloadStored() {
+    const double number = VoucherNumber();
+    ClearBtnClick();
+    if (number == 0 || !ReadVoucher(number, 0)) {
+        // Deleted by the other PC: the screen stays a new voucher.
+        ClearBtnClick();
+        return;
+    }
+    RecordLoaded = true;
+    TBL2GUI();
+    DeleteBtn->setEnabled(true);
+}
+
 void TE_NyukinForm::CustomerLookup() {
     customerLookup_->Run();
 }
@@ -484,6 +497,12 @@ void TE_NyukinForm::SaveBtnClick() {
             // A number drawn is used up even when the save then fails.
             first.GetNewCode();
             number = first.CODES();
+        } else {
+            // The voucher's lines as they were read, or refused.
+            first.setReadVersion(
+                LiveVersion::Newest({NyukinRec(1).ReadVersion(), NyukinRec(2).ReadVersion(),
+                                     NyukinRec(3).ReadVersion()}));
+            first.EnsureUnchanged();
         }
         for (int line = 1; line <= 3; ++line)
             NyukinRec(line).setCODES(number);
@@ -513,6 +532,11 @@ void TE_NyukinForm::DeleteBtnClick() {
     if (!AskYesNo(QStringLiteral("データを削除してもよろしいですか？")))
         return;
     RunInTransaction(QStringLiteral("削除に失敗しました"), [this, number] {
+        TNyukinRec &first = NyukinRec(1);
+        first.setReadVersion(LiveVersion::Newest(
+            {first.ReadVersion(), NyukinRec(2).ReadVersion(), NyukinRec(3).ReadVersion()}));
+        first.setCODES(number);
+        first.EnsureUnchanged(true);
         FlagStoredInvoices(number);
         return NyukinRec(1).Rec_del(number);
     });

@@ -94,6 +94,8 @@ public:
     void TBL2GUI() override;
     void GUI2TBL() override;
     bool ShowVersion(int version) override;
+    // The stored voucher of the number shown, after a save refused because another PC saved it.
+    void ReloadStored() override;
     // "入金入力で更新" for a voucher that has a number, "入金入力で登録" for a new one.
     QString ChangeNote() const override;
     QString FieldCaption(const QString &column) const override;

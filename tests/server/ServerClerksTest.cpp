@@ -1,8 +1,15 @@
 // Several clerks on one server database: the same record saved twice, different records at
-// once, numbers drawn in parallel, a character the database cannot store.
+// once, numbers drawn in parallel, a character the database cannot store, and saves of the
+// program's records that another PC's save made stale (refused, never written over it).
 #include "Connection.h"
+#include "DM_Nippou.h"
+#include "DM_Tokuisaki.h"
+#include "DataModule.h"
 #include "DbError.h"
+#include "IniFile.h"
 #include "Statement.h"
+#include "TblRec.h"
+#include "TestProgramDir.h"
 #include "TestServer.h"
 
 #include <QElapsedTimer>
@@ -112,7 +119,10 @@ TEST_P(SameRecord, SecondClerkGetsAConflictInsteadOfWaitingAndRetriesAfterTheFir
     EXPECT_EQ(liveName(second, kCustomer), c.nameAfterFirst);
     EXPECT_EQ(versions(second, kCustomer), c.versionsAfterFirst);
 
-    // The second clerk saves again, now on top of the first one's work.
+    // The second clerk's screen was told and kept what was typed; a save of the version it read
+    // before is refused from now on (OptimisticSave below). It reads the customer again, the
+    // first one's work, and saves on top of that knowingly.
+    EXPECT_EQ(liveName(second, kCustomer), c.nameAfterFirst) << "what the second clerk reads";
     TransactionGuard retry(second.transaction());
     saveCustomer(second, kCustomer, QStringLiteral("二人目"));
     retry.commit();
@@ -305,3 +315,316 @@ INSTANTIATE_TEST_SUITE_P(
                       UnstorableCase{"NecCompanyMark", "㈱山田交通", "㈱", "（株）山田交通"},
                       UnstorableCase{"Emoji", "田中😀様", "😀", "田中様"}),
     [](const ::testing::TestParamInfo<UnstorableCase> &info) { return info.param.name; });
+
+// --- Saves of the program's records from two PCs ---------------------------------------------
+
+namespace {
+
+// One PC of the office: the program's data module on the test database, with its own user name
+// in the audit columns. A record works on the attachment of the PC installed as DM when it was
+// made; `Acting` installs a PC for what it does.
+class Pc {
+public:
+    Pc(const QString &programDir, const QString &name, int lockTimeoutSeconds) {
+        TDMOptions options;
+        options.programDir = programDir;
+        options.lockTimeoutSeconds = lockTimeoutSeconds;
+        options.executableName = QStringLiteral("vornex_test");
+        dm_ = std::make_unique<TDM>(std::move(options));
+        dm_->MyNameIs = name;
+    }
+    TDM &dm() { return *dm_; }
+
+private:
+    std::unique_ptr<TDM> dm_;
+};
+
+class Acting {
+public:
+    explicit Acting(Pc &pc) : installed_(pc.dm()) {}
+
+private:
+    ScopedDM installed_;
+};
+
+// A customer as a screen holds it: read from the live row (or new, for a code not stored).
+std::unique_ptr<TTokuisakiRec> opened(Pc &pc, const QString &code) {
+    Acting acting(pc);
+    auto rec = std::make_unique<TTokuisakiRec>();
+    if (!rec->RecRead(code, 0))
+        rec->setCODES(code);
+    return rec;
+}
+
+// A screen's save of `rec` on `pc`: the check, the write, the commit. Raises what they raise
+// (the transaction is then rolled back).
+template <typename Rec> void save(Pc &pc, Rec &rec) {
+    Acting acting(pc);
+    TransactionGuard transaction(pc.dm().FDTransaction1);
+    rec.EnsureUnchanged();
+    rec.EnsureWritten(rec.RecWrite());
+    transaction.commit();
+}
+
+QString conflictOf(const std::function<void()> &work) {
+    try {
+        work();
+    } catch (const SaveConflict &conflict) {
+        return conflict.message();
+    }
+    return QStringLiteral("(saved)");
+}
+
+} // namespace
+
+class OptimisticSave : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        db_ = std::make_unique<ServerDatabase>();
+        IniFile(folder_.file(QStringLiteral("vornex.ini")))
+            .WriteString(QStringLiteral("database"), QStringLiteral("DatabaseName"),
+                         db_->connectionString());
+        a_ = std::make_unique<Pc>(folder_.path(), QStringLiteral("PC-A"), 5);
+        b_ = std::make_unique<Pc>(folder_.path(), QStringLiteral("PC-B"), 1);
+        Acting acting(a());
+        TTokuisakiRec customer;
+        customer.setCODES(kCustomer);
+        customer.setNAMES(QStringLiteral("東都物産"));
+        customer.setTELS(QStringLiteral("03-0000-0000"));
+        ASSERT_TRUE(customer.RecWrite());
+    }
+    void TearDown() override {
+        b_.reset();
+        a_.reset();
+    }
+    Pc &a() { return *a_; }
+    Pc &b() { return *b_; }
+    // The live customer as "<name>|<phone>", and how many versions it has.
+    QString live(const QString &code) {
+        Acting acting(a());
+        TTokuisakiRec rec;
+        return rec.RecRead(code, 0) ? rec.NAMES() + QLatin1Char('|') + rec.TELS()
+                                    : QStringLiteral("-");
+    }
+    int versions(const QString &code) {
+        Acting acting(a());
+        return TTokuisakiRec().HistoryMax(code) + 1;
+    }
+    // The refusal naming what `pc` stored last under the customer's code.
+    QString refusal(const QString &code, SaveConflict::Kind kind) {
+        Acting acting(a());
+        TTokuisakiRec rec;
+        EXPECT_TRUE(rec.RecRead(code, 0));
+        return SaveConflict::messageFor(kind, rec.ReadVersion(), false);
+    }
+
+    TestProgramDir folder_;
+    std::unique_ptr<ServerDatabase> db_;
+    std::unique_ptr<Pc> a_;
+    std::unique_ptr<Pc> b_;
+};
+
+// PC A and PC B open customer 0001; A changes the phone and saves; B changes the name and saves:
+// B is refused, naming A, and A's phone stays. B reads again and saves on top of A's work.
+TEST_F(OptimisticSave, ASaveOfACustomerChangedMeanwhileIsRefusedAndKeepsTheOtherPCsChange) {
+    auto onA = opened(a(), kCustomer);
+    auto onB = opened(b(), kCustomer);
+    onA->setTELS(QStringLiteral("03-1111-2222"));
+    save(a(), *onA);
+    onB->setNAMES(QStringLiteral("東都物産販売"));
+
+    const QString refused = conflictOf([&] { save(b(), *onB); });
+    EXPECT_EQ(refused, refusal(kCustomer, SaveConflict::Kind::Changed));
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("他の端末で変更されています（PC-A ")))
+        << refused.toStdString();
+    EXPECT_EQ(live(kCustomer), QStringLiteral("東都物産|03-1111-2222"));
+    EXPECT_EQ(versions(kCustomer), 2);
+    EXPECT_EQ(conflictOf([&] { save(b(), *onB); }), refused) << "refused again until read";
+
+    onB = opened(b(), kCustomer);
+    onB->setNAMES(QStringLiteral("東都物産販売"));
+    EXPECT_EQ(conflictOf([&] { save(b(), *onB); }), QStringLiteral("(saved)"));
+    EXPECT_EQ(live(kCustomer), QStringLiteral("東都物産販売|03-1111-2222"));
+}
+
+// A deletes the customer B has open: B's save is refused rather than bringing the customer back,
+// and so is B's delete.
+TEST_F(OptimisticSave, ASaveOrDeleteOfACustomerDeletedMeanwhileIsRefused) {
+    auto onA = opened(a(), kCustomer);
+    auto onB = opened(b(), kCustomer);
+    {
+        Acting acting(a());
+        TransactionGuard transaction(a().dm().FDTransaction1);
+        onA->EnsureUnchanged(true);
+        onA->Rec_del(kCustomer);
+        transaction.commit();
+    }
+    onB->setNAMES(QStringLiteral("東都物産販売"));
+    EXPECT_EQ(conflictOf([&] { save(b(), *onB); }),
+              SaveConflict::messageFor(SaveConflict::Kind::Deleted, LiveVersion(), false));
+    EXPECT_EQ(conflictOf([&] {
+                  Acting acting(b());
+                  TransactionGuard transaction(b().dm().FDTransaction1);
+                  onB->EnsureUnchanged(true);
+                  onB->Rec_del(kCustomer);
+                  transaction.commit();
+              }),
+              SaveConflict::messageFor(SaveConflict::Kind::Deleted, LiveVersion(), true));
+    EXPECT_EQ(live(kCustomer), QStringLiteral("-"));
+    EXPECT_EQ(versions(kCustomer), 1);
+}
+
+// A's save still open when B saves: B waits for it (its lock timeout) and is told of the
+// conflict; after A commits, B's save of what it read is refused naming A. A save that A rolls
+// back leaves B's save free to go through.
+TEST_F(OptimisticSave, ASaveMeetingAnotherPCsOpenSaveWaitsAndIsNeverWrittenOverIt) {
+    for (const bool aCommits : {true, false}) {
+        SCOPED_TRACE(aCommits ? "A commits" : "A rolls back");
+        auto onA = opened(a(), kCustomer);
+        auto onB = opened(b(), kCustomer);
+        const QString before = live(kCustomer);
+        onA->setTELS(QStringLiteral("03-3333-%1").arg(aCommits ? 1 : 2));
+        onB->setKANAS(QStringLiteral("ﾄｳﾄ"));
+        {
+            Acting acting(a());
+            TransactionGuard pending(a().dm().FDTransaction1);
+            onA->EnsureUnchanged();
+            onA->EnsureWritten(onA->RecWrite());
+            try {
+                save(b(), *onB);
+                ADD_FAILURE() << "B saved over A's open save";
+            } catch (const db::DbError &e) {
+                EXPECT_TRUE(e.isConflict()) << masked(e.text());
+            }
+            // B tries again while A's save is still open, and A ends it meanwhile.
+            std::string outcome;
+            std::thread retry([&] {
+                try {
+                    Acting acting(b());
+                    TransactionGuard transaction(b().dm().FDTransaction1);
+                    onB->EnsureUnchanged();
+                    outcome = "unchanged";
+                } catch (const SaveConflict &conflict) {
+                    outcome = conflict.message().toStdString();
+                } catch (const db::DbError &e) {
+                    outcome = "db: " + masked(e.text());
+                }
+            });
+            if (aCommits)
+                pending.commit();
+            else
+                a().dm().FDTransaction1.rollback();
+            retry.join();
+            if (aCommits)
+                EXPECT_EQ(QString::fromStdString(outcome),
+                          refusal(kCustomer, SaveConflict::Kind::Changed));
+            else
+                EXPECT_TRUE(outcome == "unchanged" || outcome.rfind("db: ", 0) == 0) << outcome;
+        }
+        if (aCommits) {
+            EXPECT_EQ(conflictOf([&] { save(b(), *onB); }),
+                      refusal(kCustomer, SaveConflict::Kind::Changed));
+            EXPECT_EQ(live(kCustomer), QStringLiteral("東都物産|03-3333-1"));
+        } else {
+            EXPECT_EQ(live(kCustomer), before);
+            EXPECT_EQ(conflictOf([&] { save(b(), *onB); }), QStringLiteral("(saved)"));
+            EXPECT_EQ(live(kCustomer), QStringLiteral("東都物産|03-3333-1"));
+        }
+    }
+}
+
+// Two PCs register the same new customer code: the second is refused, naming the first, whether
+// the first committed before the second's save began or while it waited on the code.
+TEST_F(OptimisticSave, ANewCodeRegisteredMeanwhileByAnotherPCIsRefused) {
+    const QString code = QStringLiteral("0005");
+    for (const bool whileWaiting : {false, true}) {
+        SCOPED_TRACE(whileWaiting ? "committed while the second waits" : "committed before");
+        const QString first = whileWaiting ? QStringLiteral("0006") : code;
+        auto onA = opened(a(), first);
+        auto onB = opened(b(), first);
+        onA->setNAMES(QStringLiteral("甲商事"));
+        onB->setNAMES(QStringLiteral("乙商事"));
+        std::string outcome;
+        if (!whileWaiting) {
+            save(a(), *onA);
+            outcome = conflictOf([&] { save(b(), *onB); }).toStdString();
+        } else {
+            Acting acting(a());
+            TransactionGuard pending(a().dm().FDTransaction1);
+            onA->EnsureUnchanged();
+            onA->EnsureWritten(onA->RecWrite());
+            std::thread second([&] {
+                try {
+                    Acting acting(b());
+                    TransactionGuard transaction(b().dm().FDTransaction1);
+                    onB->EnsureUnchanged();
+                    onB->EnsureWritten(onB->RecWrite());
+                    transaction.commit();
+                    outcome = "(saved)";
+                } catch (const SaveConflict &conflict) {
+                    outcome = conflict.message().toStdString();
+                } catch (const db::DbError &e) {
+                    outcome = "db: " + masked(e.text());
+                }
+            });
+            pending.commit();
+            second.join();
+        }
+        const QString registered = refusal(first, SaveConflict::Kind::Registered);
+        EXPECT_TRUE(
+            registered.startsWith(QStringLiteral("このコードは他の端末で登録されました（PC-A ")))
+            << registered.toStdString();
+        // B is refused whenever A commits: before B's check, between the check and B's history
+        // step, or while B's insert waits for A's row of the code; a B that gave up waiting
+        // first is told of the conflict.
+        if (outcome.rfind("db: ", 0) != 0 || !whileWaiting) {
+            EXPECT_EQ(QString::fromStdString(outcome), registered);
+        }
+        EXPECT_EQ(live(first), QStringLiteral("甲商事|"));
+        EXPECT_EQ(versions(first), 1);
+    }
+}
+
+// A daily report opened on two PCs: the second save is refused and the first one's figures
+// stay; a delete of the report on the second PC is refused as well.
+TEST_F(OptimisticSave, ADailyReportChangedMeanwhileIsNeitherOverwrittenNorDeleted) {
+    double number = 0;
+    {
+        Acting acting(a());
+        TNippouHederRec report;
+        report.GetNewCode();
+        report.setDATES(QDate(2026, 12, 1));
+        report.setUNNTENNS(QStringLiteral("0001"));
+        report.setSOUKOU(120);
+        ASSERT_TRUE(report.RecWrite());
+        number = report.CODES();
+    }
+    auto read = [&](Pc &pc) {
+        Acting acting(pc);
+        auto report = std::make_unique<TNippouHederRec>();
+        EXPECT_TRUE(report->RecRead(number, 0));
+        return report;
+    };
+    auto onA = read(a());
+    auto onB = read(b());
+    onA->setSOUKOU(150);
+    save(a(), *onA);
+    onB->setSOUKOU(99);
+    const LiveVersion byA = read(a())->ReadVersion();
+    EXPECT_EQ(conflictOf([&] { save(b(), *onB); }),
+              SaveConflict::messageFor(SaveConflict::Kind::Changed, byA, false));
+    EXPECT_EQ(conflictOf([&] {
+                  Acting acting(b());
+                  TransactionGuard transaction(b().dm().FDTransaction1);
+                  onB->EnsureUnchanged(true);
+                  onB->Rec_del(number);
+                  transaction.commit();
+              }),
+              SaveConflict::messageFor(SaveConflict::Kind::Changed, byA, true));
+    const auto stored = read(a());
+    EXPECT_EQ(stored->SOUKOU(), 150);
+    EXPECT_EQ(stored->HistoryMax(number), 1);
+}

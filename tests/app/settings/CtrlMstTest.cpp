@@ -7,6 +7,8 @@
 #include "IniFile.h"
 #include "Internet.h"
 #include "RecordingMessageSink.h"
+#include "SettingsRec.h"
+#include "TblRec.h"
 #include "ctrl_About.h"
 #include "ctrl_Kaisya.h"
 #include "ctrl_Printer.h"
@@ -441,6 +443,44 @@ TEST_F(SettingsDialog, AFailedWriteRollsTheWholeSaveBack) {
     EXPECT_EQ(stored(t, QStringLiteral("simebi")).versions, 1);
     EXPECT_EQ(stored(t, QStringLiteral("editblock")).number, 2);
     EXPECT_EQ(stored(t, QStringLiteral("editblock")).versions, 1);
+}
+
+// Another PC saves a setting while the dialog is open: the save is refused naming that PC and
+// nothing is written; the dialog stays open with what was typed; Yes reads the stored settings,
+// and the next save keeps the other PC's value.
+TEST_F(SettingsDialog, ASaveOverAnotherPCsSettingIsRefusedAndYesReadsTheStoredOnes) {
+    TCtrlMstForm &f = open();
+    const QString me = t->MyNameIs;
+    t->MyNameIs = QStringLiteral("PC-B");
+    ASSERT_TRUE(t->SetCtlStr(QStringLiteral("address"), QStringLiteral("大阪府大阪市北区")));
+    t->MyNameIs = me;
+    const QString refusal = SaveConflict::messageFor(SaveConflict::Kind::Changed,
+                                                     TSettingsRec().StoredVersion(), false);
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("他の端末で変更されています（PC-B ")))
+        << refusal.toStdString();
+
+    f.FrKaisya->KaisyaNM->selectAll();
+    typeText(f.FrKaisya->KaisyaNM, QStringLiteral("つばめ交通"));
+    save();
+    EXPECT_EQ(shownTexts(*sink), QStringList{refusal});
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(t->FDTransaction1.isActive());
+    EXPECT_EQ(f.FrKaisya->KaisyaNM->text(), QStringLiteral("つばめ交通")) << "typed, kept";
+    EXPECT_EQ(stored(t, QStringLiteral("company")).versions, 1) << "nothing written";
+
+    sink->shown.clear();
+    sink->answers = {true};
+    save();
+    EXPECT_EQ(shownTexts(*sink), QStringList{refusal});
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.FrKaisya->KaisyaNM->text(), QStringLiteral("フェルンクロフト"));
+    EXPECT_EQ(f.FrKaisya->Address->text(), QStringLiteral("大阪府大阪市北区"));
+
+    sink->shown.clear();
+    save();
+    EXPECT_TRUE(sink->shown.isEmpty()) << shownTexts(*sink).join(u'|').toStdString();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(stored(t, QStringLiteral("address")).text, QStringLiteral("大阪府大阪市北区"));
 }
 
 TEST_F(SettingsDialogOnARefusingDatabase, ARefusedHistoryShiftRollsTheWholeSaveBack) {

@@ -16,6 +16,7 @@
 #include "Kurikoshi.h"
 #include "Queries.h"
 #include "RecordingMessageSink.h"
+#include "TblRec.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -530,6 +531,46 @@ TEST_F(E_KinmuhyoTest, TheWheelScrollsTheDays) {
                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(over, &down);
     EXPECT_EQ(form.ScrollBox1->verticalScrollBar()->value(), 24);
+}
+
+// A day of the month shown gets a daily report's clock-in and clock-out on another PC: the save of
+// the month is refused naming that PC, what was typed stays and nothing is written; Yes reads the
+// month again, with the report's times.
+TEST_F(E_KinmuhyoTest, AMonthChangedMeanwhileIsRefusedKeepsWhatWasTypedAndYesReadsItAgain) {
+    openMonth(kFeb2024);
+    typeTimes(1, QStringLiteral("0830"), QStringLiteral("1745"));
+    save({true});
+    openMonth(kFeb2024);
+    {
+        const QString me = t->MyNameIs;
+        t->MyNameIs = QStringLiteral("PC-B");
+        TKinmuDataRec day5;
+        ASSERT_TRUE(day5.RecRead(QStringLiteral("0007"), QDate(2024, 2, 5), 0));
+        day5.setSYUKKIN(QStringLiteral("0700"));
+        day5.setTAISYA(QStringLiteral("1600"));
+        ASSERT_TRUE(day5.RecWrite());
+        t->MyNameIs = me;
+    }
+    TKinmuDataRec day5;
+    ASSERT_TRUE(day5.RecRead(QStringLiteral("0007"), QDate(2024, 2, 5), 0));
+    const QString refusal =
+        SaveConflict::messageFor(SaveConflict::Kind::Changed, day5.ReadVersion(), false);
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("他の端末で変更されています（PC-B ")));
+
+    typeTimes(2, QStringLiteral("0900"), QStringLiteral("1800"));
+    save({true, false});
+    EXPECT_EQ(shown(), (QStringList{kAskSave, refusal}));
+    EXPECT_EQ(row(2)->Syusya->text(), QStringLiteral("09:00")) << "typed, kept";
+    const QStringList days = storedDays(kFeb2024);
+    ASSERT_EQ(days.size(), 29);
+    EXPECT_EQ(days.at(1), QStringLiteral("2|10000|10000")) << "nothing written";
+    EXPECT_EQ(days.at(4), QStringLiteral("5|10700|11600"));
+
+    save({true, true});
+    EXPECT_EQ(shown(), (QStringList{kAskSave, refusal}));
+    EXPECT_EQ(form.UntensyuCD->text(), QStringLiteral("0007"));
+    EXPECT_EQ(row(5)->Syusya->text(), QStringLiteral("07:00"));
+    EXPECT_EQ(row(2)->Syusya->text(), row(3)->Syusya->text()) << "as stored, as every other day";
 }
 
 } // namespace

@@ -1,16 +1,23 @@
 // The customer master as a clerk uses it: a new customer with every field, the checks, the next
 // free code, the district look-up, the postcode look-up on a postcode table, the later invoices
 // flagged by a save (and a save rolled back when they cannot be), a character the database
-// refuses, history paging, delete. What was stored is read back through the record classes.
+// refuses, history paging, delete, a save or delete of a customer another PC saved meanwhile.
+// What was stored is read back through the record classes.
 
 #include "DM_Hacyakuchi.h"
 #include "DM_Tokuisaki.h"
 #include "Kurikoshi.h"
 #include "M_Tokuisaki.h"
 #include "MasterScreenTest.h"
+#include "MessageSink.h"
+#include "TblRec.h"
 #include "ZipNoKensaku.h"
 
 #include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -344,6 +351,124 @@ TEST_F(TokuisakiFormTest, ABoxHoldsWhatItsColumnStores) {
               QStringList{QStringLiteral("得意先名称は全角20文字（40バイト）までです")});
     EXPECT_EQ(QApplication::focusWidget(), form.TokuisakiName);
     EXPECT_FALSE(stored<TTokuisakiRec>(QStringLiteral("0005")));
+}
+
+// --- Another PC's save behind the screen's back ------------------------------------------------
+
+// Answers as the recording sink does; the first time the clerk is asked `question`, another PC
+// acts first (`act`), as if it saved while the clerk read the question.
+class ActingSink : public MessageSink {
+public:
+    ActingSink(RecordingMessageSink &recording, QString question, std::function<void()> act)
+        : recording_(recording), question_(std::move(question)), act_(std::move(act)) {}
+    bool show(MessageKind kind, const QString &text) override {
+        if (act_ && text == question_)
+            std::exchange(act_, nullptr)();
+        return recording_.show(kind, text);
+    }
+
+private:
+    RecordingMessageSink &recording_;
+    QString question_;
+    std::function<void()> act_;
+};
+
+class TokuisakiConflictTest : public TokuisakiFormTest {
+protected:
+    // Another PC's save of customer `code` (its live row as stored, `name` and `phone` set),
+    // written through the record class under the user name "PC-B". Answers its live version.
+    LiveVersion saveElsewhere(const QString &code, const QString &name, const QString &phone) {
+        const QString me = t->MyNameIs;
+        t->MyNameIs = QStringLiteral("PC-B");
+        TTokuisakiRec rec;
+        if (!rec.RecRead(code, 0)) {
+            rec.setCODES(code);
+            rec.setKANAS(QStringLiteral("ﾎｶ"));
+            rec.setCHIKU(QStringLiteral("0001"));
+        }
+        rec.setNAMES(name);
+        rec.setTELS(phone);
+        EXPECT_TRUE(rec.RecWrite());
+        t->MyNameIs = me;
+        const auto live = stored<TTokuisakiRec>(code);
+        return live ? live->ReadVersion() : LiveVersion();
+    }
+    QString liveNameAndPhone(const QString &code) {
+        const auto live = stored<TTokuisakiRec>(code);
+        return live ? live->NAMES() + QLatin1Char('|') + live->TELS() : QStringLiteral("-");
+    }
+    void pressAnswering(int key, std::initializer_list<bool> answers) {
+        sink->shown.clear();
+        sink->answers = answers;
+        press(key);
+    }
+};
+
+TEST_F(TokuisakiConflictTest, ASaveOverAnotherPCsChangeIsRefusedKeepsWhatWasTypedAndYesReloads) {
+    storeCustomer(QStringLiteral("0001"), QStringLiteral("東都物産"));
+    load(QStringLiteral("0001"));
+    const LiveVersion other = saveElsewhere(QStringLiteral("0001"), QStringLiteral("東都物産"),
+                                            QStringLiteral("0311112222"));
+    const QString refusal =
+        SaveConflict::messageFor(SaveConflict::Kind::Changed, other, /*deleting=*/false);
+    EXPECT_EQ(refusal,
+              QStringLiteral("他の端末で変更されています（PC-B ") +
+                  other.update.toString(QStringLiteral("yyyy/MM/dd hh:mm")) +
+                  QStringLiteral("）。\n保存できませんでした。最新の内容を読み込みますか？"));
+
+    type(form.TokuisakiName, QStringLiteral("東都物産販売"));
+    pressAnswering(Qt::Key_F2, {true, false});
+    EXPECT_EQ(shownTexts(*sink), (QStringList{kAskSave, refusal}));
+    EXPECT_EQ(form.TokuisakiName->text(), QStringLiteral("東都物産販売")) << "typed, kept";
+    EXPECT_EQ(form.LoadedCode(), QStringLiteral("0001"));
+    EXPECT_EQ(liveNameAndPhone(QStringLiteral("0001")), QStringLiteral("東都物産|0311112222"));
+    EXPECT_EQ(form.Record().HistoryMax(QStringLiteral("0001")), 1) << "nothing written";
+
+    // Refused again until the clerk reads the stored customer: Yes shows it.
+    pressAnswering(Qt::Key_F2, {true, true});
+    EXPECT_EQ(shownTexts(*sink), (QStringList{kAskSave, refusal}));
+    EXPECT_EQ(form.TokuisakiName->text(), QStringLiteral("東都物産"));
+    EXPECT_EQ(form.LoadedCode(), QStringLiteral("0001"));
+
+    // Saved on top of the other PC's work, which stays.
+    type(form.TokuisakiName, QStringLiteral("東都物産販売"));
+    pressAnswering(Qt::Key_F2, {true});
+    EXPECT_EQ(shownTexts(*sink), QStringList{kAskSave});
+    EXPECT_EQ(liveNameAndPhone(QStringLiteral("0001")), QStringLiteral("東都物産販売|0311112222"));
+}
+
+TEST_F(TokuisakiConflictTest, ADeleteOfACustomerChangedMeanwhileIsRefused) {
+    storeCustomer(QStringLiteral("0001"), QStringLiteral("東都物産"));
+    load(QStringLiteral("0001"));
+    const LiveVersion other = saveElsewhere(QStringLiteral("0001"), QStringLiteral("東都物産"),
+                                            QStringLiteral("0311112222"));
+    pressAnswering(Qt::Key_F5, {true, false});
+    EXPECT_EQ(shownTexts(*sink),
+              (QStringList{kAskDelete, SaveConflict::messageFor(SaveConflict::Kind::Changed, other,
+                                                                /*deleting=*/true)}));
+    EXPECT_EQ(liveNameAndPhone(QStringLiteral("0001")), QStringLiteral("東都物産|0311112222"));
+}
+
+// A new code another PC registers while the clerk confirms the save: refused naming that PC,
+// the clerk's customer kept on the screen; Yes shows the one registered.
+TEST_F(TokuisakiConflictTest, ANewCodeRegisteredMeanwhileIsRefusedAndYesShowsTheStoredOne) {
+    LiveVersion other;
+    const auto acting = std::make_shared<ActingSink>(*sink, kAskSave, [&] {
+        other = saveElsewhere(QStringLiteral("0005"), QStringLiteral("乙商事"), QString());
+    });
+    const auto previous = setMessageSink(acting);
+    typeCustomer(QStringLiteral("5"), QStringLiteral("甲商事"));
+    pressAnswering(Qt::Key_F2, {true, true});
+    EXPECT_EQ(shownTexts(*sink),
+              (QStringList{kAskSave, SaveConflict::messageFor(SaveConflict::Kind::Registered, other,
+                                                              /*deleting=*/false)}));
+    EXPECT_TRUE(shownTexts(*sink).last().startsWith(
+        QStringLiteral("このコードは他の端末で登録されました（PC-B ")));
+    EXPECT_EQ(liveNameAndPhone(QStringLiteral("0005")), QStringLiteral("乙商事|"));
+    EXPECT_EQ(form.Record().HistoryMax(QStringLiteral("0005")), 0) << "nothing written";
+    EXPECT_EQ(form.TokuisakiName->text(), QStringLiteral("乙商事"));
+    EXPECT_EQ(form.LoadedCode(), QStringLiteral("0005"));
+    setMessageSink(previous);
 }
 
 } // namespace

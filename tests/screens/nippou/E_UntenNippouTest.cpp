@@ -22,6 +22,7 @@
 #include "RideImportForm.h"
 #include "SeikyuKeisan.h"
 #include "Statement.h"
+#include "TblRec.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1055,6 +1056,51 @@ TEST_F(E_UntenNippouTest, HistoryCheckModePagesThroughTheStoredVersionsOfAReport
                                   "履歴：1/1 5,000 0007", "履歴：0/1 8,000 0007,0010"}));
     EXPECT_EQ(form.ddat.at(1)->TokuisakiCD->text(), QStringLiteral("0010"))
         << "Home pages to the live version, it copies no line";
+}
+
+// Another PC saves the report shown: the save is refused naming that PC, what was typed stays
+// and nothing is written; Yes loads the stored report.
+TEST_F(E_UntenNippouTest, ASaveOverAnotherPCsChangeIsRefusedKeepsWhatWasTypedAndYesReloads) {
+    typeHeader(5000);
+    typeLine(0, QStringLiteral("7"), 5000);
+    save({true});
+    const QList<double> reports = reportsOfToday();
+    ASSERT_EQ(reports.size(), 1);
+    const double number = reports.first();
+    load(number);
+    {
+        const QString me = t->MyNameIs;
+        t->MyNameIs = QStringLiteral("PC-B");
+        TNippouHederRec other;
+        ASSERT_TRUE(other.RecRead(number, 0));
+        other.setSOUKOU(200);
+        EXPECT_TRUE(other.RecWrite());
+        t->MyNameIs = me;
+    }
+    TNippouHederRec live;
+    ASSERT_TRUE(live.RecRead(number, 0));
+    const QString refusal =
+        SaveConflict::messageFor(SaveConflict::Kind::Changed, live.ReadVersion(), false);
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("他の端末で変更されています（PC-B ")));
+
+    typeInto(form.SoukouKm, QStringLiteral("190"));
+    typeInto(form.ddat.at(0)->Tekiyou, QStringLiteral("待機"));
+    save({true, false});
+    EXPECT_EQ(shown(), (QStringList{kAskSave, refusal}));
+    EXPECT_EQ(form.SoukouKm->value(), 190) << "typed, kept";
+    EXPECT_EQ(form.ddat.at(0)->Tekiyou->text(), QStringLiteral("待機"));
+    EXPECT_EQ(form.DenNo->value(), number);
+    ASSERT_TRUE(live.RecRead(number, 0));
+    EXPECT_EQ(live.SOUKOU(), 200);
+    EXPECT_EQ(live.HistoryMax(number), 1) << "nothing written";
+    EXPECT_EQ(storedLines(number),
+              QStringList{"1|0007|5000||" + monthEnd(today).toString(Qt::ISODate)});
+
+    save({true, true});
+    EXPECT_EQ(shown(), (QStringList{kAskSave, refusal}));
+    EXPECT_EQ(form.DenNo->value(), number);
+    EXPECT_EQ(form.SoukouKm->value(), 200);
+    EXPECT_EQ(form.ddat.at(0)->Tekiyou->text(), QString());
 }
 
 } // namespace

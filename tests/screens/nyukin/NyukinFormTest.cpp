@@ -9,6 +9,7 @@
 #include "DM_Seikyusyo.h"
 #include "Queries.h"
 #include "SeikyuKeisan.h"
+#include "TblRec.h"
 
 #include <QClipboard>
 #include <QStatusBar>
@@ -575,6 +576,51 @@ TEST_F(NyukinFormTest, TheStatusBarPagesThroughTheVersionsOfAVoucher) {
     }
     EXPECT_EQ(seen, (QStringList{"履歴：0/1 6,000", "履歴：1/1 5,000", "履歴：1/1 5,000",
                                  "履歴：0/1 6,000"}));
+}
+
+// Another PC saves the voucher shown, changing only its second line: the save is refused naming
+// that PC, what was typed stays and nothing is written; Yes reads the stored voucher.
+TEST_F(NyukinFormTest, ASaveOverAnotherPCsChangeIsRefusedKeepsWhatWasTypedAndYesReloads) {
+    form.NSHiduke->setDate(today);
+    enterCustomer(QStringLiteral("0001"));
+    fillLine(1, QStringLiteral("現金"), QStringLiteral("5000"));
+    fillLine(2, QStringLiteral("値引き"), QStringLiteral("500"));
+    ASSERT_EQ(save(), QStringList{kAskSave});
+    const double number = vouchersOf(today).value(0);
+    load(number);
+    {
+        // The other PC's save, as the screen saves a voucher: every line again.
+        const QString me = t->MyNameIs;
+        t->MyNameIs = QStringLiteral("PC-B");
+        TNyukinRec first;
+        TNyukinRec second;
+        ASSERT_TRUE(first.RecRead(number, 1, 0));
+        ASSERT_TRUE(second.RecRead(number, 2, 0));
+        second.setAMOUNT(800);
+        first.Rec_del(number);
+        EXPECT_TRUE(first.RecWrite());
+        EXPECT_TRUE(second.RecWrite());
+        t->MyNameIs = me;
+    }
+    const QString refusal = SaveConflict::messageFor(SaveConflict::Kind::Changed,
+                                                     storedLine(number, 2)->ReadVersion(), false);
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("他の端末で変更されています（PC-B ")));
+
+    type(form.Amount.at(0), QStringLiteral("5500"));
+    sink->shown.clear();
+    sink->answers = {true, false};
+    press(Qt::Key_F2);
+    EXPECT_EQ(shownTexts(*sink), (QStringList{kAskSave, refusal}));
+    EXPECT_EQ(form.Amount.at(0)->value(), 5500) << "typed, kept";
+    EXPECT_EQ(storedLine(number, 1)->AMOUNT(), 5000) << "nothing written";
+    EXPECT_EQ(storedLine(number, 2)->AMOUNT(), 800);
+
+    sink->shown.clear();
+    sink->answers = {true, true};
+    press(Qt::Key_F2);
+    EXPECT_EQ(shownTexts(*sink), (QStringList{kAskSave, refusal}));
+    EXPECT_EQ(form.Amount.at(0)->value(), 5000);
+    EXPECT_EQ(form.Amount.at(1)->value(), 800);
 }
 
 } // namespace
