@@ -362,6 +362,16 @@ void TMenuForm::SpeedButton19Click() {
     const QDate cutoff = KurikoshiCutoff(QDate::currentDate(), KurikoshiEditBlock());
     if (!AskYesNo(KurikoshiQuestion(cutoff)))
         return;
+    // No carry-over without a way back: a copy of the database as it stands, beside it.
+    const QString backup = DM->DataBackup(
+        QStringLiteral("繰越前BK(%1)").arg(QDate::currentDate().toString(u"yyyyMMdd")));
+    if (!DM->BackupFailure.isEmpty()) {
+        ShowError(QStringLiteral("データ繰越を中止しました\r\n"
+                                 "繰越前のバックアップを作成できませんでした\r\n%1\r\n"
+                                 "データは変更していません")
+                      .arg(DM->BackupFailure));
+        return;
+    }
     SpeedButton19->setEnabled(false);
     // One step before each of the 17 steps, so the display ends at 100 %.
     ProgressStart(StatusBar1, 17);
@@ -375,8 +385,9 @@ void TMenuForm::SpeedButton19Click() {
     SpeedButton19->setEnabled(true);
     // The month-end job cannot be undone: the clerk is told how it ended either way.
     if (done && *done)
-        ShowInfo(QStringLiteral("データ繰越が完了しました\r\n%1以前のデータを保存して削除しました")
-                     .arg(cutoff.addDays(-1).toString(QStringLiteral("yyyy/MM/dd"))));
+        ShowInfo(QStringLiteral("データ繰越が完了しました\r\n%1以前のデータを保存して削除しました"
+                                "\r\n繰越前のバックアップ: %2")
+                     .arg(cutoff.addDays(-1).toString(QStringLiteral("yyyy/MM/dd")), backup));
     else if (done)
         ShowError(QStringLiteral("データ繰越に失敗しました\r\nデータは繰越前のままです"));
 }

@@ -385,10 +385,11 @@ TEST(BackupCheck, OnlyAWholeCopyOfTheDatabasePasses) {
         const QString file = p.file(QStringLiteral("check.fbk"));
         writeFile(file, c.content);
         const QString refusal = CheckBackupFile(file, c.minimumPages);
-        if (*c.refusal)
+        if (*c.refusal) {
             EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.refusal))) << refusal.toStdString();
-        else
+        } else {
             EXPECT_EQ(refusal, QString());
+        }
     }
 }
 

@@ -518,11 +518,12 @@ TEST_F(OptimisticSave, ASaveMeetingAnotherPCsOpenSaveWaitsAndIsNeverWrittenOverI
             else
                 a().dm().FDTransaction1.rollback();
             retry.join();
-            if (aCommits)
+            if (aCommits) {
                 EXPECT_EQ(QString::fromStdString(outcome),
                           refusal(kCustomer, SaveConflict::Kind::Changed));
-            else
+            } else {
                 EXPECT_TRUE(outcome == "unchanged" || outcome.rfind("db: ", 0) == 0) << outcome;
+            }
         }
         if (aCommits) {
             EXPECT_EQ(conflictOf([&] { save(b(), *onB); }),

@@ -745,19 +745,33 @@ TEST_F(MenuTest, CarryOverAsksAndRunsWithTheButtonDisabled) {
                            "IF (RDB$GET_CONTEXT('USER_SESSION', 'TEST_REFUSE') = '1') THEN "
                            "EXCEPTION E_TEST_REFUSED; END"));
     const QDate cutoff = KurikoshiCutoff(QDate::currentDate(), 2);
-    const QString done = QStringLiteral("データ繰越が完了しました\r\n") +
-                         cutoff.addDays(-1).toString(QStringLiteral("yyyy/MM/dd")) +
-                         QStringLiteral("以前のデータを保存して削除しました");
+    const QString backup =
+        QDir(t.database().folder())
+            .filePath(QStringLiteral("繰越前BK(%1).fbk")
+                          .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    const QString done =
+        QStringLiteral("データ繰越が完了しました\r\n") +
+        cutoff.addDays(-1).toString(QStringLiteral("yyyy/MM/dd")) +
+        QStringLiteral("以前のデータを保存して削除しました\r\n繰越前のバックアップ: ") + backup;
     const QString failed = QStringLiteral("データ繰越に失敗しました\r\nデータは繰越前のままです");
+    const QString noBackup = QStringLiteral("データ繰越を中止しました\r\n"
+                                            "繰越前のバックアップを作成できませんでした\r\n");
     struct Case {
         bool answer;
         bool refused;
+        bool backupBlocked; // a folder stands where the backup must go
         bool oldReportKept;
         QString told; // after the question; empty: nothing
     };
-    for (const Case &c : {Case{false, false, true, {}}, Case{true, false, false, done},
-                          Case{true, true, true, failed}}) {
+    for (const Case &c :
+         {Case{false, false, false, true, {}}, Case{true, false, false, false, done},
+          Case{true, true, false, true, failed}, Case{true, false, true, true, noBackup}}) {
         SCOPED_TRACE(c.told.toStdString());
+        QFile::remove(backup);
+        QDir(backup).removeRecursively();
+        if (c.backupBlocked) {
+            ASSERT_TRUE(QDir(backup).mkpath(QStringLiteral("inside")));
+        }
         db::Statement(t->FDConnection1,
                       QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'TEST_REFUSE', '%1') "
                                      "FROM RDB$DATABASE")
@@ -791,17 +805,24 @@ TEST_F(MenuTest, CarryOverAsksAndRunsWithTheButtonDisabled) {
         EXPECT_EQ(sink->shown[0].kind, MessageKind::Question);
         EXPECT_EQ(sink->shown[0].text, KurikoshiQuestion(cutoff));
         if (!c.told.isEmpty()) {
-            EXPECT_EQ(sink->shown[1].text, c.told);
+            if (c.backupBlocked) {
+                EXPECT_TRUE(sink->shown[1].text.startsWith(c.told))
+                    << sink->shown[1].text.toStdString();
+            } else {
+                EXPECT_EQ(sink->shown[1].text, c.told);
+            }
             EXPECT_EQ(sink->shown[1].kind,
-                      c.refused ? MessageKind::Error : MessageKind::Information);
+                      c.refused || c.backupBlocked ? MessageKind::Error : MessageKind::Information);
         }
+        // A carry-over that ran left its backup, a whole copy of the database.
+        EXPECT_EQ(QFileInfo(backup).isFile(), c.answer && !c.backupBlocked);
         const bool kept =
             db::Statement(t->FDConnection1,
                           QStringLiteral("select count(*) from T10 where T10_CODE = 1"))
                 .singleValue()
                 .toDouble() == 1;
         EXPECT_EQ(kept, c.oldReportKept);
-        if (c.answer) {
+        if (c.answer && !c.backupBlocked) {
             EXPECT_EQ(buttonEnabledDuringRun, false);
             EXPECT_EQ(progressDuringRun, true);
         } else {
