@@ -61,6 +61,9 @@ private:
         if (!box || answers_.isEmpty())
             return;
         questions << box->text();
+        // With VORNEX_SCREENSHOT_DIR set, the question is also written there to look at.
+        if (const QString dir = qEnvironmentVariable("VORNEX_SCREENSHOT_DIR"); !dir.isEmpty())
+            box->grab().save(QDir(dir).filePath(QStringLiteral("server-unreachable.png")));
         const QString answer = answers_.takeFirst();
         for (QAbstractButton *button : box->buttons())
             if (button->text() == answer) {
