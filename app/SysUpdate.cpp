@@ -289,6 +289,12 @@ bool TSUM::UpdateChk() {
         return false;
     }
     webPath = updatePath.trimmed() + ExeFile;
+    // Nothing downloaded could be trusted without the supplier's key: the server is not asked.
+    if (const QFileInfo key(publicKeyFile()); !key.isFile() || key.size() == 0) {
+        log(QStringLiteral("公開鍵がないため更新を確認しません(") + key.filePath() +
+            QLatin1Char(')'));
+        return false;
+    }
 
     // A list left from an earlier check must not stand in for one that could not be fetched.
     download(kListName);

@@ -305,6 +305,15 @@ TEST_F(SysUpdateTest, NoUpdateWithoutATrustedServerOrAList) {
         EXPECT_FALSE(sum.UpdateChk());
     }
     {
+        SCOPED_TRACE("no trusted key installed: the server is never asked");
+        const TSUMOptions o = options(server);
+        ASSERT_TRUE(QFile::rename(program + "/update-key.pem", program + "/update-key.off"));
+        TSUM sum(o);
+        EXPECT_FALSE(sum.UpdateChk());
+        EXPECT_TRUE(server.requestTargets().isEmpty());
+        ASSERT_TRUE(QFile::rename(program + "/update-key.off", program + "/update-key.pem"));
+    }
+    {
         SCOPED_TRACE("empty updatepath");
         const TSUMOptions o = options(server);
         RegistryWriteString(QStringLiteral("updatepath"), QString());
