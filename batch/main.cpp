@@ -109,6 +109,10 @@ const QString kHelp = QStringLiteral(
     "      バックアップ。Backs the database up to FILE (a bare name goes beside the database;\n"
     "      default: a name with the time), or makes the numbered generations\n"
     "      \"dbbackup(1).fbk\"... beside the database as the program's exit does.\n"
+    "  restore FILE\n"
+    "      リストア。Puts the backup FILE back as the database: a file cut short or that is no\n"
+    "      backup is refused with the database untouched; the database as it was is kept as\n"
+    "      \"<database>.before-restore\". Close the program on every PC first.\n"
     "  invoices YYYY-MM FOLDER\n"
     "      請求書をPDFで出力します。Brings the month's invoices up to date as the invoice list\n"
     "      does when it opens (the billing calculation for the month's last day), then writes\n"
@@ -491,6 +495,19 @@ int backup(BatchSession &session, const ParsedCommand &args) {
     return kSuccess;
 }
 
+int restore(BatchSession &session, const ParsedCommand &args) {
+    const QString file = QFileInfo(args.positional.at(0)).absoluteFilePath();
+    TDM &dm = session.open();
+    // DataRestore tells why it failed through the message sink (standard error here).
+    if (!dm.DataRestore(file)) {
+        err(QStringLiteral("リストアに失敗しました (restore failed): ") + file);
+        return kFailure;
+    }
+    out(QStringLiteral("リストアしました (restored): ") + file + QStringLiteral(" -> ") +
+        dm.DatabaseParam());
+    return kSuccess;
+}
+
 int exportCsv(BatchSession &session, const ParsedCommand &args) {
     const QString table = args.positional.at(0).toUpper();
     const QString file = QFileInfo(args.positional.at(1)).absoluteFilePath();
@@ -782,6 +799,7 @@ const QMap<QString, Command> &commands() {
            0},
           carryOver}},
         {QStringLiteral("backup"), {{{}, {QStringLiteral("--rotation")}, 0, 1}, backup}},
+        {QStringLiteral("restore"), {{{}, {}, 1, 1}, restore}},
         {QStringLiteral("export-csv"), {{{}, {}, 2, 2}, exportCsv}},
         {QStringLiteral("invoices"), {{{}, {}, 2, 2}, invoices}},
         {QStringLiteral("import-postcodes"), {{{}, {}, 1, 1}, importPostcodes}},

@@ -448,6 +448,12 @@ bool TDM::DataRestore(const QString &src) {
 
     bool restored = false;
     try {
+        // A copy cut short or a file that is no backup is refused before anything is touched:
+        // the engine would "restore" half a file without a word.
+        if (target.onThisMachine) {
+            if (const QString wrong = CheckBackupFile(src, 1); !wrong.isEmpty())
+                throw db::DbError(db::DbErrorKind::Other, wrong);
+        }
         if (target.embedded && QFileInfo::exists(target.databasePath)) {
             // nbackup creates the database file and never overwrites one. The database this
             // process alone has open (the engine opens it exclusively) is replaced only once the
@@ -456,10 +462,22 @@ bool TDM::DataRestore(const QString &src) {
             QFile::remove(restoring);
             db::ConnectionSettings temporary = settings;
             temporary.database = restoring;
+            // The database as it was stays beside it as "<file>.before-restore" (the one of an
+            // earlier restore replaced), so a restore of the wrong day can be undone.
+            const QString before = target.databasePath + QStringLiteral(".before-restore");
+            const auto path = [](const QString &file) {
+                return QFile::encodeName(file).toStdString();
+            };
             try {
                 nrestoreDatabase(temporary, src);
-                std::filesystem::rename(QFile::encodeName(restoring).toStdString(),
-                                        QFile::encodeName(target.databasePath).toStdString());
+                QFile::remove(before);
+                std::filesystem::rename(path(target.databasePath), path(before));
+                try {
+                    std::filesystem::rename(path(restoring), path(target.databasePath));
+                } catch (...) {
+                    std::filesystem::rename(path(before), path(target.databasePath));
+                    throw;
+                }
             } catch (...) {
                 QFile::remove(restoring);
                 throw;

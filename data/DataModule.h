@@ -220,9 +220,11 @@ public:
     QString BackupFailure;
     // Closes the connection, restores the nbackup file `src` (a path as the engine that restores
     // sees it: on the server for a database on a server) into the database of the "Database"
-    // parameter and connects again; answers true when restored and connected. A local database
-    // file is replaced only once the restore succeeded; a database on a server is never
-    // replaced (the server refuses an existing file). A failure shows
+    // parameter and connects again; answers true when restored and connected. A backup file on
+    // this machine that is not a whole copy (CheckBackupFile) is refused before anything is
+    // touched. A local database file is replaced only once the restore succeeded, and kept as
+    // "<file>.before-restore"; a database on a server is never replaced (the server refuses an
+    // existing file). A failure shows
     // "データベースリストアに失敗しました[<error text>]" and answers false; the connection is
     // opened again in any case (when that fails too it stays closed).
     bool DataRestore(const QString &src);

@@ -278,6 +278,48 @@ TEST_F(BatchTest, BacksUpToAFileAndInGenerations) {
     EXPECT_EQ(o.exitCode, 1) << o;
 }
 
+// The way back to yesterday: yesterday's backup restored by the command, the day's work since
+// gone and kept in "<database>.before-restore"; a backup cut short refused with the database
+// untouched.
+TEST_F(BatchTest, RestoreBringsYesterdaysBackupBackAndRefusesOneCutShort) {
+    const QString database = file(QStringLiteral("vornex.fdb"));
+    ASSERT_EQ(run({QStringLiteral("create-db")}).exitCode, 0);
+    const auto addCustomer = [&](const char *code) {
+        db::Connection connection;
+        db::ConnectionSettings settings;
+        settings.database = database;
+        connection.open(settings);
+        connection.executeImmediate(QStringLiteral("INSERT INTO M10 (M10_CODE, M10_NAME) VALUES "
+                                                   "('%1', '得意先')")
+                                        .arg(QLatin1String(code)));
+    };
+    const QString customers = QStringLiteral("SELECT count(*) FROM M10V");
+    addCustomer("0001");
+    const QString yesterday = QDir(work()).filePath(QStringLiteral("yesterday.fbk"));
+    ASSERT_EQ(run({QStringLiteral("backup"), yesterday}).exitCode, 0);
+    addCustomer("0002");
+    ASSERT_EQ(Count(database, customers), 2);
+
+    // Cut short: refused, the database as it was.
+    const QString cut = QDir(work()).filePath(QStringLiteral("cut.fbk"));
+    {
+        QFile whole(yesterday);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QFile part(cut);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(whole.read(whole.size() / 2 + 100));
+    }
+    Outcome o = run({QStringLiteral("restore"), cut});
+    EXPECT_EQ(o.exitCode, 1) << o;
+    EXPECT_TRUE(o.err.contains(QStringLiteral("途中で切れています"))) << o;
+    EXPECT_EQ(Count(database, customers), 2);
+
+    o = run({QStringLiteral("restore"), yesterday});
+    ASSERT_EQ(o.exitCode, 0) << o;
+    EXPECT_EQ(Count(database, customers), 1);
+    EXPECT_EQ(Count(database + QStringLiteral(".before-restore"), customers), 2);
+}
+
 TEST_F(BatchTest, ADatabaseOptionLeavesTheProgramsIniAlone) {
     const QString other = QDir(work()).filePath(QStringLiteral("other.fdb"));
     Outcome o = run(

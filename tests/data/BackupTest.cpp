@@ -283,6 +283,8 @@ TEST_P(RestoreDrill, BringsBackEveryRowOfEveryTable) {
     EXPECT_EQ(p->FDConnection1.database(), target);
     EXPECT_EQ(allRows(p->FDConnection1), before);
     EXPECT_FALSE(QFile::exists(target + QStringLiteral(".restoring")));
+    // The database replaced stays beside it, to undo a restore of the wrong day.
+    EXPECT_EQ(QFile::exists(target + QStringLiteral(".before-restore")), !*c.target);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -307,10 +309,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DataRestore, AFailureShowsTheMessageAndLeavesTheDatabaseAsItWas) {
     const struct {
         const char *name;
-        QByteArray content; // of the backup file; empty: no file
+        QByteArray content; // of the backup file; empty: no file; "half": a real backup cut short
     } cases[] = {
         {"no such backup file", {}},
         {"a file that is no backup", "this is not a backup"},
+        {"a backup cut short", "half"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,8 +321,13 @@ TEST(DataRestore, AFailureShowsTheMessageAndLeavesTheDatabaseAsItWas) {
         p.start();
         const QMap<QString, QStringList> before = allRows(p->FDConnection1);
         const QString backup = p.file(QStringLiteral("x.fbk"));
-        if (!c.content.isEmpty())
+        if (c.content == "half") {
+            ASSERT_EQ(p->DataBackup(backup), backup);
+            const QByteArray whole = readFile(backup);
+            writeFile(backup, whole.left(whole.size() / 2 + 100));
+        } else if (!c.content.isEmpty()) {
             writeFile(backup, c.content);
+        }
         ScopedRecordingSink sink;
 
         EXPECT_FALSE(p->DataRestore(backup));
