@@ -321,6 +321,12 @@ QString BackupRotation(TDM &dm) {
         throw fail(wrong);
     }
 
+    const auto rename = [&fail](const QString &from, const QString &to) {
+        QFile file(from);
+        if (!file.rename(to))
+            throw fail(QStringLiteral("バックアップファイルの名前を変更できません:%1\r\n%2")
+                           .arg(from, file.errorString()));
+    };
     try {
         for (int k = 10; k >= generations; --k) {
             QFile file(generation(k));
@@ -328,16 +334,10 @@ QString BackupRotation(TDM &dm) {
                 throw fail(QStringLiteral("バックアップファイルを削除できません:%1\r\n%2")
                                .arg(file.fileName(), file.errorString()));
         }
-        for (int k = generations - 1; k >= 1; --k) {
-            QFile file(generation(k));
-            if (QFileInfo::exists(file.fileName()) && !file.rename(generation(k + 1)))
-                throw fail(QStringLiteral("バックアップファイルの名前を変更できません:%1\r\n%2")
-                               .arg(file.fileName(), file.errorString()));
-        }
-        QFile newest(made);
-        if (!newest.rename(generation(1)))
-            throw fail(QStringLiteral("バックアップファイルの名前を変更できません:%1\r\n%2")
-                           .arg(made, newest.errorString()));
+        for (int k = generations - 1; k >= 1; --k)
+            if (QFileInfo::exists(generation(k)))
+                rename(generation(k), generation(k + 1));
+        rename(made, generation(1));
     } catch (...) {
         QFile::remove(made);
         throw;
