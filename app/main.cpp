@@ -80,8 +80,9 @@ int main(int argc, char **argv) {
     }
 
     vornex::setCredentialStore(std::make_shared<vornex::KeychainCredentialStore>());
-    vornex::setErrorReportHandler(
-        [](const QString &text, const QString &path) { vornex::SendErrorReport(text, path); });
+    vornex::setErrorReportHandler([](const QString &text, const QString &path) {
+        return vornex::SendErrorReport(text, path);
+    });
     // "START" before the data module, whose own lines (a failed connection) belong to this run.
     vornex::WriteActionLog(QStringLiteral("START"));
 

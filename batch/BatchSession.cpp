@@ -116,7 +116,7 @@ void BatchSession::writeBatchLog() const {
     if (!log.open(QIODevice::ReadOnly))
         return;
     QFile target(QDir(programFolder_).filePath(QStringLiteral("vornex-batch.log")));
-    if (target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (openOwnerOnly(target, QIODevice::WriteOnly | QIODevice::Truncate))
         target.write(log.readAll());
 }
 

@@ -74,6 +74,35 @@ bool programFolderWritable() {
     return probe.open() && probe.write("x", 1) == 1 && probe.flush();
 }
 
+bool openOwnerOnly(QFile &file, QIODevice::OpenMode mode) {
+    const bool existed = file.exists();
+    if (!file.open(mode))
+        return false;
+    if (!existed)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+namespace {
+
+// A leftover log kept beside the executable until it is sent; the oldest beyond ten go.
+QString keepLeftoverLog(const QString &path) {
+    const QDir dir(programDir());
+    const QString kept = dir.filePath(
+        QStringLiteral("action-%1.log")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    QFile::remove(kept);
+    if (!QFile::rename(path, kept))
+        return path;
+    const QStringList older =
+        dir.entryList({QStringLiteral("action-*.log")}, QDir::Files, QDir::Name | QDir::Reversed);
+    for (qsizetype i = 10; i < older.size(); ++i)
+        QFile::remove(dir.filePath(older[i]));
+    return kept;
+}
+
+} // namespace
+
 void setErrorReportHandler(ErrorReportHandler handler) {
     errorReportHandler() = std::move(handler);
 }
@@ -91,9 +120,11 @@ void WriteActionLog(const QString &text) {
             throw VornexError(QStringLiteral("action.log を読めません: ") + old.errorString());
         const QString logText = fromSjis(old.readAll());
         old.close();
-        if (errorReportHandler())
-            errorReportHandler()(logText, path);
-        QFile::remove(path);
+        // Kept under a name of its own before anything tries to send it: this run's log starts
+        // afresh, and a report that cannot go out leaves the log where the clerk is told.
+        const QString kept = keepLeftoverLog(path);
+        if (errorReportHandler() && errorReportHandler()(logText, kept))
+            QFile::remove(kept);
         return;
     }
     if (line == QLatin1String("END")) {
@@ -101,7 +132,7 @@ void WriteActionLog(const QString &text) {
         return;
     }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!openOwnerOnly(file, QIODevice::WriteOnly | QIODevice::Append))
         throw VornexError(QStringLiteral("action.log に書き込めません: ") + file.errorString());
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

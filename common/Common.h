@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -28,9 +29,14 @@ QString programFile(const QString &name); // programDir() + "/" + name
 // read-only disk or share, a full disk and missing rights all count).
 bool programFolderWritable();
 
+// Opens a log or settings file; one that did not exist is created readable and writable by its
+// user only (it may hold names, addresses and the failed statements' values).
+bool openOwnerOnly(QFile &file, QIODevice::OpenMode mode);
+
 // Appends "yyyy-mm-dd hh:nn:ss text" to "action.log" (Shift-JIS) beside the executable.
-// "START" hands a log left by a run that did not end normally to the error-report handler and
-// deletes it; "END" deletes the log. File errors raise VornexError.
+// "START" keeps a log left by a run that did not end normally as "action-yyyyMMdd-hhmmss.log"
+// (the newest ten such logs are kept) and hands it to the error-report handler, which deletes
+// it once it has been sent; "END" deletes the log. File errors raise VornexError.
 void WriteActionLog(const QString &text);
 
 // WriteActionLog for a diagnostic line that must not decide whether the work around it
@@ -38,9 +44,10 @@ void WriteActionLog(const QString &text);
 // be written is passed over.
 void WriteActionLogQuietly(const QString &text);
 
-// Receives the text and path of a leftover action log at "START". The program installs the
-// mailing error report; until then a leftover log is only deleted.
-using ErrorReportHandler = std::function<void(const QString &logText, const QString &logPath)>;
+// Receives the text and path of a leftover action log at "START" and answers true when the log
+// has been sent (it is then deleted). The program installs the mailing error report; until then
+// a leftover log is only kept.
+using ErrorReportHandler = std::function<bool(const QString &logText, const QString &logPath)>;
 void setErrorReportHandler(ErrorReportHandler handler);
 
 // One field of the program's version information by its resource index (0 Comments ...

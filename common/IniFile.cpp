@@ -268,6 +268,9 @@ void Document::save() const {
     if (!file.open(QIODevice::WriteOnly))
         fail(QFileInfo(path_).absoluteDir().exists() ? QStringLiteral("ファイルを作成できません。")
                                                      : QStringLiteral("フォルダがありません。"));
+    // A new settings file is its user's alone (paths, accounts, the office's server).
+    if (!exists_)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(out) != out.size() || !file.commit())
         fail(QStringLiteral("ファイルを保存できません。"));
 }

@@ -47,6 +47,34 @@ bool isNameCharacter(QChar c) {
     return c.isLetterOrNumber() || c == u'_' || c == u'$';
 }
 
+// A parameter's type and length as support may read them without its value: the mailed copy
+// of the error log keeps this and drops the value.
+QString describeParameter(const Value &value) {
+    switch (value.type()) {
+    case Value::Type::Null:
+        return QStringLiteral("NULL");
+    case Value::Type::Bool:
+        return QStringLiteral("BOOLEAN");
+    case Value::Type::Int:
+        return QStringLiteral("INTEGER");
+    case Value::Type::Double:
+        return QStringLiteral("DOUBLE");
+    case Value::Type::Decimal:
+        return QStringLiteral("NUMERIC");
+    case Value::Type::Text:
+        return QStringLiteral("VARCHAR %1").arg(value.toString().size());
+    case Value::Type::Bytes:
+        return QStringLiteral("BLOB %1").arg(value.toBytes().size());
+    case Value::Type::Date:
+        return QStringLiteral("DATE");
+    case Value::Type::Time:
+        return QStringLiteral("TIME");
+    case Value::Type::DateTime:
+        return QStringLiteral("TIMESTAMP");
+    }
+    return QStringLiteral("?");
+}
+
 // Every ":name" of the SQL replaced by the quoted value. Case-sensitive like the report always
 // was, but a parameter whose name begins another one's (":ICD" and ":ICD2") only replaces
 // itself.
@@ -268,14 +296,15 @@ void TDM::SqlLogOutput(const QString &sql, const QList<db::ParameterValue> &para
     lines << separator;
     lines << QStringLiteral("【パラメータ情報】") << QString();
     for (const db::ParameterValue &p : parameters)
-        lines << p.name + QStringLiteral(" = ") + p.value.toString();
+        lines << QStringLiteral("%1 (%2) = %3")
+                     .arg(p.name, describeParameter(p.value), p.value.toString());
     lines << separator;
     lines << QStringLiteral("【パラメータ展開】") << QString();
     lines << splitLines(expandParameters(sql, parameters));
     lines << separator;
 
     QFile file(QDir(programFolder_).filePath(QStringLiteral("Error.SQL")));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (openOwnerOnly(file, QIODevice::WriteOnly | QIODevice::Truncate)) {
         QByteArray bytes("\xEF\xBB\xBF");
         for (const QString &line : std::as_const(lines))
             bytes += line.toUtf8() + "\r\n";

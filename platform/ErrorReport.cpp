@@ -3,12 +3,14 @@
 #include "Common.h"
 #include "IniFile.h"
 #include "Internet.h"
+#include "Sjis.h"
 #include "SmtpMail.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace vornex {
 
@@ -28,6 +30,11 @@ QString executableName() {
     return name;
 }
 
+QString whereKept(const QString &logPath) {
+    return QStringLiteral("\r\n\r\n操作ログは次の場所に残しています:\r\n") +
+           QDir::toNativeSeparators(logPath);
+}
+
 QString reportBody(const QString &logText) {
     const QString user = GetUserNameEnv();
     const QString computer = GetComputerNameEnv();
@@ -39,6 +46,22 @@ QString reportBody(const QString &logText) {
            GetVersionInfoText(3) + br + QStringLiteral("(C)") + GetLegalNotice();
 }
 
+// A file as it is mailed: the action log (Shift-JIS) and Error.SQL (UTF-8) without the
+// statements' values; other files, and files with nothing to hide, byte for byte.
+QByteArray mailedCopy(const QString &path, const QString &logPath, const QByteArray &bytes) {
+    if (path == logPath) {
+        const QString text = fromSjis(bytes);
+        const QString masked = withoutStatementValues(text);
+        return masked == text ? bytes : toSjis(masked);
+    }
+    if (QFileInfo(path).fileName() == QLatin1String("Error.SQL")) {
+        const QString text = QString::fromUtf8(bytes);
+        const QString masked = withoutStatementValues(text);
+        return masked == text ? bytes : masked.toUtf8();
+    }
+    return bytes;
+}
+
 // Builds and sends the report; answers the reason of a failure, empty on success.
 QString buildAndSend(const QString &logText, const QString &logPath,
                      const ErrorReportSettings &settings, const QString &password) {
@@ -48,14 +71,15 @@ QString buildAndSend(const QString &logText, const QString &logPath,
         if (!file.open(QIODevice::ReadOnly))
             return QStringLiteral("添付ファイルを読めません: ") + path + QStringLiteral(" (") +
                    file.errorString() + QStringLiteral(")");
-        message.attachments.append({QFileInfo(path).fileName(), file.readAll()});
+        message.attachments.append(
+            {QFileInfo(path).fileName(), mailedCopy(path, logPath, file.readAll())});
     }
     message.senderName = GetUserNameEnv() + QLatin1Char('@') + GetComputerNameEnv();
     message.senderAddress = settings.account;
     message.recipient = settings.support;
     message.subject = QStringLiteral("[ErrorLog]") + GetVersionInfoText(9) +
                       QStringLiteral(" Ver.") + GetVersionInfoText(3);
-    message.body = reportBody(logText);
+    message.body = reportBody(withoutStatementValues(logText));
 
     SmtpServer server;
     server.host = settings.server;
@@ -102,47 +126,108 @@ QStringList errorReportAttachments(const QString &logPath) {
     return existing;
 }
 
-void SendErrorReport(const QString &logText, const QString &logPath) {
-    try {
-        SendErrorReport(logText, logPath, readErrorReportSettings(), credentialStore());
-    } catch (const std::exception &e) {
-        // Reading the settings is the only step outside the inner guard.
-        ShowError(QStringLiteral("ERROR: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        ShowError(QStringLiteral("ERROR: エラー報告を送信できませんでした"));
+QString withoutStatementValues(const QString &text) {
+    static const QRegularExpression stamp(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "));
+    static const QRegularExpression parameter(QStringLiteral("^(\\S* \\([^()]*\\)) = "));
+    enum class Section { Other, Parameters, Expanded } section = Section::Other;
+    QStringList out;
+    // CR LF and LF alike: the line ends are kept as they were.
+    const QStringList lines = text.split(u'\n');
+    for (const QString &raw : lines) {
+        const bool cr = raw.endsWith(u'\r');
+        const QString line = cr ? raw.chopped(1) : raw;
+        const QRegularExpressionMatch m = stamp.match(line);
+        const qsizetype start = m.hasMatch() ? m.capturedLength() : 0;
+        const QString content = line.mid(start);
+        if (content == u"【パラメータ情報】") {
+            section = Section::Parameters;
+        } else if (content == u"【パラメータ展開】") {
+            section = Section::Expanded;
+            out << raw
+                << line.left(start) + QStringLiteral("（値を含むため送りません）") +
+                       (cr ? QStringLiteral("\r") : QString());
+            continue;
+        } else if (content == QLatin1String("--") || content.startsWith(u"【")) {
+            section = Section::Other;
+        } else if (section == Section::Parameters && !content.isEmpty()) {
+            const QRegularExpressionMatch p = parameter.match(content);
+            out << line.left(start) +
+                       (p.hasMatch() ? p.captured(1) + QStringLiteral(" = ") : QString()) +
+                       QStringLiteral("***") + (cr ? QStringLiteral("\r") : QString());
+            continue;
+        } else if (section == Section::Expanded) {
+            continue;
+        }
+        out << raw;
     }
+    return out.join(u'\n');
 }
 
-void SendErrorReport(const QString &logText, const QString &logPath,
-                     const ErrorReportSettings &settings, CredentialStore &credentials) {
+bool SendErrorReport(const QString &logText, const QString &logPath) {
     try {
-        const auto online = settings.internetConnected
-                                ? settings.internetConnected
-                                : std::function<bool(bool)>(&IsInternetConnected);
-        if (!online(true))
-            return;
+        return SendErrorReport(logText, logPath, readErrorReportSettings(), credentialStore());
+    } catch (const std::exception &e) {
+        // Reading the settings is the only step outside the inner guard.
+        ShowError(QStringLiteral("ERROR: ") + QString::fromUtf8(e.what()) + whereKept(logPath));
+    } catch (...) {
+        ShowError(QStringLiteral("ERROR: エラー報告を送信できませんでした") + whereKept(logPath));
+    }
+    return false;
+}
+
+bool SendErrorReport(const QString &logText, const QString &logPath,
+                     const ErrorReportSettings &settings, CredentialStore &credentials) {
+    const QString kept = whereKept(logPath);
+    try {
         if (settings.server.isEmpty() || settings.account.isEmpty() || settings.support.isEmpty()) {
-            ShowError(QStringLiteral("エラー報告メールの設定がありません\r\n"
+            ShowError(QStringLiteral("前回、プログラムが正常に終了しませんでした。\r\n"
+                                     "エラー報告メールの設定がありません\r\n"
                                      "vornex.ini の [ErrorReport] に Server, Account, Support "
-                                     "を設定してください"));
-            return;
+                                     "を設定してください") +
+                      kept);
+            return false;
         }
         const std::optional<QString> password =
             credentials.read(QStringLiteral("mail/") + settings.account);
         if (!password) {
-            ShowError(QStringLiteral("エラー報告メールのパスワードが登録されていません\r\n"
+            ShowError(QStringLiteral("前回、プログラムが正常に終了しませんでした。\r\n"
+                                     "エラー報告メールのパスワードが登録されていません\r\n"
                                      "アカウント: ") +
-                      settings.account);
-            return;
+                      settings.account + kept);
+            return false;
         }
+        const auto online = settings.internetConnected
+                                ? settings.internetConnected
+                                : std::function<bool(bool)>(&IsInternetConnected);
+        if (!online(false)) {
+            ShowError(QStringLiteral("前回、プログラムが正常に終了しませんでした。\r\n"
+                                     "インターネットに接続されていないため、エラー報告を"
+                                     "送信できません。") +
+                      kept);
+            return false;
+        }
+        QStringList names;
+        for (const QString &path : errorReportAttachments(logPath))
+            names << QFileInfo(path).fileName();
+        if (!AskYesNo(QStringLiteral("前回、プログラムが正常に終了しませんでした。\r\n"
+                                     "エラー報告をサポート（%1）へメールで送信しますか？\r\n"
+                                     "送るファイル: %2\r\n"
+                                     "（失敗した処理の値は送らず、型と長さだけを送ります）\r\n"
+                                     "送信しない場合、操作ログは次の場所に残ります:\r\n%3")
+                          .arg(settings.support, names.join(QStringLiteral("、")),
+                               QDir::toNativeSeparators(logPath))))
+            return false;
         const QString error = buildAndSend(logText, logPath, settings, *password);
-        if (!error.isEmpty())
-            ShowError(QStringLiteral("ERROR: ") + error);
+        if (error.isEmpty())
+            return true;
+        ShowError(QStringLiteral("ERROR: ") + error + kept);
     } catch (const std::exception &e) {
-        ShowError(QStringLiteral("ERROR: ") + QString::fromUtf8(e.what()));
+        ShowError(QStringLiteral("ERROR: ") + QString::fromUtf8(e.what()) + kept);
     } catch (...) {
-        ShowError(QStringLiteral("ERROR: エラー報告を送信できませんでした"));
+        ShowError(QStringLiteral("ERROR: エラー報告を送信できませんでした") + kept);
     }
+    return false;
 }
 
 } // namespace vornex

@@ -35,12 +35,19 @@ ErrorReportSettings readErrorReportSettings();
 // the executable's name + ".ini".
 QStringList errorReportAttachments(const QString &logPath);
 
-// Mails the log of a run that did not end normally, with the diagnostic files, to the support
-// mailbox. Runs at start without asking: when offline the clerk sees the connection message;
-// missing settings or password, and every failure of building or sending ("ERROR: " + reason),
-// are shown as error boxes. Never throws; the caller deletes the log in any case.
-void SendErrorReport(const QString &logText, const QString &logPath);
-void SendErrorReport(const QString &logText, const QString &logPath,
+// Offers to mail the log of a run that did not end normally, with the diagnostic files, to
+// the support mailbox, and answers true when it went out. Missing settings or password, no
+// connection, the clerk's No and every failure of building or sending ("ERROR: " + reason)
+// leave the log where it is, and every message but the No says where that is. The mailed
+// copies of the log and of "Error.SQL" carry the failed statements' parameter types and
+// lengths, never their values. Never throws.
+bool SendErrorReport(const QString &logText, const QString &logPath);
+bool SendErrorReport(const QString &logText, const QString &logPath,
                      const ErrorReportSettings &settings, CredentialStore &credentials);
+
+// A diagnostic text as it may leave the office: the values of the parameter lines
+// ("NAME (TYPE) = value") are replaced by "***" and the statements with their parameters
+// filled in are left out. Lines outside those sections are kept as they are.
+QString withoutStatementValues(const QString &text);
 
 } // namespace vornex

@@ -1,18 +1,22 @@
 #include "Common.h"
 #include "Errors.h"
+#include "IniFile.h"
 #include "Sjis.h"
 
 #include "RecordingMessageSink.h"
 #include "TestProgramDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 using namespace vornex;
 using vornex::test::ScopedRecordingSink;
@@ -63,28 +67,66 @@ TEST(ActionLog, WritesStampedShiftJisLinesWithLineBreaksEscaped) {
     EXPECT_TRUE(raw.contains(toSjis(QStringLiteral("得意先マスタ"))));
 }
 
-TEST(ActionLog, StartHandsALeftoverLogToTheReportAndDeletesIt) {
+// A leftover log is handed to the report under a name of its own; it goes only once it was
+// sent, and a log nobody could send stays beside the executable.
+TEST(ActionLog, StartKeepsALeftoverLogUntilTheReportSentIt) {
     TestProgramDir dir;
     QString reportedText, reportedPath;
     int calls = 0;
+    bool sent = false;
     setErrorReportHandler([&](const QString &text, const QString &path) {
         ++calls;
         reportedText = text;
         reportedPath = path;
         EXPECT_TRUE(QFileInfo::exists(path)); // still there while the report reads it
+        return sent;
     });
+    const QString log = dir.file(QStringLiteral("action.log"));
+    const auto keptLogs = [&dir] {
+        return QDir(dir.path()).entryList({QStringLiteral("action-*.log")}, QDir::Files);
+    };
 
     WriteActionLog(QStringLiteral("START")); // no leftover log: nothing to report
     EXPECT_EQ(calls, 0);
-    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("action.log"))));
+    EXPECT_FALSE(QFileInfo::exists(log));
 
+    // Not sent (no mail settings, offline, the clerk said No): kept, and this run starts afresh.
     WriteActionLog(QStringLiteral("日報入力 起動"));
     WriteActionLog(QStringLiteral(" START ")); // trimmed, so still the control word
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(reportedPath, dir.file(QStringLiteral("action.log")));
     EXPECT_TRUE(reportedText.contains(QStringLiteral("日報入力 起動")));
-    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("action.log"))));
+    EXPECT_NE(reportedPath, log);
+    EXPECT_EQ(keptLogs(), QStringList{QFileInfo(reportedPath).fileName()});
+    EXPECT_TRUE(QFileInfo::exists(reportedPath));
+    EXPECT_FALSE(QFileInfo::exists(log));
+
+    // Sent: gone; the earlier unsent one stays.
+    const QString unsent = reportedPath;
+    QThread::sleep(1); // a kept log is named by the second it was kept
+    sent = true;
+    WriteActionLog(QStringLiteral("請求計算 起動"));
+    WriteActionLog(QStringLiteral("START"));
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(reportedText.contains(QStringLiteral("請求計算 起動")));
+    EXPECT_FALSE(reportedText.contains(QStringLiteral("日報入力 起動")));
+    EXPECT_FALSE(QFileInfo::exists(reportedPath));
+    EXPECT_EQ(keptLogs(), QStringList{QFileInfo(unsent).fileName()});
     setErrorReportHandler(nullptr);
+}
+
+// Logs and settings may hold names, addresses and the failed statements' values: a file the
+// program creates is its user's alone.
+TEST(ActionLog, NewLogsAndSettingsFilesAreTheUsersAlone) {
+    TestProgramDir dir;
+    WriteActionLog(QStringLiteral("メニュー"));
+    IniFile ini(dir.file(QStringLiteral("vornex.ini")));
+    ini.WriteString(QStringLiteral("Database"), QStringLiteral("Path"), QStringLiteral("x.fdb"));
+    for (const QString &name : {QStringLiteral("action.log"), QStringLiteral("vornex.ini")}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(dir.file(name)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name.toStdString();
+    }
+    WriteActionLog(QStringLiteral("END"));
 }
 
 TEST(ActionLog, EndDeletesTheLogAndAnUnwritableLogRaises) {

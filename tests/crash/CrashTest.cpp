@@ -120,7 +120,10 @@ protected:
     // the error report, which mails it.
     void expectLogHandedOver(bool killed, const QList<Event> &events, quint32 seed) {
         QString handed;
-        setErrorReportHandler([&handed](const QString &text, const QString &) { handed = text; });
+        setErrorReportHandler([&handed](const QString &text, const QString &) {
+            handed = text;
+            return true;
+        });
         WriteActionLog(QStringLiteral("START"));
         WriteActionLog(QStringLiteral("END"));
         setErrorReportHandler({});

@@ -31,7 +31,7 @@ int main(int argc, char **argv) {
         return 2;
     setProgramDir(folder);
     // The log of a run that did not end is the harness's to read at the next start.
-    setErrorReportHandler([](const QString &, const QString &) {});
+    setErrorReportHandler([](const QString &, const QString &) { return true; });
     try {
         WriteActionLog(QStringLiteral("START"));
         // The harness's own checks open the database in its process just before; the engine

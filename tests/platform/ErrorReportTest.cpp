@@ -5,6 +5,7 @@
 #include "Credentials.h"
 #include "Internet.h"
 #include "RecordingMessageSink.h"
+#include "Sjis.h"
 #include "SmtpMail.h"
 #include "TestProgramDir.h"
 #include "support/SmtpTestServer.h"
@@ -37,6 +38,11 @@ void writeFile(const QString &path, const QByteArray &content) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(content);
+}
+
+QByteArray readFileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString executableName() {
@@ -90,11 +96,15 @@ protected:
         return settings;
     }
 
-    // Sends and answers the one message the server accepted (fails the test otherwise).
-    std::optional<SmtpTestServer::Received> sendAndReceive(SmtpTestServer &server) {
-        EXPECT_NO_THROW(SendErrorReport(kLogText, logPath, settingsFor(server), store));
+    // Sends, the clerk answering Yes, and answers the one message the server accepted (fails
+    // the test otherwise).
+    std::optional<SmtpTestServer::Received> sendAndReceive(SmtpTestServer &server,
+                                                           const QString &logText = kLogText) {
+        sink->answers.push_back(true);
+        EXPECT_TRUE(SendErrorReport(logText, logPath, settingsFor(server), store));
         for (const auto &shown : sink->shown)
-            ADD_FAILURE() << "shown: " << shown.text.toStdString();
+            if (shown.kind != MessageKind::Question)
+                ADD_FAILURE() << "shown: " << shown.text.toStdString();
         const auto messages = server.messages();
         EXPECT_EQ(messages.size(), 1);
         if (messages.size() != 1)
@@ -259,13 +269,17 @@ TEST_P(ErrorReportFailureTest, ShowsTheErrorAndSendsNothing) {
     settings.totalTimeoutSeconds = 2;
     store.write(QStringLiteral("mail/") + kAccount, QString::fromUtf8(c.password));
 
-    EXPECT_NO_THROW(SendErrorReport(kLogText, logPath, settings, store));
+    sink->answers.push_back(true);
+    EXPECT_FALSE(SendErrorReport(kLogText, logPath, settings, store));
 
-    ASSERT_EQ(sink->shown.size(), 1);
-    EXPECT_EQ(sink->shown[0].kind, MessageKind::Error);
-    EXPECT_TRUE(sink->shown[0].text.startsWith("ERROR: ")) << sink->shown[0].text.toStdString();
-    EXPECT_GT(sink->shown[0].text.size(), QStringLiteral("ERROR: ").size());
-    EXPECT_FALSE(sink->shown[0].text.contains(QString::fromUtf8(c.password)));
+    ASSERT_EQ(sink->shown.size(), 2);
+    EXPECT_EQ(sink->shown[0].kind, MessageKind::Question);
+    const QString error = sink->shown[1].text;
+    EXPECT_EQ(sink->shown[1].kind, MessageKind::Error);
+    EXPECT_TRUE(error.startsWith("ERROR: ")) << error.toStdString();
+    EXPECT_GT(error.size(), QStringLiteral("ERROR: ").size());
+    EXPECT_FALSE(error.contains(QString::fromUtf8(c.password)));
+    EXPECT_TRUE(error.contains(logPath)) << "the clerk is told where the log stays";
     EXPECT_TRUE(server.messages().isEmpty());
     // A server that is not verified, or not encrypted, never sees a login.
     const auto logins = server.logins();
@@ -310,12 +324,13 @@ TEST_P(ErrorReportMissingTest, ShowsWhatIsMissingAndDoesNotConnect) {
     ErrorReportSettings settings = settingsFor(server);
     GetParam().change(settings, store);
 
-    EXPECT_NO_THROW(SendErrorReport(kLogText, logPath, settings, store));
+    EXPECT_FALSE(SendErrorReport(kLogText, logPath, settings, store));
 
     ASSERT_EQ(sink->shown.size(), 1);
     EXPECT_EQ(sink->shown[0].kind, MessageKind::Error);
     EXPECT_TRUE(sink->shown[0].text.contains(QString::fromUtf8(GetParam().mentions)))
         << sink->shown[0].text.toStdString();
+    EXPECT_TRUE(sink->shown[0].text.contains(logPath)) << "the clerk is told where the log stays";
     EXPECT_EQ(server.connections(), 0);
 }
 
@@ -338,21 +353,83 @@ INSTANTIATE_TEST_SUITE_P(
                     "パスワード"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ErrorReportTest, OfflineAsksForTheConnectionMessageAndSendsNothing) {
+TEST_F(ErrorReportTest, OfflineSaysSoAndWhereTheLogStays) {
     SmtpTestServer server;
     ErrorReportSettings settings = settingsFor(server);
-    std::optional<bool> askedToShow;
-    settings.internetConnected = [&askedToShow](bool show) {
-        askedToShow = show;
-        return false;
-    };
+    settings.internetConnected = [](bool) { return false; };
 
-    EXPECT_NO_THROW(SendErrorReport(kLogText, logPath, settings, store));
+    EXPECT_FALSE(SendErrorReport(kLogText, logPath, settings, store));
 
-    // The connection check itself tells the clerk; the report adds nothing of its own.
-    EXPECT_EQ(askedToShow, std::optional<bool>(true));
-    EXPECT_TRUE(sink->shown.isEmpty());
+    // One box, without a question that could not be acted on.
+    ASSERT_EQ(sink->shown.size(), 1);
+    EXPECT_EQ(sink->shown[0].kind, MessageKind::Error);
+    EXPECT_TRUE(sink->shown[0].text.contains(QStringLiteral("インターネット")));
+    EXPECT_TRUE(sink->shown[0].text.contains(logPath));
     EXPECT_EQ(server.connections(), 0);
+}
+
+// Nothing leaves the office unasked: the question names the mailbox, the files and where the
+// log stays; No sends nothing.
+TEST_F(ErrorReportTest, AsksBeforeSendingAndNoSendsNothing) {
+    SmtpTestServer server;
+    writeFile(programDir.file(QStringLiteral("Error.SQL")), "x");
+
+    EXPECT_FALSE(SendErrorReport(kLogText, logPath, settingsFor(server), store));
+
+    ASSERT_EQ(sink->shown.size(), 1);
+    EXPECT_EQ(sink->shown[0].kind, MessageKind::Question);
+    const QString question = sink->shown[0].text;
+    for (const QString &part :
+         {kSupport, QStringLiteral("action.log"), QStringLiteral("Error.SQL"), logPath})
+        EXPECT_TRUE(question.contains(part)) << part.toStdString();
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_TRUE(QFileInfo::exists(logPath));
+}
+
+// A failed statement's values (a customer's name and telephone) stay in the office: the mailed
+// log, Error.SQL and the mail's text carry each parameter's type and length only, and the
+// statement with the values filled in is left out. The files on the disk keep everything.
+TEST_F(ErrorReportTest, MailedDiagnosticsCarryTypesAndLengthsNotValues) {
+    const QString name = QStringLiteral("山田花子");
+    const QString phone = QStringLiteral("03-1234-5678");
+    const QString errorSql =
+        QStringLiteral(
+            "\uFEFF【エラー情報】\r\n\r\n2024-05-15 09:00:05\r\n更新できません\r\n--\r\n"
+            "【ＳＱＬ情報】\r\n\r\nUPDATE M20 SET M20_NAME = :NAME, M20_TEL = :TEL\r\n--\r\n"
+            "【パラメータ情報】\r\n\r\nNAME (VARCHAR 4) = %1\r\nTEL (VARCHAR 12) = %2\r\n"
+            "--\r\n【パラメータ展開】\r\n\r\nUPDATE M20 SET M20_NAME = '%1', "
+            "M20_TEL = '%2'\r\n--\r\n")
+            .arg(name, phone);
+    writeFile(programDir.file(QStringLiteral("Error.SQL")), errorSql.toUtf8());
+    // The action log repeats the same report, each line stamped.
+    QString log;
+    for (const QString &line : errorSql.mid(1).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        log += QStringLiteral("2024-05-15 09:00:05 ") + line + QStringLiteral("\r\n");
+    log += QStringLiteral("2024-05-15 09:00:06 得意先マスタ 終了\r\n");
+    writeFile(logPath, toSjis(log));
+
+    SmtpTestServer server;
+    const auto received = sendAndReceive(server, log);
+    ASSERT_TRUE(received);
+    const ParsedMail mail = parseMail(received->data);
+    ASSERT_TRUE(mail.ok) << mail.problem.toStdString();
+    ASSERT_EQ(mail.parts.size(), 3);
+    const QStringList sent = {QString::fromUtf8(mail.parts[0].content),
+                              fromSjis(mail.parts[1].content),
+                              QString::fromUtf8(mail.parts[2].content)};
+    for (const QString &text : sent) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(text.contains(name));
+        EXPECT_FALSE(text.contains(phone));
+        EXPECT_TRUE(text.contains(QStringLiteral("NAME (VARCHAR 4) = ***")));
+        EXPECT_TRUE(text.contains(QStringLiteral("TEL (VARCHAR 12) = ***")));
+        EXPECT_TRUE(text.contains(QStringLiteral("UPDATE M20 SET M20_NAME = :NAME")));
+        EXPECT_TRUE(text.contains(QStringLiteral("更新できません")));
+    }
+    EXPECT_TRUE(sent[1].contains(QStringLiteral("得意先マスタ 終了")));
+    EXPECT_TRUE(fromSjis(readFileBytes(logPath)).contains(name)) << "the log on disk is whole";
+    EXPECT_TRUE(QString::fromUtf8(readFileBytes(programDir.file(QStringLiteral("Error.SQL"))))
+                    .contains(phone));
 }
 
 TEST_F(ErrorReportTest, ReadsItsSettingsFromTheIniBesideTheExecutable) {
@@ -379,10 +456,12 @@ TEST_F(ErrorReportTest, ReadsItsSettingsFromTheIniBesideTheExecutable) {
     const auto memory = std::make_shared<MemoryCredentialStore>();
     memory->write(QStringLiteral("mail/") + kAccount, kPassword);
     const auto previous = setCredentialStore(memory);
-    EXPECT_NO_THROW(SendErrorReport(kLogText, logPath));
+    sink->answers.push_back(true);
+    EXPECT_TRUE(SendErrorReport(kLogText, logPath));
     setCredentialStore(previous);
     for (const auto &shown : sink->shown)
-        ADD_FAILURE() << "shown: " << shown.text.toStdString();
+        if (shown.kind != MessageKind::Question)
+            ADD_FAILURE() << "shown: " << shown.text.toStdString();
     ASSERT_EQ(server.messages().size(), 1);
     EXPECT_EQ(server.messages().first().authPassword, kPassword);
 }
