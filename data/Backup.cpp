@@ -56,7 +56,7 @@ QString folderOf(const QString &path) {
 // there is no more, then it is asked whether it still runs. Its own thread in the engine lingers
 // a moment after that; the program always attaches to the database again afterwards, which gives
 // it that moment before the engine could be unloaded at exit.
-void waitForService(Firebird::IService *service) {
+void waitForService(Firebird::IService *service, QStringList *output = nullptr) {
     Status st;
     const unsigned char lineItems[] = {isc_info_svc_line};
     unsigned char buffer[4096];
@@ -73,6 +73,9 @@ void waitForService(Firebird::IService *service) {
                 if (end - p < 2)
                     break;
                 const auto length = unsigned(isc_portable_integer(p, 2));
+                if (output && length > 0 && unsigned(end - p - 2) >= length)
+                    output->append(
+                        QString::fromUtf8(reinterpret_cast<const char *>(p + 2), int(length)));
                 p += 2 + length;
                 more = more || length > 0;
             } else if (item == isc_info_truncated || item == isc_info_data_not_ready ||
@@ -101,7 +104,8 @@ void waitForService(Firebird::IService *service) {
 // writes into the start block (given the database as that engine sees it), and waits for its
 // end. Throws DbError.
 void runService(const db::ConnectionSettings &settings,
-                const std::function<void(Xpb &start, const QString &databasePath)> &fill) {
+                const std::function<void(Xpb &start, const QString &databasePath)> &fill,
+                QStringList *output = nullptr) {
     const ServiceTarget target = serviceTargetFor(settings.database);
     if (target.embedded)
         db::prepareEmbeddedEngine();
@@ -140,7 +144,7 @@ void runService(const db::ConnectionSettings &settings,
     service->start(st.get(), start.length(), start.buffer());
     if (st.failed())
         st.raise();
-    waitForService(service);
+    waitForService(service, output);
 }
 
 void runNbackupService(const db::ConnectionSettings &settings, unsigned char action,
@@ -251,6 +255,26 @@ void nrestoreDatabase(const db::ConnectionSettings &settings, const QString &bac
     runNbackupService(settings, isc_action_svc_nrest, backupFile);
 }
 
+QStringList validateDatabase(const db::ConnectionSettings &settings) {
+    QStringList output;
+    runService(
+        settings,
+        [](Xpb &start, const QString &databasePath) {
+            start.tag(isc_action_svc_validate);
+            start.string(isc_spb_dbname, databasePath.toUtf8());
+        },
+        &output);
+    // The engine reports each table and index it walked, and for a damaged one the count of
+    // errors ("... : 3 ERRORS found") or the damage itself.
+    QStringList problems;
+    for (const QString &chunk : std::as_const(output))
+        for (const QString &line : chunk.split(u'\n', Qt::SkipEmptyParts))
+            if (line.contains(QLatin1String("error"), Qt::CaseInsensitive) ||
+                line.contains(QLatin1String("corrupt"), Qt::CaseInsensitive))
+                problems << line.trimmed();
+    return problems;
+}
+
 QString changeFileExt(const QString &path, const QString &extension) {
     const qsizetype nameStart = fileNameStart(path);
     const qsizetype dot = path.lastIndexOf(u'.');
@@ -297,6 +321,30 @@ QString CheckBackupFile(const QString &file, qint64 minimumPages) {
     return QString();
 }
 
+namespace {
+
+// The copy restored beside its generations and walked by the engine's validation; the restored
+// file goes again. Answers the clerk's reason when the copy is damaged, empty when it is sound.
+QString damageFoundByRestoring(const QString &folder, const QString &backup) {
+    db::ConnectionSettings check;
+    check.database = folder + QStringLiteral("dbbackup(check).fdb");
+    QFile::remove(check.database);
+    QString damage;
+    try {
+        nrestoreDatabase(check, backup);
+        damage = validateDatabase(check).mid(0, 3).join(QStringLiteral(" / "));
+    } catch (const db::DbError &e) {
+        damage = e.text();
+    }
+    QFile::remove(check.database);
+    if (damage.isEmpty())
+        return {};
+    return QStringLiteral("バックアップを戻して検査したところ、誤りが見つかりました（%1）。")
+        .arg(damage);
+}
+
+} // namespace
+
 QString BackupRotation(TDM &dm) {
     const int generations = backupGenerationCount(dm);
     const QString folder = folderOf(serviceTargetFor(dm.DatabaseParam()).databasePath);
@@ -314,11 +362,28 @@ QString BackupRotation(TDM &dm) {
         QFile::remove(made);
         throw fail(dm.BackupFailure);
     }
-    if (const QString wrong = CheckBackupFile(made, 1); !wrong.isEmpty()) {
+    QString wrong = CheckBackupFile(made, 1);
+    // Once a week the copy is also restored and validated: a copy can be whole and still
+    // damaged. Only a local database: a server's copies are the server's to check.
+    const QDate today = QDate::currentDate();
+    const QDate validated =
+        dm.ini->ReadDate(QStringLiteral("Backup"), QStringLiteral("Validated"), QDate());
+    const bool weekly = serviceTargetFor(dm.DatabaseParam()).embedded &&
+                        (!validated.isValid() || validated > today || validated.daysTo(today) >= 7);
+    if (wrong.isEmpty() && weekly)
+        wrong = damageFoundByRestoring(folder, made);
+    if (!wrong.isEmpty()) {
         WriteActionLogQuietly(QStringLiteral("バックアップエラー:") + made + QLatin1Char(' ') +
                               wrong);
         QFile::remove(made);
         throw fail(wrong);
+    }
+    if (weekly) {
+        try {
+            dm.ini->WriteDate(QStringLiteral("Backup"), QStringLiteral("Validated"), today);
+        } catch (const VornexError &) {
+            // An ini that cannot be written: the check runs again at the next exit.
+        }
     }
 
     const auto rename = [&fail](const QString &from, const QString &to) {
@@ -470,6 +535,14 @@ bool TDM::DataRestore(const QString &src) {
             };
             try {
                 nrestoreDatabase(temporary, src);
+                // A copy whose pages are whole but damaged restores without a word: the
+                // engine's validation walks the restored file before it replaces anything.
+                if (const QStringList damage = validateDatabase(temporary); !damage.isEmpty())
+                    throw db::DbError(
+                        db::DbErrorKind::Other,
+                        QStringLiteral("バックアップを戻したデータベースに誤りが見つかりました"
+                                       "（%1）。このバックアップは使えません。")
+                            .arg(damage.mid(0, 3).join(QStringLiteral(" / "))));
                 QFile::remove(before);
                 std::filesystem::rename(path(target.databasePath), path(before));
                 try {

@@ -68,6 +68,12 @@ void gbakRestore(const db::ConnectionSettings &settings, const QString &backupFi
 // db::DbError with the service's error.
 void nrestoreDatabase(const db::ConnectionSettings &settings, const QString &backupFile);
 
+// Walks every page of the database of `settings` with the engine's validation (the online
+// validation of the service manager; nobody else need be attached) and answers the lines that
+// report damage, empty for a sound database. Throws db::DbError when the validation cannot run
+// (a file that is no database at all).
+QStringList validateDatabase(const db::ConnectionSettings &settings);
+
 // `path` with the extension of its file name replaced by `extension` (which brings its own dot,
 // or is any text such as "_"); a name without an extension gets it appended. A dot in a folder
 // name is not an extension.
@@ -87,7 +93,9 @@ QString backupGenerationFileName(int generation);
 int backupGenerationCount(TDM &dm);
 
 // The backup rotation of the main menu's exit, in the folder of the database file: makes the new
-// copy as "dbbackup(new).fbk" with DataBackup and checks it (CheckBackupFile); only then deletes
+// copy as "dbbackup(new).fbk" with DataBackup and checks it (CheckBackupFile; for a local
+// database, when "Backup"/"Validated" of vornex.ini is a week old or missing, also restored as
+// "dbbackup(check).fdb", validated and removed, and the day noted); only then deletes
 // the generations from 10 down to N (backupGenerationCount), renames N-1 ... 1 one number up and
 // renames the new copy to generation 1, whose name it answers. Afterwards at most N generations
 // exist, 1 the newest. A failed or bad copy, or a generation that cannot be deleted or renamed,

@@ -309,11 +309,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DataRestore, AFailureShowsTheMessageAndLeavesTheDatabaseAsItWas) {
     const struct {
         const char *name;
-        QByteArray content; // of the backup file; empty: no file; "half": a real backup cut short
+        // Of the backup file; empty: no file; "half": a real backup cut short; "damaged": a real
+        // backup, whole, whose pages after the first few were overwritten (a bad disk sector).
+        QByteArray content;
     } cases[] = {
         {"no such backup file", {}},
         {"a file that is no backup", "this is not a backup"},
         {"a backup cut short", "half"},
+        {"a whole backup with damaged pages", "damaged"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,6 +328,18 @@ TEST(DataRestore, AFailureShowsTheMessageAndLeavesTheDatabaseAsItWas) {
             ASSERT_EQ(p->DataBackup(backup), backup);
             const QByteArray whole = readFile(backup);
             writeFile(backup, whole.left(whole.size() / 2 + 100));
+        } else if (c.content == "damaged") {
+            ASSERT_EQ(p->DataBackup(backup), backup);
+            QByteArray pages = readFile(backup);
+            const int pageSize = quint8(pages[16]) | (quint8(pages[17]) << 8);
+            ASSERT_GE(pageSize, 4096);
+            // The records of the second half of the pages: the file keeps its size and its
+            // header, which is all a look at the file can check.
+            for (qsizetype page = pages.size() / pageSize / 2;
+                 (page + 1) * pageSize <= pages.size(); ++page)
+                for (int i = 40; i < 400; ++i)
+                    pages[page * pageSize + i] = char(0x5A ^ i);
+            writeFile(backup, pages);
         } else if (!c.content.isEmpty()) {
             writeFile(backup, c.content);
         }
@@ -431,6 +446,37 @@ TEST(BackupRotation, KeepsTheStoredNumberOfGenerationsTheNewestFirst) {
 
         EXPECT_EQ(BackupRotation(p.dm()), p.besideDatabase(QStringLiteral("dbbackup(1).fbk")));
         EXPECT_EQ(generationsIn(p), c.after);
+    }
+}
+
+// Once a week the new copy is also restored and validated at the exit: the day is noted in
+// vornex.ini, and the restored copy does not stay. Within the week the check is not repeated.
+TEST(BackupRotation, RestoresAndValidatesTheCopyOnceAWeek) {
+    const QDate today = QDate::currentDate();
+    const struct {
+        const char *name;
+        QDate noted; // invalid: never checked
+        bool checks;
+    } cases[] = {
+        {"never checked", {}, true},
+        {"a week ago", today.addDays(-7), true},
+        {"six days ago", today.addDays(-6), false},
+        {"a date ahead of the clock", today.addDays(3), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p(filledDatabase());
+        p.start();
+        if (c.noted.isValid())
+            p->ini->WriteDate(QStringLiteral("Backup"), QStringLiteral("Validated"), c.noted);
+        // Left by a check cut off earlier: a check replaces it and removes its own copy.
+        const QString restored = p.besideDatabase(QStringLiteral("dbbackup(check).fdb"));
+        writeFile(restored, "left by an earlier check");
+
+        EXPECT_EQ(BackupRotation(p.dm()), p.besideDatabase(QStringLiteral("dbbackup(1).fbk")));
+        EXPECT_EQ(QFileInfo::exists(restored), !c.checks);
+        EXPECT_EQ(p->ini->ReadDate(QStringLiteral("Backup"), QStringLiteral("Validated"), {}),
+                  c.checks ? today : c.noted);
     }
 }
 
