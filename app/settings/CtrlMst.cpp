@@ -37,6 +37,11 @@ TCtrlMstForm::TCtrlMstForm(std::shared_ptr<PrinterCatalog> printers, QWidget *pa
     FrPrinter = new TFrPrinter(std::move(printers), Panel1);
     FrAbout = new TFrAbout(Panel1);
     pages = {FrKaisya, FrSystem, FrPrinter, FrAbout};
+    // A database put back from a backup: the pages read it afresh, and a save compares with it.
+    connect(FrSystem, &TFrSystem::restored, this, [this] {
+        ClearBtnClick();
+        TabSet1->setCurrentIndex(1);
+    });
     for (TFrTblBase *page : pages)
         pageLayout->addWidget(page, 0, 0);
 

@@ -1,6 +1,8 @@
 #include "ctrl_System.h"
 
+#include "Backup.h"
 #include "Common.h"
+#include "Connection.h"
 #include "DataModule.h"
 #include "DbConnect.h"
 #include "IniFile.h"
@@ -9,6 +11,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -63,6 +69,12 @@ TFrSystem::TFrSystem(QWidget *parent) : TFrTblBase(parent), ui_(std::make_unique
     DbLabel = ui_->DbLabel;
     DbConnectBtn = ui_->DbConnectBtn;
     connect(DbConnectBtn, &QPushButton::clicked, this, &TFrSystem::openDbConnect);
+    RestoreBtn = ui_->RestoreBtn;
+    connect(RestoreBtn, &QPushButton::clicked, this, &TFrSystem::restoreFromBackup);
+    chooseBackup = [](QWidget *parent, const QString &folder) {
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("戻すバックアップ"), folder,
+                                            QStringLiteral("バックアップ (*.fbk);;すべて (*)"));
+    };
 
     // The invoice retention is kept and saved, but not offered to the clerk.
     SaveMonthLabel->hide();
@@ -103,6 +115,41 @@ void TFrSystem::openDbConnect() {
     }
     DbConnectForm->load();
     DbConnectForm->open();
+}
+
+void TFrSystem::restoreFromBackup() {
+    const QString database = DM->DatabaseParam();
+    if (db::isRemoteDatabase(database)) {
+        ShowWarning(QStringLiteral("サーバーのデータベースは、このパソコンからは戻せません。\n"
+                                   "サーバーのパソコンで、管理者が戻してください。"));
+        return;
+    }
+    const QString file = chooseBackup(this, QFileInfo(database).absolutePath());
+    if (file.isEmpty())
+        return;
+    if (const QString wrong = CheckBackupFile(file, 1); !wrong.isEmpty()) {
+        ShowError(QStringLiteral("このファイルからは戻せません。\n%1\n%2")
+                      .arg(QDir::toNativeSeparators(file), wrong));
+        return;
+    }
+    const QString before = database + QStringLiteral(".before-restore");
+    if (!AskYesNo(
+            QStringLiteral("データベースをバックアップの内容に戻します。\n"
+                           "戻すバックアップ: %1（%2）\n"
+                           "今のデータベースは %3 として残します。\n"
+                           "よろしいですか？")
+                .arg(QDir::toNativeSeparators(file),
+                     QFileInfo(file).lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm")),
+                     QDir::toNativeSeparators(before))))
+        return;
+    WriteActionLogQuietly(QStringLiteral("リストア:") + file);
+    // DataRestore tells the clerk why it failed; the database is then as it was.
+    if (!DM->DataRestore(file))
+        return;
+    ShowInfo(QStringLiteral("データベースを戻しました。\n戻したバックアップ: %1\n"
+                            "戻す前のデータベース: %2")
+                 .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(before)));
+    emit restored();
 }
 
 void TFrSystem::save() {

@@ -8,6 +8,7 @@
 
 #include "ctrl_Base.h"
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -64,6 +65,13 @@ public:
     QGroupBox *GroupBox6 = nullptr; // "データーバックアップ"
     QCheckBox *AutoBackupChk = nullptr;
     QSpinBox *BKSedai = nullptr;
+    // Puts the database back as a backup file holds it (a generation "dbbackup(N).fbk", a
+    // carry-over's or any other physical copy): chosen through chooseBackup, checked, asked,
+    // restored and validated, the database replaced kept as "<database>.before-restore"
+    // (TDM::DataRestore). A database on a server is not restored from a PC.
+    QPushButton *RestoreBtn = nullptr;
+    // The file the clerk picks; empty when cancelled. Tests put their own in.
+    std::function<QString(QWidget *parent, const QString &folder)> chooseBackup;
     QLabel *NoteLabel = nullptr; // "(※)このパソコン用の設定です"
     // This PC's database connection (vornex.ini and the credential store, not C30): the
     // database and the user shown, changed through the dialog the button opens. Not part of
@@ -74,7 +82,12 @@ public:
     // Made on the first click; opened window-modal.
     TDbConnectForm *DbConnectForm = nullptr;
 
+signals:
+    // The database was replaced: every page shows what the restored one holds.
+    void restored();
+
 private:
+    void restoreFromBackup();
     void showConnection();
     void openDbConnect();
 

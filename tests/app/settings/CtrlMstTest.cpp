@@ -483,6 +483,76 @@ TEST_F(SettingsDialog, ASaveOverAnotherPCsSettingIsRefusedAndYesReadsTheStoredOn
     EXPECT_EQ(stored(t, QStringLiteral("address")).text, QStringLiteral("大阪府大阪市北区"));
 }
 
+// The system page's restore: the clerk picks a backup, reads what will happen and says Yes; the
+// database is then the backup's, the one replaced stays beside it, and every page shows the
+// restored settings. Anything else changes nothing.
+TEST(SettingsDialogRestore, TheRestoreButtonPutsTheDatabaseBackAsTheBackupHoldsIt) {
+    const struct {
+        const char *name;
+        const char *chosen; // "": cancelled; "backup": yesterday's copy; other: a file of that text
+        bool yes;
+        const char *shown; // start of the last message, "" for none
+        bool restored;
+    } cases[] = {
+        {"restored", "backup", true, "データベースを戻しました。", true},
+        {"the clerk says No", "backup", false, "データベースをバックアップの内容に戻します。",
+         false},
+        {"the chooser is cancelled", "", true, "", false},
+        {"a file that is no backup", "not a backup at all", true, "このファイルからは戻せません。",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDataModule db;
+        ScopedRecordingSink messages;
+        ASSERT_TRUE(db->SetCtlStr(QStringLiteral("company"), QStringLiteral("昨日の会社")));
+        const QString backup = db.folder().file(QStringLiteral("dbbackup(1).fbk"));
+        ASSERT_EQ(db->DataBackup(backup), backup);
+        ASSERT_TRUE(db->SetCtlStr(QStringLiteral("company"), QStringLiteral("今日の会社")));
+        const QString other = db.folder().file(QStringLiteral("other.fbk"));
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.chosen);
+        file.close();
+
+        setInternetStateOverride(true);
+        TCtrlMstForm form(officePrinters());
+        form.show();
+        QString offeredFolder;
+        form.FrSystem->chooseBackup = [&](QWidget *, const QString &folder) {
+            offeredFolder = folder;
+            const QByteArray chosen(c.chosen);
+            return chosen.isEmpty() ? QString() : chosen == "backup" ? backup : other;
+        };
+        form.TabSet1->setCurrentIndex(1);
+        messages->answers = {c.yes};
+        QTest::mouseClick(form.FrSystem->RestoreBtn, Qt::LeftButton);
+
+        EXPECT_EQ(offeredFolder, QFileInfo(db.database().path()).absolutePath());
+        const QStringList texts = shownTexts(*messages);
+        if (*c.shown) {
+            ASSERT_FALSE(texts.isEmpty());
+            EXPECT_TRUE(texts.last().startsWith(QString::fromUtf8(c.shown)))
+                << texts.last().toStdString();
+        } else {
+            EXPECT_TRUE(texts.isEmpty()) << texts.join(u'|').toStdString();
+        }
+        if (c.restored) {
+            // Asked first, naming the backup and where the replaced database stays.
+            ASSERT_EQ(texts.size(), 2);
+            EXPECT_TRUE(texts[0].contains(backup));
+            EXPECT_TRUE(texts[0].contains(db.database().path() + ".before-restore"));
+        }
+        const QString expected =
+            c.restored ? QStringLiteral("昨日の会社") : QStringLiteral("今日の会社");
+        EXPECT_EQ(db->GetCtlStr(QStringLiteral("company"), QString()), expected);
+        EXPECT_EQ(form.FrKaisya->KaisyaNM->text(), expected);
+        EXPECT_EQ(QFileInfo::exists(db.database().path() + ".before-restore"), c.restored);
+        EXPECT_TRUE(form.isVisible());
+        setInternetStateOverride(std::nullopt);
+    }
+}
+
 TEST_F(SettingsDialogOnARefusingDatabase, ARefusedHistoryShiftRollsTheWholeSaveBack) {
     TCtrlMstForm &f = open();
     f.FrKaisya->Simebi->setValue(20);
