@@ -4,6 +4,7 @@
 #include "Common.h"
 #include "DataModule.h"
 #include "DbError.h"
+#include "Errors.h"
 #include "InputRules.h"
 #include "JapaneseText.h"
 #include "ReportPreview.h"
@@ -392,6 +393,16 @@ void TBaseForm::PrintingSetup(const QString &ReportTitle, const QString &ReportF
 }
 
 void TBaseForm::ShowPreview() {
+    // 「印刷処理時にプレビューを表示する」 unticked: the report goes straight to the printer of
+    // its print mode (the default printer when none is set, as PrintingSetup warned).
+    if (DM && RoundToInt(DM->Setting(ctl::Preview)) == 0) {
+        try {
+            frxRepo.print();
+        } catch (const VornexError &e) {
+            ShowError(e.message());
+        }
+        return;
+    }
     reporting::showReportPreview(frxRepo, this);
 }
 

@@ -125,7 +125,8 @@ public:
     // prepared (left to the preview when no printer is set).
     void PrintingSetup(const QString &ReportTitle, const QString &ReportFileName,
                        const DataSet &CDS, int PrintMode);
-    // Shows the preview of frxRepo modally over this window.
+    // Shows the preview of frxRepo modally over this window; with the setting "preview" at 0
+    // prints it instead, without a preview (a failure is shown).
     void ShowPreview();
     // Shows the prepared report of a print: the preview (ShowPreview). Tests and benchmarks
     // override it to read the report instead.

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -35,9 +36,10 @@ class InvoiceList : public TSeikyuReportForm {
 public:
     QString pdf; // where each previewed report is written
     int previews = 0;
-    QStringList runs; // "full|yyyy-MM-dd" or "carry|yyyy-MM-dd"
-    QString folder;   // the folder of the invoice files
-    int job = 0;      // with a CUPS queue: the job of the last print
+    QStringList runs;          // "full|yyyy-MM-dd" or "carry|yyyy-MM-dd"
+    QString folder;            // the folder of the invoice files
+    int job = 0;               // with a CUPS queue: the job of the last print
+    bool asTheProgram = false; // the preview step of the program itself
 
 protected:
     void RunBilling(bool full, const QDate &date) override {
@@ -47,6 +49,10 @@ protected:
     }
     void PreviewReport() override {
         ++previews;
+        if (asTheProgram) {
+            TSeikyuReportForm::PreviewReport();
+            return;
+        }
         // Printed on the printer of the print mode as the preview's print button prints, when
         // that printer is a real queue; the same pages are written as a PDF for their text.
         if (frxRepo.printerName() == qEnvironmentVariable("VORNEX_CUPS_QUEUE"))
@@ -433,6 +439,52 @@ TEST_F(CupsInvoices, TheMonthsInvoicesPrintedOnARealQueueHoldWhatTheLinesAndPaym
         EXPECT_EQ(jobPages(), 3) << "every invoice came out of the queue";
         return form.pdf;
     });
+}
+
+// The newest job CUPS knows on `queue`, 0 for none.
+int newestJob(const QString &queue) {
+    cups_job_t *jobs = nullptr;
+    const int count =
+        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    int newest = 0;
+    for (int j = 0; j < count; ++j)
+        newest = std::max(newest, jobs[j].id);
+    cupsFreeJobs(count, jobs);
+    return newest;
+}
+
+// 「印刷処理時にプレビューを表示する」 unticked: F8 sends the invoices straight to the printer of
+// their print mode, and no preview window opens.
+TEST_F(CupsInvoices, WithoutThePreviewSettingF8PrintsStraightToThePrinter) {
+    AddCustomer(QStringLiteral("0001"), 31);
+    AddCustomer(QStringLiteral("0002"), 31);
+    const QDate may31(2026, 5, 31);
+    WriteReport(1, {{QStringLiteral("0001"), may31, 8000}, {QStringLiteral("0002"), may31, 3000}});
+    DM->SetSetting(ctl::Preview, 0);
+    open(QDate(2026, 5, 1));
+    ASSERT_EQ(listed().size(), 2);
+    form.asTheProgram = true;
+    const int before = newestJob(queue);
+    // A preview would wait for the clerk: one that opens is noted and closed.
+    bool previewOpened = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&previewOpened] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            previewOpened = true;
+            modal->close();
+        }
+    });
+    watch.start(200);
+
+    form.DataList1->selectAll();
+    activate();
+    QTest::keyClick(form.DataList1, Qt::Key_F8);
+
+    EXPECT_FALSE(previewOpened);
+    EXPECT_TRUE(shown().isEmpty()) << shown().join(QLatin1Char('|')).toStdString();
+    form.job = newestJob(queue);
+    ASSERT_GT(form.job, before) << "nothing reached the printer";
+    EXPECT_EQ(jobPages(), 2) << "both invoices came out of the queue";
 }
 
 struct TaxCase {
