@@ -4,10 +4,12 @@
 #include "Common.h"
 #include "DataModule.h"
 #include "DatedUpgrades.h"
+#include "DbError.h"
 #include "E_Kinmuhyo.h"
 #include "E_UntenNippou.h"
 #include "Errors.h"
 #include "Internet.h"
+#include "InvoicePrint.h"
 #include "Kinmuhyo.h"
 #include "Kurikoshi.h"
 #include "M_Busyo.h"
@@ -277,6 +279,32 @@ void TMenuForm::FormShow() {
         QMetaObject::invokeMethod(this, &TMenuForm::forceInitialSettings, Qt::QueuedConnection);
     }
     correctDailyReportTax();
+    if (!staleLinesChecked_ && !(DM && DM->SystemInitialize)) {
+        staleLinesChecked_ = true;
+        QMetaObject::invokeMethod(this, &TMenuForm::alertStaleUnbilledLines, Qt::QueuedConnection);
+    }
+}
+
+void TMenuForm::alertStaleUnbilledLines() {
+    if (!DM || !DM->FDConnection1.isConnected())
+        return;
+    const int days = int(RoundToInt(DM->Setting(ctl::Simebi)));
+    try {
+        const invoice::StaleLines stale =
+            invoice::UnbilledLinesBefore(QDate::currentDate().addDays(-days));
+        if (stale.lines == 0)
+            return;
+        ShowWarning(QStringLiteral("伝票日付から %1 日を超えて、請求計算がまだ済んでいない"
+                                   "売上明細が %2 件あります（得意先 %3 件、最も古い伝票日付 "
+                                   "%4）。\n請求書一覧で請求計算を済ませてください。")
+                        .arg(days)
+                        .arg(stale.lines)
+                        .arg(stale.customers)
+                        .arg(stale.oldest.toString(QStringLiteral("yyyy/MM/dd"))));
+    } catch (const db::DbError &e) {
+        // A reminder only: the start goes on, the log keeps why it could not look.
+        WriteActionLogQuietly(QStringLiteral("未請求の売上明細を確かめられません:") + e.text());
+    }
 }
 
 void TMenuForm::forceInitialSettings() {

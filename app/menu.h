@@ -142,6 +142,9 @@ private:
     void showReadmeOnce();
     void forceInitialSettings();
     void correctDailyReportTax();
+    // Once a run, after the menu is on screen: a warning when credit-sale lines whose daily
+    // report is older than the company's "自社締日" days still wait for the billing calculation.
+    void alertStaleUnbilledLines();
     void showModalFrom(QAbstractButton *button, QDialog *dialog, bool keepMenuVisible);
     // The backup of the exit; false when it failed (said in a message).
     bool backUpOnExit();
@@ -157,6 +160,7 @@ private:
     QPointer<QDialog> settings_;
     std::function<void(bool)> setSettingsBackEnabled_;
     bool forcingSettings_ = false;
+    bool staleLinesChecked_ = false;
 };
 
 // The window that shows the notes of an update ("readme.htm") once: a text browser filling a

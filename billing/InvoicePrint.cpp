@@ -35,6 +35,23 @@ double IncludedTax(double amount, int rate) {
     return recfield::YenFromCurrency(Calc45(units));
 }
 
+StaleLines UnbilledLinesBefore(const QDate &before) {
+    db::Statement stale(DM->FDConnection1,
+                        QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT l.T11_M10_CODE), "
+                                       "MIN(r.T10_DATE)\n"
+                                       "FROM T11V l JOIN T10V r ON r.T10_CODE = l.T11_CODE\n"
+                                       "WHERE (l.T11_SYSEIF = 1 OR l.T11_T40_CODE = 0)\n"
+                                       "  AND r.T10_DATE < :BEFORE"));
+    stale.setParam(QStringLiteral("BEFORE"), Value(QDateTime(before, QTime(0, 0))));
+    const DataSet rows = stale.open();
+    StaleLines found;
+    found.lines = rows.value(0, 0).toInt();
+    found.customers = rows.value(0, 1).toInt();
+    if (found.lines > 0)
+        found.oldest = rows.value(0, 2).toDateTime().date();
+    return found;
+}
+
 void RequireBilled(const QList<double> &invoices) {
     if (invoices.isEmpty())
         return;

@@ -47,6 +47,16 @@ public:
 // statement whatever the number of invoices.
 void RequireBilled(const QList<double> &invoices);
 
+// Credit-sale lines still waiting for the billing calculation (never billed, or written since)
+// whose daily report is dated before `before`: how many, for how many customers, the oldest
+// report date. The start of the program warns about them (the company's "自社締日" days).
+struct StaleLines {
+    int lines = 0;
+    int customers = 0;
+    QDate oldest;
+};
+StaleLines UnbilledLinesBefore(const QDate &before);
+
 // The rows of the invoice print for `invoices`, in their order: each invoice's rows of
 // query::InvoicePrintRows, with two columns added: TAXRATE (TaxRate()) and TAX (the tax
 // included in the invoice's sales T40_URI). With `issue`, each invoice that has rows is carried

@@ -385,6 +385,62 @@ TEST_F(MenuTest, TaxOfTheDailyReportsOfAutumn2021IsCorrectedAtEveryShowing) {
     EXPECT_EQ(taxOf(1), 1); // the menu never left the screen
 }
 
+// Credit-sale lines that wait for the billing calculation longer than the company's
+// 「自社締日」 days are pointed out once, after the menu is on screen.
+TEST_F(MenuTest, UnbilledLinesOlderThanTheCompanysDaysAreAlertedOnceAtTheStart) {
+    const QDate today = QDate::currentDate();
+    const struct {
+        const char *name;
+        int days;          // "Simebi"
+        int age;           // of the daily report, in days
+        bool billed;       // the lines are on an invoice
+        const char *alert; // "" for none
+    } cases[] = {
+        {"older than the days", 31, 40, false,
+         "伝票日付から 31 日を超えて、請求計算がまだ済んでいない売上明細が 2 件あります（得意先 2 "
+         "件、最も古い伝票日付 %1）。"},
+        {"within the days", 50, 40, false, ""},
+        {"billed", 31, 40, true, ""},
+        {"exactly the days", 31, 31, false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestDataModule db;
+        test::ScopedRecordingSink messages;
+        db->SetSetting(ctl::Simebi, c.days);
+        const QDate reported = today.addDays(-c.age);
+        execute(db->FDConnection1,
+                QStringLiteral("insert into T10 (T10_CODE, T10_DATE) values (1, ?)"), {reported});
+        for (int line = 1; line <= 2; ++line)
+            execute(db->FDConnection1,
+                    QStringLiteral("insert into T11 (T11_CODE, T11_NO, T11_M10_CODE, T11_AMOUNT, "
+                                   "T11_SDATE, T11_SYSEIF, T11_T40_CODE) "
+                                   "values (1, ?, ?, 1000, ?, ?, ?)"),
+                    {line, QStringLiteral("000%1").arg(line), reported, c.billed ? 0 : 1,
+                     c.billed ? 7 : 0});
+
+        auto menu = makeMenu();
+        menu->show();
+        QCoreApplication::processEvents();
+        menu->hide();
+        menu->show();
+        QCoreApplication::processEvents();
+
+        QStringList alerts;
+        for (const auto &shown : messages->shown)
+            alerts << shown.text;
+        if (*c.alert) {
+            ASSERT_EQ(alerts.size(), 1) << alerts.join(u'|').toStdString();
+            EXPECT_EQ(messages->shown[0].kind, MessageKind::Warning);
+            EXPECT_TRUE(alerts[0].startsWith(
+                QString::fromUtf8(c.alert).arg(reported.toString(QStringLiteral("yyyy/MM/dd")))))
+                << alerts[0].toStdString();
+        } else {
+            EXPECT_TRUE(alerts.isEmpty()) << alerts.join(u'|').toStdString();
+        }
+    }
+}
+
 // --- Exit
 // -----------------------------------------------------------------------------------------
 
