@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "DataModule.h"
+#include "IniFile.h"
 #include "Registry.h"
 #include "RunProgram.h"
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -23,6 +25,8 @@ const QString kScriptName = QStringLiteral("update.sh");
 // Left in TempPath by the update script: the main package's name, on success or failure.
 const QString kInstalledMark = QStringLiteral("update-installed");
 const QString kFailedMark = QStringLiteral("update-failed");
+// The install journal of the update script (with ".state" beside it).
+const QString kJournal = QStringLiteral("journal");
 
 void log(const QString &text) {
     WriteActionLogQuietly(text);
@@ -40,17 +44,6 @@ QStringList readLines(const QString &path) {
     return UpdateListLines(file.read(1024 * 1024));
 }
 
-bool writeLines(const QString &path, const QStringList &lines) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray bytes("\xEF\xBB\xBF");
-    for (const QString &line : lines)
-        bytes += line.toUtf8() + "\r\n";
-    file.write(bytes);
-    return file.commit();
-}
-
 // One value for the shell: single quotes, a quote inside as '\''.
 QString shellQuote(const QString &value) {
     QString quoted = value;
@@ -65,10 +58,10 @@ const char *const kScript = R"SH(#!/bin/bash
 # セルフ・アップデート・スクリプト
 #------------------------------
 # Written by the program for one update and started when the program ends. It waits until the
-# program's process has ended, unpacks every listed package into a staging folder, replaces the
-# program files only when every package unpacked (the previous files are kept until all new
-# ones are in place, and put back if one cannot be), leaves a mark for the next start, and
-# starts the program again.
+# program's process has ended, unpacks every listed package into a staging folder, installs the
+# files through a journal (below), leaves a mark for the next start, and starts the program
+# again. "update.sh --recover", run by the program's start, finishes or undoes an install that
+# was cut off.
 set -u
 umask 022
 
@@ -77,10 +70,19 @@ umask 022
 LOG="$DL/update.log"
 STAGE="$DL/stage"
 BACKUP="$DL/backup"
-MANIFEST="$DL/installed-files"
-exec </dev/null >"$LOG" 2>&1
+JOURNAL="$DL/journal"
+NEW=.vornex-new
 
 say() { printf '%s %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$*"; }
+
+# For the tests of an interrupted install: the script stops dead after that many steps.
+steps=0
+step() {
+    steps=$((steps + 1))
+    if [ "${VORNEX_UPDATE_STOP_AT:-0}" = "$steps" ]; then
+        kill -KILL $$
+    fi
+}
 
 restart() {
     cd "$APP" || return
@@ -89,16 +91,114 @@ restart() {
 
 failed() {
     say "update failed: $*"
-    printf '%s\n' "$MAIN" >"$DL/update-failed"
+    printf '%s\n' "$VERSION" >"$DL/update-failed"
     rm -rf -- "$STAGE"
     restart
     exit 1
 }
 
+# :INSTALL through the journal. Each new file is first written beside its target as
+# "<name>.vornex-new" (the journal lists it before it is written); only when every one is there
+# does the journal say "commit", and then each is renamed over its target, so a file is always
+# either the old or the new one whole. Killed before "commit", a recovery removes the new files;
+# after it, a recovery finishes the renames. The program's start runs the recovery
+# ("update.sh --recover") when it finds a journal.
+prepare_files() {
+    local rel
+    while IFS= read -r -d '' rel; do
+        rel=${rel#./}
+        mkdir -p -- "$(dirname -- "$APP/$rel")" || return 1
+        printf '%s\0' "$rel" >>"$JOURNAL" || return 1
+        cp -p -- "$STAGE/$rel" "$APP/$rel$NEW" || return 1
+        step
+    done < <(cd "$STAGE" && find . -type f -print0 | sort -z)
+    sync
+}
+
+# Each new file renamed over its target; the old one is kept in the backup folder first, so a
+# rename that fails puts every replaced file back.
+commit_files() {
+    local rel
+    while IFS= read -r -d '' rel; do
+        [ -e "$APP/$rel$NEW" ] || continue # renamed before an interruption
+        if [ -e "$APP/$rel" ] && [ ! -e "$BACKUP/$rel" ]; then
+            mkdir -p -- "$(dirname -- "$BACKUP/$rel")" || return 1
+            ln -f -- "$APP/$rel" "$BACKUP/$rel" 2>/dev/null || cp -p -- "$APP/$rel" "$BACKUP/$rel" ||
+                return 1
+        fi
+        mv -f -- "$APP/$rel$NEW" "$APP/$rel" || return 1
+        step
+    done <"$JOURNAL"
+    sync
+}
+
+discard_new() {
+    local rel
+    [ -f "$JOURNAL" ] || return 0
+    while IFS= read -r -d '' rel; do
+        rm -f -- "$APP/$rel$NEW"
+    done <"$JOURNAL"
+}
+
+put_back() {
+    local rel
+    while IFS= read -r -d '' rel; do
+        if [ -e "$APP/$rel$NEW" ]; then
+            rm -f -- "$APP/$rel$NEW" # not renamed: the old file is still in place
+        elif [ -e "$BACKUP/$rel" ]; then
+            mv -f -- "$BACKUP/$rel" "$APP/$rel" || say "cannot put back: $rel"
+        else
+            rm -f -- "$APP/$rel" # a file the update brought
+        fi
+    done <"$JOURNAL"
+}
+
+set_state() {
+    printf '%s\n' "$1" >"$JOURNAL.state.tmp" && sync && mv -f -- "$JOURNAL.state.tmp" "$JOURNAL.state"
+}
+
+forget_journal() {
+    rm -rf -- "$BACKUP" "$JOURNAL" "$JOURNAL.state" "$JOURNAL.state.tmp"
+}
+
+# An install cut off earlier: finished when it had committed, else undone. Answers 10 when it
+# finished (the program files changed), 0 otherwise.
+recover() {
+    if [ ! -f "$JOURNAL" ] && [ ! -f "$JOURNAL.state" ]; then
+        return 0
+    fi
+    if [ "$(cat "$JOURNAL.state" 2>/dev/null)" = commit ]; then
+        say "finishing the interrupted install of $VERSION"
+        if commit_files; then
+            printf '%s\n' "$VERSION" >"$DL/update-installed"
+            forget_journal
+            rm -rf -- "$STAGE"
+            say "installed: $VERSION"
+            return 10
+        fi
+        say "cannot finish the interrupted install; the previous files are put back"
+        put_back
+    else
+        say "undoing the interrupted install of $VERSION: nothing was replaced"
+        discard_new
+    fi
+    forget_journal
+    rm -rf -- "$STAGE"
+    printf '%s\n' "$VERSION" >"$DL/update-failed"
+    return 0
+}
+
+if [ "${1:-}" = --recover ]; then
+    exec </dev/null >>"$LOG" 2>&1
+    recover
+    exit $?
+fi
+
 # :INITIALIZE
+exec </dev/null >"$LOG" 2>&1
 cd "$DL" || exit 1
 rm -f -- "$DL/update-installed" "$DL/update-failed"
-say "update $MAIN for process $PID"
+say "update $VERSION ($MAIN) for process $PID"
 
 # The program's process has ended once it is gone or only a zombie waiting for its parent.
 alive() {
@@ -111,12 +211,15 @@ ticks=0
 while alive; do
     if [ "$ticks" -ge $((WAIT_SECONDS * 5)) ]; then
         say "the program did not end within $WAIT_SECONDS seconds; nothing installed"
-        printf '%s\n' "$MAIN" >"$DL/update-failed"
+        printf '%s\n' "$VERSION" >"$DL/update-failed"
         exit 1
     fi
     sleep 0.2
     ticks=$((ticks + 1))
 done
+
+# An earlier install cut off and not yet recovered is settled first.
+recover
 
 # :REPORT DELETE
 find "$DL" -type f -name '*.fr3' -delete
@@ -145,7 +248,7 @@ check_members() {
 }
 
 # :UNZIP into the staging folder
-rm -rf -- "$STAGE" "$BACKUP" "$MANIFEST"
+rm -rf -- "$STAGE" "$BACKUP"
 mkdir -p -- "$STAGE" "$BACKUP" || failed "cannot create $STAGE"
 [ -f "$DL/$MAIN" ] || failed "main package missing: $MAIN"
 for name in "${PACKAGES[@]}"; do
@@ -161,39 +264,30 @@ if [ -n "$(find "$STAGE" ! -type f ! -type d -print -quit)" ]; then
     failed "a package holds something other than files and folders"
 fi
 
-# :INSTALL each staged file over its old one; the old one goes to the backup folder first.
-install_files() {
-    local rel
-    while IFS= read -r -d '' rel; do
-        rel=${rel#./}
-        mkdir -p -- "$(dirname -- "$APP/$rel")" "$(dirname -- "$BACKUP/$rel")" || return 1
-        if [ -e "$APP/$rel" ] || [ -L "$APP/$rel" ]; then
-            mv -f -- "$APP/$rel" "$BACKUP/$rel" || return 1
-        fi
-        printf '%s\0' "$rel" >>"$MANIFEST" || return 1
-        cp -p -- "$STAGE/$rel" "$APP/$rel" || return 1
-    done < <(cd "$STAGE" && find . -type f -print0 | sort -z)
+# :INSTALL
+rm -f -- "$JOURNAL" "$JOURNAL.state" "$JOURNAL.state.tmp"
+set_state prepared || failed "cannot write the journal"
+if ! prepare_files; then
+    say "cannot write the new program files; nothing was replaced"
+    discard_new
+    forget_journal
+    failed "install"
+fi
+set_state commit || {
+    discard_new
+    forget_journal
+    failed "cannot write the journal"
 }
-
-rollback() {
-    local rel
-    [ -f "$MANIFEST" ] || return 0
-    while IFS= read -r -d '' rel; do
-        rm -f -- "$APP/$rel"
-        if [ -e "$BACKUP/$rel" ] || [ -L "$BACKUP/$rel" ]; then
-            mv -f -- "$BACKUP/$rel" "$APP/$rel" || say "cannot put back: $rel"
-        fi
-    done <"$MANIFEST"
-}
-
-if install_files; then
-    printf '%s\n' "$MAIN" >"$DL/update-installed"
-    say "installed: $MAIN"
-    rm -rf -- "$STAGE" "$BACKUP" "$MANIFEST"
+step
+if commit_files; then
+    printf '%s\n' "$VERSION" >"$DL/update-installed"
+    say "installed: $VERSION ($MAIN)"
+    forget_journal
+    rm -rf -- "$STAGE"
 else
     say "cannot replace the program files; the previous files are put back"
-    rollback
-    rm -rf -- "$BACKUP" "$MANIFEST"
+    put_back
+    forget_journal
     failed "install"
 fi
 
@@ -225,6 +319,7 @@ TSUM::TSUM(TSUMOptions options) : enabled_(true), options_(std::move(options)) {
     QFile::setPermissions(temp,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     TempPath = withSlash(QFileInfo(temp).absoluteFilePath());
+    UpdateFinishedAtStart = recoverInterruptedInstall();
     takeInScriptResult();
 }
 
@@ -235,15 +330,93 @@ void TSUM::takeInScriptResult() {
         return lines.isEmpty() ? QString() : lines.first().trimmed();
     };
     if (QFileInfo::exists(TempPath + kInstalledMark)) {
+        // The installed version is taken from the signed manifest, never from the mark alone.
         const QString installed = mark(kInstalledMark);
-        if (IsValidPackageName(installed)) {
+        const std::optional<UpdateManifest> manifest = verifiedManifest();
+        if (manifest && manifest->version == installed &&
+            CompareVersions(installed, InstalledVersion()) > 0) {
             RegistryWriteString(QStringLiteral("lastupdate"), installed);
             log(QStringLiteral("アップデート完了(") + installed + QLatin1Char(')'));
+        } else {
+            log(QStringLiteral("アップデートの記録を採りません(") + installed + QLatin1Char(')'));
         }
     }
     if (QFileInfo::exists(TempPath + kFailedMark))
         log(QStringLiteral("アップデート失敗(") + mark(kFailedMark) + QStringLiteral(") ") +
             TempPath + QStringLiteral("update.log"));
+}
+
+bool TSUM::recoverInterruptedInstall() {
+    if (!QFileInfo::exists(TempPath + kJournal) &&
+        !QFileInfo::exists(TempPath + kJournal + QStringLiteral(".state")))
+        return false;
+    const QString script = TempPath + kScriptName;
+    if (!QFileInfo::exists(script)) {
+        log(QStringLiteral("中断したアップデートを処理できません: update.sh がありません(") +
+            script + QLatin1Char(')'));
+        return false;
+    }
+    QProcess recovery;
+    recovery.setProcessChannelMode(QProcess::ForwardedChannels);
+    recovery.start(QStringLiteral("/bin/bash"), {script, QStringLiteral("--recover")});
+    if (!recovery.waitForFinished(options_.waitSeconds * 1000)) {
+        recovery.kill();
+        recovery.waitForFinished();
+        log(QStringLiteral("中断したアップデートの処理が終わりません(") + script +
+            QLatin1Char(')'));
+        return false;
+    }
+    const bool finished =
+        recovery.exitStatus() == QProcess::NormalExit && recovery.exitCode() == 10;
+    log(finished ? QStringLiteral("中断したアップデートを完了しました")
+                 : QStringLiteral("中断したアップデートを取り消しました"));
+    return finished;
+}
+
+QString TSUM::InstalledVersion() const {
+    const QString recorded = RegistryReadString(QStringLiteral("lastupdate"), QString()).trimmed();
+    const QString program =
+        options_.programVersion.isEmpty() ? GetVersionInfoText(3) : options_.programVersion;
+    return CompareVersions(recorded, program) > 0 ? recorded : program;
+}
+
+std::optional<UpdateManifest> TSUM::verifiedManifest() const {
+    const QString list = TempPath + kListName;
+    if (!QFileInfo::exists(list))
+        return std::nullopt;
+    QString error;
+    if (!VerifyPackageSignature(list, list + QStringLiteral(".sig"), publicKeyFile(), &error)) {
+        log(QStringLiteral("署名エラー(lastupdate) ") + error);
+        return std::nullopt;
+    }
+    QFile file(list);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<UpdateManifest> manifest =
+        ParseUpdateManifest(file.read(1024 * 1024), &error);
+    if (!manifest)
+        log(QStringLiteral("lastupdate が正しくありません: ") + error);
+    return manifest;
+}
+
+QStringList TSUM::readyPackages(const UpdateManifest &manifest) const {
+    QStringList ready;
+    for (const QString &name : UpdateListPackages(manifest.packages, reportFolder())) {
+        const QString path = TempPath + name;
+        if (!QFileInfo::exists(path))
+            continue;
+        const QByteArray expected = manifest.sha256.value(manifest.packages.indexOf(name));
+        if (FileSha256(path) == expected) {
+            ready << name;
+            continue;
+        }
+        log(QStringLiteral("パッケージが署名された内容と違います(") + name + QLatin1Char(')'));
+        QFile::remove(path);
+    }
+    // Without its main package there is no update.
+    if (ready.isEmpty() || ready.first() != manifest.packages.first())
+        return {};
+    return ready;
 }
 
 QString TSUM::reportFolder() const {
@@ -257,9 +430,11 @@ QString TSUM::reportFolder() const {
 
 QString TSUM::publicKeyFile() const {
     QString name = options_.publicKeyFile;
-    if (name.isEmpty() && DM && DM->ini)
-        name = DM->ini->ReadString(QStringLiteral("Update"), QStringLiteral("PublicKey"),
-                                   QStringLiteral("update-key.pem"));
+    // Also before the data module exists: the start settles an interrupted install first.
+    if (name.isEmpty())
+        name = (DM && DM->ini ? *DM->ini : IniFile(FolderName + QStringLiteral("vornex.ini")))
+                   .ReadString(QStringLiteral("Update"), QStringLiteral("PublicKey"),
+                               QStringLiteral("update-key.pem"));
     if (name.isEmpty())
         name = QStringLiteral("update-key.pem");
     return QDir(FolderName).filePath(name);
@@ -296,46 +471,28 @@ bool TSUM::UpdateChk() {
         return false;
     }
 
-    // A list left from an earlier check must not stand in for one that could not be fetched.
-    download(kListName);
-    const QString listFile = TempPath + kListName;
-    if (!QFileInfo::exists(listFile))
+    // A manifest left from an earlier check must not stand in for one that could not be fetched
+    // (a failed download leaves no file).
+    if (download(kListName))
+        download(kListName + QStringLiteral(".sig"));
+    else
+        QFile::remove(TempPath + kListName + QStringLiteral(".sig"));
+    const std::optional<UpdateManifest> manifest = verifiedManifest();
+    if (!manifest)
         return false;
-    const QStringList lines = readLines(listFile);
-    if (lines.isEmpty())
+    if (CompareVersions(manifest->version, InstalledVersion()) <= 0) {
+        log(QStringLiteral("最新の版です(") + manifest->version + QLatin1Char(')'));
         return false;
-
-    QStringList refused;
-    const QStringList kept = UpdateListPackages(lines, reportFolder(), &refused);
-    for (const QString &name : std::as_const(refused))
-        log(QStringLiteral("パッケージ名が正しくありません(") + name + QLatin1Char(')'));
-    if (kept.isEmpty())
-        return false;
-    // The report packages first, the main package last.
-    for (qsizetype i = kept.size() - 1; i >= 0; --i)
-        if (download(kept.at(i)))
-            download(kept.at(i) + QStringLiteral(".sig"));
-    writeLines(listFile, kept);
-
-    const QString key = publicKeyFile();
-    for (const QString &name : std::as_const(kept)) {
-        const QString package = TempPath + name;
-        if (!QFileInfo::exists(package))
-            continue;
-        QString error;
-        if (VerifyPackageSignature(package, package + QStringLiteral(".sig"), key, &error))
-            continue;
-        log(QStringLiteral("署名エラー(") + name + QStringLiteral(") ") + error);
-        QFile::remove(package);
-        QFile::remove(package + QStringLiteral(".sig"));
     }
-
-    const QString main = kept.first();
-    const QString last = RegistryReadString(QStringLiteral("lastupdate"), QString()).trimmed();
-    return main > last && QFileInfo::exists(TempPath + main);
+    const QStringList wanted = UpdateListPackages(manifest->packages, reportFolder());
+    // The report packages first, the main package last; each is checked against the hash the
+    // signed manifest gives it.
+    for (qsizetype i = wanted.size() - 1; i >= 0; --i)
+        download(wanted.at(i));
+    return !readyPackages(*manifest).isEmpty();
 }
 
-QString TSUM::UpdateScript(const QStringList &packages) const {
+QString TSUM::UpdateScript(const QStringList &packages, const QString &version) const {
     QStringList quoted;
     for (const QString &name : packages)
         quoted << shellQuote(name);
@@ -348,6 +505,7 @@ QString TSUM::UpdateScript(const QStringList &packages) const {
     values += QStringLiteral("PID=%1\n").arg(pid);
     values += QStringLiteral("WAIT_SECONDS=%1\n").arg(options_.waitSeconds);
     values += QStringLiteral("MAIN=") + shellQuote(packages.value(0)) + QLatin1Char('\n');
+    values += QStringLiteral("VERSION=") + shellQuote(version) + QLatin1Char('\n');
     values += QStringLiteral("PACKAGES=(") + quoted.join(QLatin1Char(' ')) + QLatin1Char(')');
     QString script = QString::fromUtf8(kScript);
     script.replace(QStringLiteral("@VALUES@"), values);
@@ -356,18 +514,14 @@ QString TSUM::UpdateScript(const QStringList &packages) const {
 
 void TSUM::RunUpdate() {
     ShowInfo(QStringLiteral("アップデート後システムを再起動します"));
-    if (!enabled_ || !QFileInfo::exists(TempPath + kListName))
+    if (!enabled_)
         return;
-    QStringList packages;
-    for (const QString &line : readLines(TempPath + kListName)) {
-        const QString name = line.trimmed();
-        if (IsValidPackageName(name))
-            packages << name;
-        else if (packages.isEmpty())
-            return; // no main package: nothing to install
-        else
-            log(QStringLiteral("パッケージ名が正しくありません(") + name + QLatin1Char(')'));
-    }
+    // Checked again as UpdateChk checked it: the manifest's signature and version, each
+    // package's hash.
+    const std::optional<UpdateManifest> manifest = verifiedManifest();
+    if (!manifest || CompareVersions(manifest->version, InstalledVersion()) <= 0)
+        return;
+    const QStringList packages = readyPackages(*manifest);
     if (packages.isEmpty())
         return;
 
@@ -375,7 +529,8 @@ void TSUM::RunUpdate() {
     {
         QSaveFile script(scriptPath);
         if (!script.open(QIODevice::WriteOnly) ||
-            script.write(UpdateScript(packages).toUtf8()) < 0 || !script.commit()) {
+            script.write(UpdateScript(packages, manifest->version).toUtf8()) < 0 ||
+            !script.commit()) {
             log(QStringLiteral("update.sh を書き込めません(") + scriptPath + QLatin1Char(')'));
             return;
         }
@@ -388,7 +543,8 @@ void TSUM::RunUpdate() {
         return;
     }
     // "lastupdate" is recorded by the next start, when the script reports success.
-    log(QStringLiteral("自己アップデート処理成功(") + packages.first() + QLatin1Char(')'));
+    log(QStringLiteral("自己アップデート処理成功(") + manifest->version + QStringLiteral(" ") +
+        packages.first() + QLatin1Char(')'));
     log(QStringLiteral("END"));
     QCoreApplication::quit();
 }

@@ -5,10 +5,13 @@
 // which replaces the program files after the program has ended and starts it again.
 //
 // On the supplier's server, under the address of "updatepath" followed by the executable's
-// name: "lastupdate", the list (line 1 the main package, further lines report packages), and
-// every package as a tar archive laid out as it goes into the program folder, each with its
-// detached Ed25519 signature name + ".sig". The public key that signatures are checked with is a
-// file in the program folder (vornex.ini "Update"/"PublicKey", default "update-key.pem").
+// name: "lastupdate", the manifest (UpdateManifest: the version, the main package, the report
+// packages, each package's SHA-256), "lastupdate.sig", its detached Ed25519 signature, and
+// every package as a tar archive laid out as it goes into the program folder. The public key
+// the signature is checked with is a file in the program folder (vornex.ini "Update"/
+// "PublicKey", default "update-key.pem"). An update is offered only for a version above the
+// installed one (InstalledVersion), and "lastupdate" of the settings store records only a
+// version read from a signed manifest.
 
 #include "UpdateDownload.h"
 
@@ -41,6 +44,8 @@ struct TSUMOptions {
     qint64 processId = 0;
     // How long the update script waits for that process to end before it gives up.
     int waitSeconds = 120;
+    // The running program's version; empty: the version resource (GetVersionInfoText(3)).
+    QString programVersion;
 };
 
 class TSUM {
@@ -48,8 +53,11 @@ public:
     // An update module without a server: it never finds an update (benchmarks, screenshots and
     // tests of other windows, which must not go on the network).
     TSUM();
-    // The program's update module. Creates TempPath and takes in the result of an update script
-    // that ran since the last start: "lastupdate" is recorded only for an update that succeeded.
+    // The program's update module. Creates TempPath, settles an install the update script left
+    // half done (update.sh --recover: finished when every new file had been written, else
+    // undone; UpdateFinishedAtStart tells the start to run the program anew) and takes in the
+    // result of an update script that ran since the last start: "lastupdate" is recorded only
+    // for an update that succeeded, with the version of the signed manifest.
     explicit TSUM(TSUMOptions options);
     virtual ~TSUM() = default;
     TSUM(const TSUM &) = delete;
@@ -59,19 +67,28 @@ public:
     QString FolderName; // with a trailing slash
     QString webPath;    // "updatepath" + ExeFile, read by UpdateChk
     QString TempPath;   // with a trailing slash
+    // True when the construction finished an interrupted install: the program files changed
+    // under the running program.
+    bool UpdateFinishedAtStart = false;
 
-    // Downloads the list and the packages and checks their signatures; true when a main package
-    // newer than "lastupdate" is ready in TempPath. Never shows a message: no network, no list,
-    // a stalled server, a bad signature simply answer false (the reason in the action log).
+    // The higher of "lastupdate" (when it is a version) and the running program's version.
+    QString InstalledVersion() const;
+
+    // Downloads the manifest and its signature, and when it is signed by the trusted key and its
+    // version is above InstalledVersion(), the packages (the main package and the report
+    // packages of the report folder), each checked against its SHA-256; true when the main
+    // package is ready in TempPath. Never shows a message: no network, no manifest, a stalled
+    // server, a bad signature or hash, an old version simply answer false (the reason in the
+    // action log).
     virtual bool UpdateChk();
-    // Tells the user the program restarts, writes "update.sh" for the list UpdateChk left,
-    // starts it detached, logs and ends the program. Without a list it does nothing after its
-    // message.
+    // Tells the user the program restarts, writes "update.sh" for what UpdateChk left (checked
+    // again: signature, version, hashes), starts it detached, logs and ends the program.
+    // Without a ready update it does nothing after its message.
     virtual void RunUpdate();
 
-    // The update script for `packages` (names already checked by IsValidPackageName); the main
-    // package is the first. Every value is quoted for the shell.
-    QString UpdateScript(const QStringList &packages) const;
+    // The update script for `packages` (names already checked by IsValidPackageName; the main
+    // package first) of the manifest's `version`. Every value is quoted for the shell.
+    QString UpdateScript(const QStringList &packages, const QString &version) const;
 
     static QString RegistryReadString(const QString &name, const QString &defaultValue);
     static int RegistryReadInteger(const QString &name, int defaultValue);
@@ -83,6 +100,11 @@ public:
 private:
     bool download(const QString &name);
     void takeInScriptResult();
+    bool recoverInterruptedInstall();
+    std::optional<UpdateManifest> verifiedManifest() const;
+    // The packages of the manifest present in TempPath with the right hash (a wrong one is
+    // deleted), the main package first; empty without the main package.
+    QStringList readyPackages(const UpdateManifest &manifest) const;
     QString reportFolder() const;
     QString publicKeyFile() const;
 

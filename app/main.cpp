@@ -86,6 +86,17 @@ int main(int argc, char **argv) {
     // "START" before the data module, whose own lines (a failed connection) belong to this run.
     vornex::WriteActionLog(QStringLiteral("START"));
 
+    // The program's update module, before the database is opened: an install cut off since the
+    // last run is finished or undone first, so the program never runs on half its files. Its
+    // downloads stay in the user's cache folder.
+    vornex::TSUM sum{vornex::TSUMOptions{}};
+    if (sum.UpdateFinishedAtStart) {
+        vornex::ShowInfo(QStringLiteral("中断していたアップデートを完了しました。\n"
+                                        "プログラムを終了しますので、もう一度起動してください。"));
+        vornex::WriteActionLog(QStringLiteral("END"));
+        return 0;
+    }
+
     // The data module outlives every window and writes vornex.ini last. Without vornex.ini it
     // opens the database beside the executable; when none can be opened it offers that file in
     // the save dialog and creates it.
@@ -126,9 +137,6 @@ int main(int argc, char **argv) {
 
     int rc = 0;
     {
-        // The program's update module: its downloads stay in the user's cache folder, and the
-        // result of an update installed since the last start is taken in here.
-        vornex::TSUM sum{vornex::TSUMOptions{}};
         vornex::ScopedSUM installSUM(sum);
         auto menu = std::make_unique<vornex::TMenuForm>();
         auto settings = std::make_unique<vornex::TCtrlMstForm>();

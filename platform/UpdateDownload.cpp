@@ -2,6 +2,7 @@
 
 #include "Curl.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -145,6 +146,72 @@ QStringList UpdateListPackages(const QStringList &lines, const QString &reportFo
         packages << name;
     }
     return packages;
+}
+
+bool IsValidVersion(const QString &version) {
+    static const QRegularExpression dotted(QStringLiteral("^\\d{1,9}(\\.\\d{1,9}){0,5}$"));
+    return dotted.match(version).hasMatch();
+}
+
+int CompareVersions(const QString &a, const QString &b) {
+    const bool validA = IsValidVersion(a), validB = IsValidVersion(b);
+    if (!validA || !validB)
+        return int(validA) - int(validB);
+    const QStringList x = a.split(u'.'), y = b.split(u'.');
+    for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
+        const long long p = x.value(i, QStringLiteral("0")).toLongLong();
+        const long long q = y.value(i, QStringLiteral("0")).toLongLong();
+        if (p != q)
+            return p < q ? -1 : 1;
+    }
+    return 0;
+}
+
+std::optional<UpdateManifest> ParseUpdateManifest(const QByteArray &content, QString *error) {
+    static const QRegularExpression versionLine(QStringLiteral("^version\\s+(\\S+)$"));
+    static const QRegularExpression packageLine(QStringLiteral("^([0-9a-fA-F]{64})\\s+(\\S+)$"));
+    UpdateManifest manifest;
+    int number = 0;
+    for (const QString &raw : UpdateListLines(content)) {
+        ++number;
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const auto refuse = [&](const QString &why) {
+            setError(error,
+                     QStringLiteral("%1 行目: %2 (%3)").arg(number).arg(why, line.left(120)));
+            return std::nullopt;
+        };
+        if (manifest.version.isEmpty()) {
+            const QRegularExpressionMatch m = versionLine.match(line);
+            if (!m.hasMatch() || !IsValidVersion(m.captured(1)))
+                return refuse(QStringLiteral("バージョンの行ではありません"));
+            manifest.version = m.captured(1);
+            continue;
+        }
+        const QRegularExpressionMatch m = packageLine.match(line);
+        if (!m.hasMatch() || !IsValidPackageName(m.captured(2)))
+            return refuse(QStringLiteral("パッケージの行ではありません"));
+        if (manifest.packages.contains(m.captured(2)))
+            return refuse(QStringLiteral("同じパッケージが二度あります"));
+        manifest.packages << m.captured(2);
+        manifest.sha256 << m.captured(1).toLower().toLatin1();
+    }
+    if (manifest.packages.isEmpty()) {
+        setError(error, QStringLiteral("パッケージがありません"));
+        return std::nullopt;
+    }
+    return manifest;
+}
+
+QByteArray FileSha256(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result().toHex();
 }
 
 bool VerifyPackageSignature(const QString &file, const QString &signatureFile,

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 namespace vornex {
 
 struct DownloadSettings {
@@ -47,6 +49,33 @@ QStringList UpdateListLines(const QByteArray &content);
 // (when given); when that is the main package, the answer is empty.
 QStringList UpdateListPackages(const QStringList &lines, const QString &reportFolder,
                                QStringList *refused = nullptr);
+
+// The signed description of one update on the supplier's server ("lastupdate", signed by
+// "lastupdate.sig"): UTF-8 lines, a byte-order mark and blank lines ignored,
+//   version 2.25.0.1
+//   <SHA-256 of the package, 64 hex digits>  main-20261216.tar
+//   <SHA-256>  report2-20261216.tar
+// the first package the main package. The version is dotted whole numbers; an update is offered
+// only when it is above the installed one.
+struct UpdateManifest {
+    QString version;
+    QStringList packages;     // in the manifest's order, the main package first
+    QList<QByteArray> sha256; // lower-case hex, one per package
+};
+
+// The manifest of `content`, or nothing when any line is malformed (no version line first, a
+// version that is not dotted numbers, a hash that is not 64 hex digits, a package name that
+// IsValidPackageName refuses, a name twice, no package); `error` then says which line.
+std::optional<UpdateManifest> ParseUpdateManifest(const QByteArray &content,
+                                                  QString *error = nullptr);
+
+// Compares dotted versions number by number ("2.10" > "2.9", "2.1" == "2.1.0"); an invalid
+// version is below every valid one. Answers <0, 0 or >0.
+int CompareVersions(const QString &a, const QString &b);
+bool IsValidVersion(const QString &version);
+
+// The SHA-256 of a file's bytes as lower-case hex; empty when it cannot be read.
+QByteArray FileSha256(const QString &path);
 
 // Whether `signatureFile` holds a valid Ed25519 signature (64 bytes, as `openssl pkeyutl -sign
 // -rawin` writes it) of the whole of `file`, made with the private key belonging to the public

@@ -2,7 +2,9 @@
 //   'L' (and any other byte)  the update list "lastupdate": its lines, the packages to fetch and
 //                              their names, which reach a shell script;
 //   'S'                        the signature check: public key PEM, signature and package,
-//                              separated by a line "--8<--".
+//                              separated by a line "--8<--";
+//   'M'                        the signed manifest: its version and its packages with their
+//                              hashes.
 #include "FuzzSupport.h"
 
 #include "UpdateDownload.h"
@@ -24,6 +26,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         QString error;
         if (!VerifyPackageSignature(packageFile, signatureFile, keyFile, &error))
             FUZZ_CHECK(!error.isEmpty());
+        return 0;
+    }
+    if (data[0] == 'M') {
+        QString error;
+        const std::optional<UpdateManifest> manifest = ParseUpdateManifest(content, &error);
+        if (!manifest) {
+            FUZZ_CHECK(!error.isEmpty());
+            return 0;
+        }
+        FUZZ_CHECK(IsValidVersion(manifest->version));
+        FUZZ_CHECK(CompareVersions(manifest->version, manifest->version) == 0);
+        FUZZ_CHECK(!manifest->packages.isEmpty() &&
+                   manifest->packages.size() == manifest->sha256.size());
+        static const QRegularExpression hex(QStringLiteral("\\A[0-9a-f]{64}\\z"));
+        for (qsizetype i = 0; i < manifest->packages.size(); ++i) {
+            FUZZ_CHECK(IsValidPackageName(manifest->packages[i]));
+            FUZZ_CHECK(hex.match(QString::fromLatin1(manifest->sha256[i])).hasMatch());
+        }
         return 0;
     }
     const QStringList lines = UpdateListLines(content);

@@ -12,6 +12,7 @@
 #include "ShellTestSupport.h"
 #include "menu.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -143,20 +144,58 @@ protected:
                 readFile(root.filePath("out/" + name + ".sig"))};
     }
 
-    // Routes for a list and its packages.
+    // The detached signature of `bytes` by the supplier's key (or another key's file).
+    QByteArray sign(const QByteArray &bytes, const QString &key = {}) {
+        const QString file = root.filePath(QStringLiteral("signed-%1").arg(++signatures));
+        writeFile(file, bytes);
+        EXPECT_EQ(run(QStringLiteral("openssl"),
+                      {"pkeyutl", "-sign", "-rawin", "-inkey", key.isEmpty() ? privateKey : key,
+                       "-in", file, "-out", file + ".sig"}),
+                  0);
+        return readFile(file + ".sig");
+    }
+
+    // The manifest of `version` naming `names` (the main package first) with the hashes of the
+    // bytes the supplier built (`built`, default the published ones), made and signed by the
+    // supplier's script; answers the manifest and its signature.
+    std::pair<QByteArray, QByteArray> manifest(const QString &version, const QStringList &names,
+                                               const QHash<QString, QByteArray> &built) {
+        const QString folder = root.filePath(QStringLiteral("manifest-%1").arg(++signatures));
+        QStringList arguments{QStringLiteral(VORNEX_TEST_SOURCE_DIR) +
+                                  "/scripts/make-update-manifest.sh",
+                              privateKey, version};
+        for (const QString &name : names) {
+            writeFile(folder + "/" + name, built.value(name));
+            arguments << folder + "/" + name;
+        }
+        QByteArray output;
+        EXPECT_EQ(run(QStringLiteral("bash"), arguments, &output), 0) << output.toStdString();
+        return {readFile(folder + "/lastupdate"), readFile(folder + "/lastupdate.sig")};
+    }
+
+    // Routes for a signed manifest of `version` over `names` (the main package first) and the
+    // packages; a package's manifest hash is of `built` when given there, else of what is
+    // published.
+    HttpsTestServer::Routes
+    publish(const QString &version, const QStringList &names,
+            const QHash<QString, std::pair<QByteArray, QByteArray>> &packages,
+            QHash<QString, QByteArray> built = {}) {
+        for (auto it = packages.cbegin(); it != packages.cend(); ++it)
+            if (!built.contains(it.key()))
+                built.insert(it.key(), it.value().first);
+        const auto [list, signature] = manifest(version, names, built);
+        return routes(list, signature, packages);
+    }
     static HttpsTestServer::Routes
-    publish(const QStringList &list,
-            const QHash<QString, std::pair<QByteArray, QByteArray>> &packages) {
+    routes(const QByteArray &list, const QByteArray &signature,
+           const QHash<QString, std::pair<QByteArray, QByteArray>> &packages) {
         HttpsTestServer::Routes routes;
-        routes.insert("/vornex/lastupdate",
-                      {200, "text/plain", "\xEF\xBB\xBF" + list.join("\r\n").toUtf8() + "\r\n"});
-        for (auto it = packages.cbegin(); it != packages.cend(); ++it) {
+        routes.insert("/vornex/lastupdate", {200, "text/plain", list});
+        if (!signature.isEmpty())
+            routes.insert("/vornex/lastupdate.sig", {200, "application/octet-stream", signature});
+        for (auto it = packages.cbegin(); it != packages.cend(); ++it)
             routes.insert("/vornex/" + it.key().toUtf8(),
                           {200, "application/x-tar", it.value().first});
-            if (!it.value().second.isEmpty())
-                routes.insert("/vornex/" + it.key().toUtf8() + ".sig",
-                              {200, "application/octet-stream", it.value().second});
-        }
         return routes;
     }
 
@@ -176,6 +215,7 @@ protected:
         o.download.totalTimeoutSeconds = 5;
         o.download.stallSeconds = 1;
         o.waitSeconds = 20;
+        o.programVersion = QStringLiteral("1.0.0.0");
         return o;
     }
 
@@ -185,29 +225,41 @@ protected:
     const QString program = root.filePath("program folder 'one' $HOME");
     const QString download = root.filePath("download");
     const QString privateKey = root.filePath("supplier.key");
+    int signatures = 0;
     test::ScopedRecordingSink sink;
 };
 
 // --- What UpdateChk answers -------------------------------------------------------------------
 
-TEST_F(SysUpdateTest, UpdateOfferedOnlyForANewerMainPackage) {
+// An update is offered only for a version above the installed one: the higher of the recorded
+// "lastupdate" and the running program's own version. Nothing else is fetched otherwise.
+TEST_F(SysUpdateTest, UpdateOfferedOnlyForAVersionAboveTheInstalledOne) {
     const auto main = package("main-2.tar", {{"data.txt", "new"}});
-    HttpsTestServer server(publish({"main-2.tar"}, {{"main-2.tar", main}}));
     const struct {
         const char *lastupdate; // nullptr: never recorded
+        const char *program;    // the running program's version
         bool offered;
-    } cases[] = {{nullptr, true},         {"", true},
-                 {"main-1.tar", true},    {"main-2.tar", false},
-                 {" main-2.tar ", false}, {"main-3.tar", false}};
+    } cases[] = {
+        {nullptr, "1.0.0.0", true},      {"", "1.0.0.0", true},
+        {"main-1.tar", "1.0.0.0", true}, // a name recorded by an earlier version: no version
+        {"2.0.0.9", "1.0.0.0", true},    {"2.0.0.10", "1.0.0.0", false},
+        {"2.0.1", "1.0.0.0", false},     {nullptr, "2.0.0.10", false}, // the same build replayed
+        {"1.0", "3.0", false},                                         // an older build replayed
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.lastupdate ? c.lastupdate : "(none)");
+        SCOPED_TRACE(std::string(c.lastupdate ? c.lastupdate : "(none)") + " / " + c.program);
+        HttpsTestServer server(publish("2.0.0.10", {"main-2.tar"}, {{"main-2.tar", main}}));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            root.filePath(QStringLiteral("store-%1").arg(qintptr(&c))));
         if (c.lastupdate)
             RegistryWriteString(QStringLiteral("lastupdate"), QString::fromUtf8(c.lastupdate));
-        TSUM sum(options(server));
+        QFile::remove(download + "/main-2.tar");
+        TSUMOptions o = options(server);
+        o.programVersion = QString::fromUtf8(c.program);
+        TSUM sum(o);
         EXPECT_EQ(sum.UpdateChk(), c.offered);
-        EXPECT_TRUE(QFile::exists(download + "/main-2.tar"));
+        EXPECT_EQ(QFile::exists(download + "/main-2.tar"), c.offered);
+        EXPECT_EQ(server.requestTargets().contains("/vornex/main-2.tar"), c.offered);
         EXPECT_EQ(sum.webPath, server.url(QStringLiteral("/vornex")));
     }
 }
@@ -217,65 +269,75 @@ TEST_F(SysUpdateTest, ReportPackagesAreTakenByTheReportFolderName) {
     const auto report = package("report.tar", {{"Report/a.fr3", "r"}});
     const auto report2 = package("report2.tar", {{"Report2/a.fr3", "r2"}});
     HttpsTestServer server(
-        publish({"main.tar", "report.tar", "report2.tar"},
+        publish("2.0", {"main.tar", "report.tar", "report2.tar"},
                 {{"main.tar", main}, {"report.tar", report}, {"report2.tar", report2}}));
     TSUM sum(options(server)); // report folder "Report2"
     EXPECT_TRUE(sum.UpdateChk());
-    const QStringList list =
-        QString::fromUtf8(readFile(download + "/lastupdate")).remove(QChar(0xFEFF)).split("\r\n");
-    EXPECT_EQ(list, QStringList({"main.tar", "report2.tar", ""}));
     // From the last line up; report.tar is never asked for.
-    EXPECT_EQ(
-        server.requestTargets(),
-        QList<QByteArray>({"/vornex/lastupdate", "/vornex/report2.tar", "/vornex/report2.tar.sig",
-                           "/vornex/main.tar", "/vornex/main.tar.sig"}));
+    EXPECT_EQ(server.requestTargets(),
+              QList<QByteArray>({"/vornex/lastupdate", "/vornex/lastupdate.sig",
+                                 "/vornex/report2.tar", "/vornex/main.tar"}));
     EXPECT_FALSE(QFile::exists(download + "/report.tar"));
 }
 
-// A package whose signature is missing or wrong is deleted; without the main package there is
-// no update, without a report package the update goes on without it.
-TEST_F(SysUpdateTest, PackagesFailingTheSignatureCheckAreDeleted) {
-    const auto main = package("main.tar", {{"data.txt", "new"}});
-    const auto report2 = package("report2.tar", {{"Report2/a.fr3", "r2"}});
+// The manifest must be signed by the trusted key as it lies on the server, and every package
+// must be the one it names: a package that differs from its hash is deleted; without the main
+// package there is no update, without a report package the update goes on without it. An old
+// signed package served under the new name is such a package.
+TEST_F(SysUpdateTest, OnlyTheSignedManifestsPackagesAreKept) {
+    const auto main = package("main-2.tar", {{"data.txt", "new"}});
+    const auto old = package("main-1.tar", {{"data.txt", "old"}});
+    const auto report2 = package("report2-2.tar", {{"Report2/a.fr3", "r2"}});
     QByteArray tampered = main.first;
     tampered[600] = char(tampered[600] ^ 1);
-    const auto other = package("other.tar", {{"data.txt", "other"}});
+    const QString otherKey = root.filePath("other.key");
+    ASSERT_EQ(
+        run(QStringLiteral("openssl"), {"genpkey", "-algorithm", "ed25519", "-out", otherKey}), 0);
+    const QStringList names{"main-2.tar", "report2-2.tar"};
+    const QHash<QString, QByteArray> built{{"main-2.tar", main.first},
+                                           {"report2-2.tar", report2.first}};
+    const auto [list, signature] = manifest("2.0", names, built);
+    QByteArray raised = list;
+    raised.replace("version 2.0", "version 9.0");
     const struct {
         const char *what;
-        std::pair<QByteArray, QByteArray> main;
-        std::pair<QByteArray, QByteArray> report2;
+        QByteArray list;
+        QByteArray signature;
+        QByteArray main;
+        QByteArray report;
         bool offered;
         bool mainKept;
         bool reportKept;
     } cases[] = {
-        {"both signed", main, report2, true, true, true},
-        {"main package changed", {tampered, main.second}, report2, false, false, true},
-        {"main signature missing", {main.first, {}}, report2, false, false, true},
-        {"main signed for another package",
-         {main.first, other.second},
-         report2,
-         false,
-         false,
-         true},
-        {"report package changed", main, {report2.first + "x", report2.second}, true, true, false},
+        {"as built", list, signature, main.first, report2.first, true, true, true},
+        {"main package changed", list, signature, tampered, report2.first, false, false, true},
+        {"an older signed build under the new name", list, signature, old.first, report2.first,
+         false, false, true},
+        {"report package changed", list, signature, main.first, report2.first + "x", true, true,
+         false},
+        {"manifest without signature", list, {}, main.first, report2.first, false, false, false},
+        {"manifest signed by another key", list, sign(list, otherKey), main.first, report2.first,
+         false, false, false},
+        {"manifest changed after signing", raised, signature, main.first, report2.first, false,
+         false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        HttpsTestServer server(publish({"main.tar", "report2.tar"},
-                                       {{"main.tar", c.main}, {"report2.tar", c.report2}}));
+        QFile::remove(download + "/main-2.tar");
+        QFile::remove(download + "/report2-2.tar");
+        HttpsTestServer server(
+            routes(c.list, c.signature,
+                   {{"main-2.tar", {c.main, {}}}, {"report2-2.tar", {c.report, {}}}}));
         TSUM sum(options(server));
         EXPECT_EQ(sum.UpdateChk(), c.offered);
-        EXPECT_EQ(QFile::exists(download + "/main.tar"), c.mainKept);
-        EXPECT_EQ(QFile::exists(download + "/report2.tar"), c.reportKept);
-        if (!c.mainKept) {
-            EXPECT_FALSE(logLines().filter(QStringLiteral("署名エラー(main.tar)")).isEmpty());
-        }
+        EXPECT_EQ(QFile::exists(download + "/main-2.tar"), c.mainKept);
+        EXPECT_EQ(QFile::exists(download + "/report2-2.tar"), c.reportKept);
     }
 }
 
 TEST_F(SysUpdateTest, NoUpdateWithoutATrustedServerOrAList) {
     const auto main = package("main.tar", {{"data.txt", "new"}});
-    HttpsTestServer server(publish({"main.tar"}, {{"main.tar", main}}));
+    HttpsTestServer server(publish("2.0", {"main.tar"}, {{"main.tar", main}}));
     HttpsTestServer stalled(
         HttpsTestServer::Routes{{"/vornex/lastupdate", {200, "", {}, {}, true}}});
     HttpsTestServer empty(HttpsTestServer::Routes{});
@@ -323,19 +385,22 @@ TEST_F(SysUpdateTest, NoUpdateWithoutATrustedServerOrAList) {
     }
 }
 
-TEST_F(SysUpdateTest, NamesThatCouldLeaveTheDownloadFolderAreDropped) {
+// A signed manifest naming something that is no package name is refused whole: nothing is
+// fetched after it.
+TEST_F(SysUpdateTest, AManifestWithANameThatCouldLeaveTheDownloadFolderIsRefused) {
     const auto main = package("main.tar", {{"data.txt", "new"}});
-    HttpsTestServer server(publish(
-        {"main.tar", "../Report2.tar", "Report2 x.tar", "$(id)Report2.tar"}, {{"main.tar", main}}));
-    TSUM sum(options(server));
-    EXPECT_TRUE(sum.UpdateChk());
-    EXPECT_EQ(QString::fromUtf8(readFile(download + "/lastupdate")).remove(QChar(0xFEFF)),
-              QStringLiteral("main.tar\r\n"));
-    EXPECT_EQ(server.requestTargets().size(), 3); // the list, main.tar and its signature
-
-    HttpsTestServer bad(publish({"../main.tar"}, {}));
-    TSUM other(options(bad));
-    EXPECT_FALSE(other.UpdateChk());
+    const QByteArray hash =
+        QCryptographicHash::hash(main.first, QCryptographicHash::Sha256).toHex();
+    for (const QByteArray &name : {QByteArray("../Report2.tar"), QByteArray("Report2 x.tar"),
+                                   QByteArray("$(id)Report2.tar")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray list = "version 2.0\n" + hash + "  main.tar\n" + hash + "  " + name + "\n";
+        HttpsTestServer server(routes(list, sign(list), {{"main.tar", main}}));
+        TSUM sum(options(server));
+        EXPECT_FALSE(sum.UpdateChk());
+        EXPECT_EQ(server.requestTargets(),
+                  QList<QByteArray>({"/vornex/lastupdate", "/vornex/lastupdate.sig"}));
+    }
 }
 
 // The menu's check at start against a server that never answers ends in the time-out; the menu
@@ -376,7 +441,7 @@ protected:
                                                        QFileDevice::ExeOwner);
         writeFile(program + "/data.txt", "old");
         writeFile(program + "/keep.txt", "untouched");
-        RegistryWriteString(QStringLiteral("lastupdate"), QStringLiteral("main-1.tar"));
+        RegistryWriteString(QStringLiteral("lastupdate"), QStringLiteral("1.0.0.0"));
     }
     ~UpdateScriptTest() override {
         if (child.state() != QProcess::NotRunning) {
@@ -420,15 +485,15 @@ TEST_F(UpdateScriptTest, InstallsASignedPackageAndStartsTheProgramAgain) {
     const auto main =
         package("main-2.tar",
                 {{"data.txt", "new"}, {"Report/01.fr3", "template"}, {"tool.sh", "#!/bin/sh\n"}});
-    HttpsTestServer server(publish({"main-2.tar"}, {{"main-2.tar", main}}));
+    HttpsTestServer server(publish("2.0.0.0", {"main-2.tar"}, {{"main-2.tar", main}}));
     ASSERT_TRUE(updateWhileTheProgramRuns(server));
     EXPECT_EQ(readFile(program + "/data.txt"), QByteArray("new"));
     EXPECT_EQ(readFile(program + "/Report/01.fr3"), QByteArray("template"));
     EXPECT_EQ(readFile(program + "/keep.txt"), QByteArray("untouched"));
     EXPECT_TRUE(QFile::permissions(program + "/tool.sh") & QFileDevice::ExeOther);
     EXPECT_EQ(readFile(program + "/starts.txt"), QByteArray("started\n"));
-    EXPECT_EQ(lastupdateAfterRestart(server), QStringLiteral("main-2.tar"));
-    EXPECT_TRUE(logLines().contains(QStringLiteral("アップデート完了(main-2.tar)")));
+    EXPECT_EQ(lastupdateAfterRestart(server), QStringLiteral("2.0.0.0"));
+    EXPECT_TRUE(logLines().contains(QStringLiteral("アップデート完了(2.0.0.0)")));
 
     // No secret anywhere the update wrote: the script, its log, the action log, the downloads.
     const QByteArray privatePem = readFile(privateKey);
@@ -447,13 +512,8 @@ TEST_F(UpdateScriptTest, InstallsASignedPackageAndStartsTheProgramAgain) {
 // Whatever goes wrong before the files are replaced or while they are, every old file stays or
 // is put back, "lastupdate" keeps its value, and the program is started again.
 TEST_F(UpdateScriptTest, AFailedUpdateLeavesTheOldFilesAndLastupdate) {
-    const auto sign = [this](const QString &name, const QByteArray &bytes) {
-        writeFile(root.filePath("raw/" + name), bytes);
-        EXPECT_EQ(run(QStringLiteral("openssl"), {"pkeyutl", "-sign", "-rawin", "-inkey",
-                                                  privateKey, "-in", root.filePath("raw/" + name),
-                                                  "-out", root.filePath("raw/" + name + ".sig")}),
-                  0);
-        return std::pair{bytes, readFile(root.filePath("raw/" + name + ".sig"))};
+    const auto asPackage = [](const QString &, const QByteArray &bytes) {
+        return std::pair{bytes, QByteArray()};
     };
     // An archive whose member climbs out of the program folder, built by hand (the supplier's
     // script refuses it).
@@ -463,7 +523,7 @@ TEST_F(UpdateScriptTest, AFailedUpdateLeavesTheOldFilesAndLastupdate) {
             run(QStringLiteral("tar"), {"-C", root.filePath("evil"), "-P", "--transform",
                                         "s,^,../,", "-cf", root.filePath("evil.tar"), "x.txt"}),
             0);
-        return sign(QStringLiteral("report2-evil.tar"), readFile(root.filePath("evil.tar")));
+        return asPackage(QStringLiteral("report2-evil.tar"), readFile(root.filePath("evil.tar")));
     };
     const auto linking = [&] {
         QDir().mkpath(root.filePath("link"));
@@ -471,7 +531,7 @@ TEST_F(UpdateScriptTest, AFailedUpdateLeavesTheOldFilesAndLastupdate) {
         EXPECT_EQ(run(QStringLiteral("tar"),
                       {"-C", root.filePath("link"), "-cf", root.filePath("link.tar"), "data.txt"}),
                   0);
-        return sign(QStringLiteral("report2-link.tar"), readFile(root.filePath("link.tar")));
+        return asPackage(QStringLiteral("report2-link.tar"), readFile(root.filePath("link.tar")));
     };
     const auto main = package("main-2.tar", {{"data.txt", "new"}, {"zz/b.txt", "b"}});
     const struct {
@@ -481,7 +541,7 @@ TEST_F(UpdateScriptTest, AFailedUpdateLeavesTheOldFilesAndLastupdate) {
         bool blockInstall; // "zz" in the program folder is a file, so zz/b.txt cannot go in
     } cases[] = {
         {"a signed report package that is no archive", "report2-bad.tar",
-         [&] { return sign("report2-bad.tar", QByteArray(3000, 'x')); }, false},
+         [&] { return asPackage("report2-bad.tar", QByteArray(3000, 'x')); }, false},
         {"a member outside the program folder", "report2-evil.tar", climbing, false},
         {"a symbolic link", "report2-link.tar", linking, false},
         {"a file that cannot be replaced after others were", QString(), {}, true},
@@ -500,7 +560,7 @@ TEST_F(UpdateScriptTest, AFailedUpdateLeavesTheOldFilesAndLastupdate) {
             list << c.report;
             packages.insert(c.report, c.make());
         }
-        HttpsTestServer server(publish(list, packages));
+        HttpsTestServer server(publish("2.0.0.0", list, packages));
         ASSERT_TRUE(updateWhileTheProgramRuns(server));
         EXPECT_EQ(readFile(program + "/data.txt"), QByteArray("old"));
         EXPECT_EQ(readFile(program + "/keep.txt"), QByteArray("untouched"));
@@ -510,8 +570,89 @@ TEST_F(UpdateScriptTest, AFailedUpdateLeavesTheOldFilesAndLastupdate) {
             EXPECT_EQ(readFile(program + "/zz"), QByteArray("a file where a folder would go"));
         else
             EXPECT_FALSE(QFile::exists(program + "/zz"));
-        EXPECT_EQ(lastupdateAfterRestart(server), QStringLiteral("main-1.tar"));
-        EXPECT_TRUE(logLines().filter(QStringLiteral("アップデート失敗(main-2.tar)")).size() > 0);
+        EXPECT_EQ(lastupdateAfterRestart(server), QStringLiteral("1.0.0.0"));
+        EXPECT_TRUE(logLines().filter(QStringLiteral("アップデート失敗(2.0.0.0)")).size() > 0);
+    }
+}
+
+// The install cut off after every one of its steps (each new file written beside its target,
+// the journal's commit, each rename), and the program started again: the program folder then
+// holds the old program or the new one, whole, never a mix, and "lastupdate" says which.
+TEST_F(UpdateScriptTest, AnInstallKilledAtAnyStepLeavesTheOldOrTheNewProgram) {
+    const QHash<QString, QByteArray> next{
+        {"vornex", "#!/bin/sh\necho started new >> \"$(dirname \"$0\")/starts.txt\"\n"},
+        {"data.txt", "new"},
+        {"Report/01.fr3", "template"},
+        {"schema/make_table.sql", "CREATE TABLE X (A INTEGER);"},
+        {"tool.sh", "#!/bin/sh\n"}};
+    const auto main = package("main-2.tar", next);
+    HttpsTestServer server(publish("2.0.0.0", {"main-2.tar"}, {{"main-2.tar", main}}));
+    const QHash<QString, QByteArray> previous{{"vornex", readFile(program + "/vornex")},
+                                              {"data.txt", "old"}};
+    // A process id no process can have: the script finds the program ended at once.
+    const qint64 gone = readFile("/proc/sys/kernel/pid_max").trimmed().toLongLong() + 1;
+    const int steps = 2 * int(next.size()) + 1;
+    for (int stopAt = 1; stopAt <= steps + 1; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        // The old program, as before the update.
+        for (const QString &name : next.keys())
+            QFile::remove(program + "/" + name);
+        for (auto it = previous.cbegin(); it != previous.cend(); ++it)
+            writeFile(program + "/" + it.key(), it.value());
+        QFile::setPermissions(program + "/vornex", QFileDevice::ReadOwner |
+                                                       QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner);
+        QFile::remove(program + "/starts.txt");
+        RegistryWriteString(QStringLiteral("lastupdate"), QStringLiteral("1.0.0.0"));
+
+        TSUMOptions o = options(server);
+        o.processId = gone;
+        {
+            TSUM sum(o);
+            ASSERT_TRUE(sum.UpdateChk());
+            qputenv("VORNEX_UPDATE_STOP_AT", QByteArray::number(stopAt));
+            sum.RunUpdate();
+            qunsetenv("VORNEX_UPDATE_STOP_AT");
+        }
+        // The script ends: killed at the step, or done and the program started again.
+        const QByteArray script =
+            QFileInfo(download + "/update.sh").absoluteFilePath().toLocal8Bit();
+        EXPECT_TRUE(waitFor(
+            [&] {
+                for (const QString &pid :
+                     QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                    if (readFile("/proc/" + pid + "/cmdline").split('\0').contains(script) &&
+                        procStat(pid).value(0) != QLatin1String("Z"))
+                        return false;
+                return true;
+            },
+            20000));
+
+        // The next start of the program settles the install before anything else.
+        TSUM started(o);
+        QStringList left;
+        QDirIterator it(program, {QStringLiteral("*.vornex-new")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            left << it.next();
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+        const bool isNew = readFile(program + "/data.txt") == "new";
+        const QHash<QString, QByteArray> &expected = isNew ? next : previous;
+        for (auto file = expected.cbegin(); file != expected.cend(); ++file)
+            EXPECT_EQ(readFile(program + "/" + file.key()), file.value())
+                << file.key().toStdString();
+        if (!isNew) {
+            for (const QString &name : next.keys()) {
+                if (!previous.contains(name)) {
+                    EXPECT_FALSE(QFile::exists(program + "/" + name)) << name.toStdString();
+                }
+            }
+        }
+        EXPECT_EQ(RegistryReadString(QStringLiteral("lastupdate"), QString()),
+                  isNew ? QStringLiteral("2.0.0.0") : QStringLiteral("1.0.0.0"));
+        // Killed while the new files were written: undone; from the journal's commit on: done.
+        EXPECT_EQ(isNew, stopAt > int(next.size())) << "stopped at step " << stopAt;
+        EXPECT_EQ(started.UpdateFinishedAtStart, isNew && stopAt <= steps);
     }
 }
 
@@ -529,9 +670,10 @@ TEST_F(UpdateScriptTest, TheScriptListsEveryPackageInOrderQuoted) {
     TSUMOptions o = options(server);
     o.processId = 4242;
     TSUM sum(o);
-    const QString script = sum.UpdateScript({"main.tar", "report2.tar"});
+    const QString script = sum.UpdateScript({"main.tar", "report2.tar"}, "2.0.0.0");
     EXPECT_TRUE(script.contains("PACKAGES=('main.tar' 'report2.tar')\n"));
     EXPECT_TRUE(script.contains("MAIN='main.tar'\n"));
+    EXPECT_TRUE(script.contains("VERSION='2.0.0.0'\n"));
     EXPECT_TRUE(script.contains("PID=4242\n"));
     // The program folder's quote closes and reopens the quoting; "$HOME" stays text.
     EXPECT_TRUE(script.contains("APP='" + QString(program).replace("'", "'\\''") + "'\n"));
