@@ -1,9 +1,8 @@
 #include "Kinmuhyo.h"
 
-#include "CodeLookup.h"
 #include "Common.h"
-#include "DM_Untensya.h"
 #include "DataModule.h"
+#include "DriverChoice.h"
 #include "Queries.h"
 #include "WorkingTimeRules.h"
 
@@ -15,8 +14,6 @@
 namespace vornex {
 
 namespace {
-
-const QString kAll = QStringLiteral("全て");
 
 // A time of the print's rows with neither clock-in nor clock-out: 10,000 + 0.
 constexpr qint64 kNoTime = 10000;
@@ -40,24 +37,10 @@ TKinmuhyoForm::TKinmuhyoForm(QWidget *parent) : TBaseForm(QStringLiteral("勤務
     YMHiduke->setMinimumWidth(130);
 
     Panel5 = MakeLabelPanel(QStringLiteral("運転者コード"), QStringLiteral("Panel5"), ClientPanel);
-    UntensyuCD = new QLineEdit(ClientPanel);
-    UntensyuCD->setObjectName(QStringLiteral("UntensyuCD"));
-    UntensyuCD->setMaxLength(32);
-    UntensyuCD->setFixedWidth(58);
-    SpeedButton1 = new QToolButton(ClientPanel);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("検索"));
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    UntensyuNM = new QLabel(kAll, ClientPanel);
-    UntensyuNM->setObjectName(QStringLiteral("UntensyuNM"));
-    UntensyuNM->setFrameShape(QFrame::Panel);
-    UntensyuNM->setFrameShadow(QFrame::Sunken);
-    UntensyuNM->setAutoFillBackground(true);
-    QPalette white = UntensyuNM->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    UntensyuNM->setPalette(white);
-    UntensyuNM->setFixedHeight(UntensyuCD->sizeHint().height());
-    UntensyuNM->setMinimumWidth(100);
+    Driver = std::make_unique<DriverChoice>(this, ClientPanel, YMHiduke, 58, 100);
+    UntensyuCD = Driver->CodeBox;
+    SpeedButton1 = Driver->SearchButton;
+    UntensyuNM = Driver->NamePanel;
 
     PrintBtn = new QPushButton(QStringLiteral("印刷(F8)"), ClientPanel);
     PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
@@ -76,11 +59,7 @@ TKinmuhyoForm::TKinmuhyoForm(QWidget *parent) : TBaseForm(QStringLiteral("勤務
     month->addStretch(1);
     grid->addLayout(month, 0, 1);
     grid->addWidget(Panel5, 1, 0);
-    auto *driver = new QHBoxLayout;
-    driver->addWidget(UntensyuCD);
-    driver->addWidget(SpeedButton1);
-    driver->addWidget(UntensyuNM, 1);
-    grid->addLayout(driver, 1, 1);
+    grid->addLayout(Driver->Row(), 1, 1);
     grid->setRowStretch(2, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(PrintBtn);
@@ -93,18 +72,6 @@ TKinmuhyoForm::TKinmuhyoForm(QWidget *parent) : TBaseForm(QStringLiteral("勤務
     setTabOrder(UntensyuCD, PrintBtn);
     setTabOrder(PrintBtn, ESCBtn);
 
-    DriverLookup = new TCodeLookup(
-        this, {.code = UntensyuCD,
-               .nameBox = UntensyuNM,
-               .width = 4,
-               .table = QStringLiteral("M30"),
-               .title = QStringLiteral("運転者検索"),
-               .next = YMHiduke,
-               .name = [this](const QString &code) { return drivers().Code2Name(code); },
-               .caption = QStringLiteral("運転者コード"),
-               .required = false,
-               .emptyName = kAll});
-    connect(SpeedButton1, &QToolButton::clicked, this, &TKinmuhyoForm::SpeedButton1Click);
     connect(PrintBtn, &QPushButton::clicked, this, &TKinmuhyoForm::PrintBtnClick);
     connect(ESCBtn, &QPushButton::clicked, this, &TKinmuhyoForm::close);
     GuardDoubleClick(PrintBtn);
@@ -115,8 +82,7 @@ TKinmuhyoForm::~TKinmuhyoForm() = default;
 void TKinmuhyoForm::FormShow() {
     TBaseForm::FormShow();
     YMHiduke->setDate(QDate::currentDate());
-    UntensyuCD->clear();
-    UntensyuNM->setText(kAll);
+    Driver->Clear();
     PrintBtn->setEnabled(true);
     YMHiduke->setFocus();
 }
@@ -132,32 +98,17 @@ bool TKinmuhyoForm::FormKeyDown(QKeyEvent *event) {
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (focusWidget() != UntensyuCD)
-            break;
-        SpeedButton1Click();
-        if (focusWidget() == UntensyuCD && UntensyuNM->text() != kAll &&
-            !UntensyuNM->text().isEmpty())
-            SelectNext();
-        return true;
+        if (Driver->Enter())
+            return true;
+        break;
     default:
         break;
     }
     return TBaseForm::FormKeyDown(event);
 }
 
-TUntensyaRec &TKinmuhyoForm::drivers() {
-    // Made at the first look-up: the menu builds its screens before the database may be open.
-    if (!UntensyaRec)
-        UntensyaRec = std::make_unique<TUntensyaRec>();
-    return *UntensyaRec;
-}
-
 void TKinmuhyoForm::SpeedButton1Click() {
-    // Nothing chosen in the search list: every driver.
-    if (DriverLookup->Run() && UntensyuNM->text().isEmpty()) {
-        UntensyuCD->clear();
-        UntensyuNM->setText(kAll);
-    }
+    Driver->Search();
 }
 
 void TKinmuhyoForm::PrintBtnClick() {
@@ -166,7 +117,7 @@ void TKinmuhyoForm::PrintBtnClick() {
     PrintBtn->setEnabled(false);
     const auto enable = qScopeGuard([this] { PrintBtn->setEnabled(true); });
     // A code typed and not yet left prints its driver, not a code as typed.
-    DriverLookup->Fill();
+    Driver->Fill();
     const std::optional<DataSet> found = RunSearch([&] {
         DataSet rows = query::WorkScheduleRows(first, last, UntensyuCD->text());
         const QHash<QString, int> shifts = query::WorkShiftSettings();

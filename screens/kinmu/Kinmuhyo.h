@@ -22,8 +22,7 @@
 
 namespace vornex {
 
-class TCodeLookup;
-class TUntensyaRec;
+class DriverChoice;
 
 class TKinmuhyoForm : public TBaseForm {
     Q_OBJECT
@@ -70,9 +69,7 @@ protected:
     bool FormKeyDown(QKeyEvent *event) override;
 
 private:
-    TUntensyaRec &drivers();
-    std::unique_ptr<TUntensyaRec> UntensyaRec;
-    TCodeLookup *DriverLookup = nullptr;
+    std::unique_ptr<DriverChoice> Driver;
 };
 
 } // namespace vornex

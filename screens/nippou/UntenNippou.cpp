@@ -1,10 +1,9 @@
 #include "UntenNippou.h"
 
-#include "CodeLookup.h"
 #include "Common.h"
-#include "DM_Untensya.h"
 #include "DataModule.h"
 #include "DbError.h"
+#include "DriverChoice.h"
 #include "Queries.h"
 
 #include <QGridLayout>
@@ -13,12 +12,6 @@
 #include <QScopeGuard>
 
 namespace vornex {
-
-namespace {
-
-const QString kAll = QStringLiteral("全て");
-
-} // namespace
 
 TUntenNippouForm::TUntenNippouForm(QWidget *parent)
     : TBaseForm(QStringLiteral("運転日報指示"), parent) {
@@ -45,22 +38,10 @@ TUntenNippouForm::TUntenNippouForm(QWidget *parent)
     YMHiduke2 = dateEdit("YMHiduke2");
 
     Panel5 = MakeLabelPanel(QStringLiteral("運転者コード"), QStringLiteral("Panel5"), ClientPanel);
-    UntensyuCD = new QLineEdit(ClientPanel);
-    UntensyuCD->setObjectName(QStringLiteral("UntensyuCD"));
-    UntensyuCD->setMaxLength(32);
-    UntensyuCD->setFixedWidth(70);
-    // Codes are typed in half-width characters.
-    UntensyuCD->setInputMethodHints(Qt::ImhPreferLatin);
-    SpeedButton1 = new QToolButton(ClientPanel);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("検索"));
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    UntensyuNM = new QLabel(kAll, ClientPanel);
-    UntensyuNM->setObjectName(QStringLiteral("UntensyuNM"));
-    UntensyuNM->setFrameShape(QFrame::Panel);
-    UntensyuNM->setFrameShadow(QFrame::Sunken);
-    UntensyuNM->setFixedHeight(UntensyuCD->sizeHint().height());
-    UntensyuNM->setMinimumWidth(160);
+    Driver = std::make_unique<DriverChoice>(this, ClientPanel, YMHiduke, 70, 160);
+    UntensyuCD = Driver->CodeBox;
+    SpeedButton1 = Driver->SearchButton;
+    UntensyuNM = Driver->NamePanel;
 
     PrintBtn = new QPushButton(QStringLiteral("印刷(F8)"), ClientPanel);
     PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
@@ -81,11 +62,7 @@ TUntenNippouForm::TUntenNippouForm(QWidget *parent)
     period->addStretch(1);
     grid->addLayout(period, 0, 1);
     grid->addWidget(Panel5, 1, 0);
-    auto *driver = new QHBoxLayout;
-    driver->addWidget(UntensyuCD);
-    driver->addWidget(SpeedButton1);
-    driver->addWidget(UntensyuNM, 1);
-    grid->addLayout(driver, 1, 1);
+    grid->addLayout(Driver->Row(), 1, 1);
     grid->setRowStretch(2, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(PrintBtn);
@@ -101,18 +78,6 @@ TUntenNippouForm::TUntenNippouForm(QWidget *parent)
 
     connect(YMHiduke, &QDateEdit::dateChanged, this, &TUntenNippouForm::YMHidukeChange);
     connect(YMHiduke2, &QDateEdit::dateChanged, this, &TUntenNippouForm::YMHiduke2Change);
-    DriverLookup = new TCodeLookup(
-        this, {.code = UntensyuCD,
-               .nameBox = UntensyuNM,
-               .width = 4,
-               .table = QStringLiteral("M30"),
-               .title = QStringLiteral("運転者検索"),
-               .next = YMHiduke,
-               .name = [this](const QString &code) { return drivers().Code2Name(code); },
-               .caption = QStringLiteral("運転者コード"),
-               .required = false,
-               .emptyName = kAll});
-    connect(SpeedButton1, &QToolButton::clicked, this, &TUntenNippouForm::SpeedButton1Click);
     connect(PrintBtn, &QPushButton::clicked, this, &TUntenNippouForm::LetSql);
     connect(ESCBtn, &QPushButton::clicked, this, &TUntenNippouForm::close);
     GuardDoubleClick(PrintBtn);
@@ -124,8 +89,7 @@ void TUntenNippouForm::FormShow() {
     TBaseForm::FormShow();
     YMHiduke->setDate(LoadHidukeFrom());
     YMHiduke2->setDate(YMHiduke->date());
-    UntensyuCD->clear();
-    UntensyuNM->setText(kAll);
+    Driver->Clear();
     PrintBtn->setEnabled(true);
     YMHiduke->setFocus();
 }
@@ -156,45 +120,24 @@ bool TUntenNippouForm::FormKeyDown(QKeyEvent *event) {
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (focusWidget() != UntensyuCD)
-            break;
-        SpeedButton1Click();
-        // A driver found by the code moves on as Enter does elsewhere; after the search list the
-        // look-up has put the focus where the clerk goes next.
-        if (focusWidget() == UntensyuCD && UntensyuNM->text() != kAll &&
-            !UntensyuNM->text().isEmpty())
-            SelectNext();
-        return true;
+        if (Driver->Enter())
+            return true;
+        break;
     default:
         break;
     }
     return TBaseForm::FormKeyDown(event);
 }
 
-TUntensyaRec &TUntenNippouForm::drivers() {
-    // Made at the first look-up: the menu builds its screens before it is known whether the
-    // database could be opened, and a record needs the connection.
-    if (!UntensyaRec)
-        UntensyaRec = std::make_unique<TUntensyaRec>();
-    return *UntensyaRec;
-}
-
-void TUntenNippouForm::showDriver(const QString &code) {
-    UntensyuCD->setText(code);
-    UntensyuNM->setText(code.trimmed().isEmpty() ? kAll : drivers().Code2Name(code));
-}
-
 void TUntenNippouForm::SpeedButton1Click() {
-    // Nothing chosen in the search list: every driver.
-    if (DriverLookup->Run() && UntensyuNM->text().isEmpty())
-        showDriver(QString());
+    Driver->Search();
 }
 
 void TUntenNippouForm::LetSql() {
     PrintBtn->setEnabled(false);
     const auto enable = qScopeGuard([this] { PrintBtn->setEnabled(true); });
     // A code typed and not yet left prints its driver, not a code as typed.
-    DriverLookup->Fill();
+    Driver->Fill();
     const QDate from = YMHiduke->date();
     const QDate to = YMHiduke2->date();
     const std::optional<DataSet> found =
@@ -217,9 +160,9 @@ void TUntenNippouForm::LetSql() {
 void TUntenNippouForm::PrintFor(const QDate &day, const QString &driver) {
     YMHiduke->setDate(day);
     YMHiduke2->setDate(day);
-    showDriver(driver);
+    Driver->Show(driver);
     LetSql();
-    showDriver(QString());
+    Driver->Clear();
 }
 
 void TUntenNippouForm::frxRepoGetValue(const QString &VarName, std::optional<Value> &value,

@@ -20,8 +20,7 @@
 
 namespace vornex {
 
-class TCodeLookup;
-class TUntensyaRec;
+class DriverChoice;
 
 class TUntenNippouForm : public TBaseForm {
     Q_OBJECT
@@ -78,11 +77,8 @@ protected:
 private:
     void YMHidukeChange();
     void YMHiduke2Change();
-    void showDriver(const QString &code);
-    TUntensyaRec &drivers();
 
-    std::unique_ptr<TUntensyaRec> UntensyaRec;
-    TCodeLookup *DriverLookup = nullptr;
+    std::unique_ptr<DriverChoice> Driver;
 };
 
 } // namespace vornex
