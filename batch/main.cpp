@@ -556,6 +556,8 @@ int invoices(BatchSession &session, const ParsedCommand &args) {
     QList<double> codes;
     for (int r = 0; r < list.rowCount(); ++r)
         codes << list.value(r, 0).toDouble();
+    if (const QString warning = invoice::QualifiedInvoiceWarning(); !warning.isEmpty())
+        err(QStringLiteral("注意 (warning): ") + warning);
     const QStringList files =
         invoice::WriteInvoiceFiles(codes, month, folder, invoice::InvoiceTemplate());
     for (const QString &file : files)

@@ -52,6 +52,20 @@ StaleLines UnbilledLinesBefore(const QDate &before) {
     return found;
 }
 
+QString QualifiedInvoiceWarning() {
+    if (!RegistrationNumber(DM->Setting(ctl::Tourokubango)).isEmpty())
+        return {};
+    return QStringLiteral("登録番号（事業者登録№）が設定されていないため、請求書は適格請求書に"
+                          "なりません。環境設定の会社情報で設定してください。");
+}
+
+QDate PeriodFrom(const QDate &closing, const Value &previousClosing) {
+    const QDate previous = previousClosing.isNull() ? QDate() : previousClosing.toDate();
+    if (previous.isValid() && previous < closing)
+        return previous.addDays(1);
+    return closing.addMonths(-1).addDays(1);
+}
+
 void RequireBilled(const QList<double> &invoices) {
     if (invoices.isEmpty())
         return;
@@ -111,14 +125,29 @@ DataSet invoiceRows(const QList<double> &invoices, bool issue, bool check,
         DataSet rows = query::InvoicePrintRows(code);
         const int rateColumn = rows.addColumn(QStringLiteral("TAXRATE"), Value::Type::Int);
         const int taxColumn = rows.addColumn(QStringLiteral("TAX"), Value::Type::Double);
+        const int periodColumn = rows.addColumn(QStringLiteral("PERIODFROM"), Value::Type::Date);
+        const int dateColumn = rows.addColumn(QStringLiteral("RDATETEXT"), Value::Type::Text);
         if (!rows.isEmpty()) {
             const double kuri = rows.value(0, QStringLiteral("T40_KURI")).toDouble();
             const double nyuu = rows.value(0, QStringLiteral("T40_NYUU")).toDouble();
             const double uri = rows.value(0, QStringLiteral("T40_URI")).toDouble();
             const double tax = IncludedTax(uri, rate);
+            const QDate closing = rows.value(0, QStringLiteral("T40_DATE")).toDate();
+            const QDate from = PeriodFrom(closing, rows.value(0, QStringLiteral("PREVDATE")));
+            // The rows' dates carry their year when the invoice reaches over a year end.
+            bool spansYears = from.year() != closing.year();
+            for (int r = 0; r < rows.rowCount(); ++r)
+                spansYears = spansYears || rows.value(r, QStringLiteral("RDATE")).toDate().year() !=
+                                               closing.year();
+            const QString format =
+                spansYears ? QStringLiteral("yyyy/MM/dd") : QStringLiteral("MM/dd");
             for (int r = 0; r < rows.rowCount(); ++r) {
                 rows.setValue(r, rateColumn, Value(rate));
                 rows.setValue(r, taxColumn, Value(tax));
+                rows.setValue(r, periodColumn, Value(from));
+                rows.setValue(
+                    r, dateColumn,
+                    Value(rows.value(r, QStringLiteral("RDATE")).toDate().toString(format)));
             }
             if (issue) {
                 record.NextSeikyu(rows.value(0, QStringLiteral("T40_M10_CODE")).toString(),

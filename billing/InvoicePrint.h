@@ -57,9 +57,19 @@ struct StaleLines {
 };
 StaleLines UnbilledLinesBefore(const QDate &before);
 
+// While the company's registration number (事業者登録№) is not set, the invoices are no
+// qualified invoices: the warning the invoice list and the batch command show; empty once it is.
+QString QualifiedInvoiceWarning();
+
+// The first day of an invoice's period: the day after the customer's previous closing date, or
+// for a first invoice (no previous closing date) the day after the same day a month before.
+QDate PeriodFrom(const QDate &closing, const Value &previousClosing);
+
 // The rows of the invoice print for `invoices`, in their order: each invoice's rows of
-// query::InvoicePrintRows, with two columns added: TAXRATE (TaxRate()) and TAX (the tax
-// included in the invoice's sales T40_URI). With `issue`, each invoice that has rows is carried
+// query::InvoicePrintRows, with columns added: TAXRATE (TaxRate()), TAX (the tax included in
+// the invoice's sales T40_URI), PERIODFROM (PeriodFrom) and RDATETEXT (the row's date as
+// "MM/dd", or "yyyy/MM/dd" on every row of an invoice whose period or rows reach into another
+// year than its closing date's). With `issue`, each invoice that has rows is carried
 // forward and marked printed as its rows are read; an invoice without rows (not live) gives
 // none and is neither. `step` is called once per invoice (a progress display). Runs in one
 // transaction on DM->FDTransaction1 (which must not be active), committed at the end: a

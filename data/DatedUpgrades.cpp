@@ -23,6 +23,10 @@ const QList<DatedUpgrade> &datedUpgrades() {
          QStringLiteral("select 1/(1-(select count(*) from RDB$INDICES where "
                         "RDB$INDEX_NAME = 'IX_T11_HISTORY')) from RDB$DATABASE;"),
          QStringLiteral("適用前BK(Ver2_26_12_16b.sql).fbk")},
+        // The invoice's rows give the toll apart from the fare.
+        {QStringLiteral("Ver2_26_12_18.sql"),
+         QStringLiteral("select RKOUSOKU from SEIKYUMEISAI(0) rows 1;"),
+         QStringLiteral("適用前BK(Ver2_26_12_18.sql).fbk")},
     };
     return upgrades;
 }

@@ -66,7 +66,9 @@ DataSet InvoiceList(const QDate &from, const QDate &to);
 // The rows of one invoice's print: T40_CODE, T40_M10_CODE, T40_DATE, T40_KURI, T40_NYUU,
 // T40_URI, SIMEBI, DENPYOCOUNT, M10_NAME, M10_POST, M10_ADD1, M10_ADD2, then per detail row of
 // the procedure SEIKYUMEISAI RKBN, RDATE, RTIKETTO, RFNAME, RTNAME, RAMOUNT, RMUSEN, RBIKOU,
-// RNKBN, ordered by RKBN and RDATE. No row when `invoice` is not a live invoice.
+// RNKBN, RKOUSOKU (the toll in RAMOUNT), then PREVDATE (the customer's previous closing date,
+// null for a first invoice), ordered by RKBN and RDATE. No row when `invoice` is not a live
+// invoice.
 DataSet InvoicePrintRows(double invoice);
 
 // --- Outstanding balances and customer ledger

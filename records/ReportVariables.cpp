@@ -51,16 +51,31 @@ std::optional<Value> CompanyVariable(const QString &name) {
         text = prefixed(ctl::TelNo, QStringLiteral("TEL.")) + ideographicSpace +
                prefixed(ctl::FaxNo, QStringLiteral("FAX."));
     } else if (name == QLatin1String("furikomisaki")) {
-        text = QStringLiteral("振込先：") + DM->Setting(ctl::Ginkou) + space +
-               DM->Setting(ctl::Siten) + space + DM->Setting(ctl::Syurui) +
-               ToFullWidth(DM->Setting(ctl::Kouzabangou)) + QStringLiteral("\r\n") +
-               QStringLiteral("口座名義：") + DM->Setting(ctl::Meigi);
+        // No bank settings: nothing, rather than the captions of an empty account.
+        const QString bank = DM->Setting(ctl::Ginkou), branch = DM->Setting(ctl::Siten),
+                      account = DM->Setting(ctl::Kouzabangou), holder = DM->Setting(ctl::Meigi);
+        if (!(bank + branch + account + holder).trimmed().isEmpty())
+            text = QStringLiteral("振込先：") + bank + space + branch + space +
+                   DM->Setting(ctl::Syurui) + ToFullWidth(account) + QStringLiteral("\r\n") +
+                   QStringLiteral("口座名義：") + holder;
     } else if (name == QLatin1String("tourokubango")) {
-        const QString number = DM->Setting(ctl::Tourokubango);
-        text =
-            number.isEmpty() ? QString() : QStringLiteral("事業者登録番号 ") + ToFullWidth(number);
+        const QString number = RegistrationNumber(DM->Setting(ctl::Tourokubango));
+        text = number.isEmpty() ? QString() : QStringLiteral("登録番号 ") + number;
     }
     return Value(text);
+}
+
+QString RegistrationNumber(const QString &stored) {
+    QString number = ToHalfWidthInput(stored);
+    number.remove(u' ');
+    if (number.isEmpty())
+        return {};
+    if (number.front() == u't')
+        number.front() = u'T';
+    // The 13 digits alone: the "T" that every registration number begins with.
+    if (number.front() != u'T')
+        number.prepend(u'T');
+    return number;
 }
 
 std::optional<Value> MonthVariable(const QString &name, const QString &title, const QDate &month) {

@@ -42,10 +42,21 @@ void Report::setName(const QString &name) {
 }
 
 PdfInfo Report::pdfInfo() const {
-    PdfInfo info =
-        pdfInfo_.value_or(PdfInfo{QString(), name_, GetVersionInfoText(1), GetUserNameEnv()});
-    info.title = name_;
-    return info;
+    if (pdfInfo_) {
+        PdfInfo info = *pdfInfo_;
+        info.title = name_;
+        return info;
+    }
+    // The company whose document it is, as the report's own "Company" variable gives it, and
+    // the program that made it; never the name of whoever is logged on.
+    QString company;
+    if (variables_)
+        if (const std::optional<Value> v = variables_(VariableRequest{QStringLiteral("Company")}))
+            company = v->toString();
+    if (company.isEmpty())
+        company = GetVersionInfoText(1);
+    return PdfInfo{name_, name_, company,
+                   GetVersionInfoText(9) + QLatin1Char(' ') + GetVersionInfoText(3)};
 }
 
 void Report::setPrinter(const QString &printer, const QString &tray) {

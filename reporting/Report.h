@@ -53,7 +53,8 @@ public:
     QString textFileName() const { return name_ + QStringLiteral(".txt"); }
 
     // Author, subject and creator of the PDF (the title is the report's name). By default the
-    // author is the program's company name and the creator the user's name.
+    // author is the report's "Company" variable (the company of the version resource when it
+    // has none), the subject the report's name and the creator the program and its version.
     void setPdfInfo(const PdfInfo &info) { pdfInfo_ = info; }
     PdfInfo pdfInfo() const;
 

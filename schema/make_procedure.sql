@@ -129,10 +129,11 @@ END^
     RKBN 1  a live credit-sale line billed on the invoice (T11_T40_CODE): RDATE its report date
             (its billing date when the report header is no longer live, e.g. archived), the
             ticket, places, radio number and remark of the line; RAMOUNT is fare plus expressway
-            toll, so the lines add up to the invoice's sales T40_URI; RNKBN 0.
+            toll, so the lines add up to the invoice's sales T40_URI, RKOUSOKU the toll alone;
+            RNKBN 0.
     RKBN 2  a live payment credited on the invoice (T20_T40_CODE): RDATE the payment date,
             RTIKETTO bank / bill number / maturity (the parts present, joined by '/'), RAMOUNT
-            the amount, RNKBN the payment kind.
+            the amount, RNKBN the payment kind, RKOUSOKU 0.
     RKBN 0  one empty row, only when the live invoice has neither, so that an invoice carrying
             just a balance still prints: RDATE the closing date, RAMOUNT 0.
 
@@ -149,7 +150,8 @@ RETURNS (
   RAMOUNT   DOUBLE PRECISION,
   RMUSEN    VARCHAR(3),
   RBIKOU    VARCHAR(10),
-  RNKBN     INTEGER)
+  RNKBN     INTEGER,
+  RKOUSOKU  DOUBLE PRECISION)
 AS
   DECLARE VARIABLE CLOSING TIMESTAMP;
   DECLARE VARIABLE FOUND INTEGER = 0;
@@ -170,12 +172,12 @@ BEGIN
   FOR SELECT COALESCE(h.T10_DATE, d.T11_SDATE), COALESCE(d.T11_TIKETTO, ''),
              COALESCE(d.T11_M40_FNAME, ''), COALESCE(d.T11_M40_TNAME, ''),
              COALESCE(d.T11_AMOUNT, 0) + COALESCE(d.T11_KOUSOKU, 0),
-             COALESCE(h.T10_MUSEN, ''), COALESCE(d.T11_BIKOU, '')
+             COALESCE(h.T10_MUSEN, ''), COALESCE(d.T11_BIKOU, ''), COALESCE(d.T11_KOUSOKU, 0)
         FROM T11 d
         LEFT JOIN T10 h ON h.T10_CODE = d.T11_CODE AND h.T10_HISTORY = 0
        WHERE d.T11_T40_CODE = :ICODE AND d.T11_HISTORY = 0
        ORDER BY 1, d.T11_CODE, d.T11_NO
-        INTO :RDATE, :RTIKETTO, :RFNAME, :RTNAME, :RAMOUNT, :RMUSEN, :RBIKOU
+        INTO :RDATE, :RTIKETTO, :RFNAME, :RTNAME, :RAMOUNT, :RMUSEN, :RBIKOU, :RKOUSOKU
   DO
   BEGIN
     FOUND = 1;
@@ -187,6 +189,7 @@ BEGIN
   RTNAME = '';
   RMUSEN = '';
   RBIKOU = '';
+  RKOUSOKU = 0;
   FOR SELECT T20_DATE, T20_GINKOU, T20_TEGNO, T20_MANKBI, T20_AMOUNT, T20_KUBUN
         FROM T20
        WHERE T20_T40_CODE = :ICODE AND T20_HISTORY = 0

@@ -46,6 +46,11 @@ TSeikyuReportForm::TSeikyuReportForm(QWidget *parent)
     // the files.
     AddToTopBar({Panel4, YMHiduke});
     AddToTopBar({Print1ranBtn, SpeedButton1, PdfBtn}, 12);
+    RegistrationNote = new QLabel(TopPanel);
+    RegistrationNote->setObjectName(QStringLiteral("RegistrationNote"));
+    RegistrationNote->setStyleSheet(QStringLiteral("color: red;"));
+    RegistrationNote->setWordWrap(true);
+    AddToTopBar({RegistrationNote}, 12);
 
     DataList1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     setColumns();
@@ -96,6 +101,12 @@ void TSeikyuReportForm::FormShow() {
     YMHiduke->setDate(QDate(remembered.year(), remembered.month(), remembered.daysInMonth()));
     RunBilling(true, MonthEnd());
     FillList();
+    // Said while the list is open, not asked at every print.
+    const QString warning = DM ? invoice::QualifiedInvoiceWarning() : QString();
+    RegistrationNote->setText(warning.isEmpty() ? QString()
+                                                : QStringLiteral("登録番号が未設定です（適格"
+                                                                 "請求書になりません）"));
+    RegistrationNote->setToolTip(warning);
 }
 
 void TSeikyuReportForm::FormClose() {

@@ -32,6 +32,8 @@ public:
     QPushButton *Print1ranBtn = nullptr; // "一覧(F9)"
     QPushButton *SpeedButton1 = nullptr; // "印刷対象のみ選択"
     QPushButton *PdfBtn = nullptr;       // "PDF出力": the selected invoices as files
+    // Red, while the company's registration number is not set (QualifiedInvoiceWarning).
+    QLabel *RegistrationNote = nullptr;
 
     // One list row's object: the invoice number and whether it is a print target.
     struct TMeisaiData {

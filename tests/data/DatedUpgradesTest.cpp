@@ -252,6 +252,47 @@ TEST(DatedUpgrades, CountersGoOnFromWhereTheyStoodAfterTheCounterUpgrade) {
     EXPECT_EQ(upgradeLog(p), QStringList{QStringLiteral("DBバージョンアップ済:") + script});
 }
 
+// A database from before the invoice's rows gave the toll apart: the upgrade alters the
+// procedure, the fare and toll of a line still add up to the amount, and a later start finds it
+// applied.
+TEST(DatedUpgrades, TheInvoiceRowsGiveTheTollAfterTheUpgrade) {
+    const QString script = QStringLiteral("Ver2_26_12_18.sql");
+    Program p(filledDatabase());
+    ASSERT_TRUE(QFile::copy(QDir(sourceSchemaDir()).filePath(script),
+                            p.file(QStringLiteral("schema/") + script)));
+    p.start();
+    // The procedure as it was: without RKOUSOKU.
+    db::Statement(p->FDConnection1,
+                  QStringLiteral("CREATE OR ALTER PROCEDURE SEIKYUMEISAI (ICODE DOUBLE PRECISION) "
+                                 "RETURNS (RT40_CODE DOUBLE PRECISION, RKBN INTEGER, "
+                                 "RDATE TIMESTAMP, RTIKETTO VARCHAR(50), RFNAME VARCHAR(10), "
+                                 "RTNAME VARCHAR(10), RAMOUNT DOUBLE PRECISION, RMUSEN VARCHAR(3), "
+                                 "RBIKOU VARCHAR(10), RNKBN INTEGER) AS BEGIN EXIT; END"))
+        .execute();
+    ScopedRecordingSink sink;
+
+    ApplyDatedUpgrades(p.dm());
+
+    EXPECT_TRUE(sink->shown.isEmpty());
+    const QString backup = p.besideDatabase(QStringLiteral("適用前BK(Ver2_26_12_18.sql).fbk"));
+    EXPECT_EQ(upgradeLog(p), QStringList{QStringLiteral("バックアップ作成:") + backup});
+    db::Statement rows(p->FDConnection1,
+                       QStringLiteral("SELECT COUNT(*), SUM(m.RKOUSOKU) FROM T40V i, "
+                                      "SEIKYUMEISAI(i.T40_CODE) m WHERE m.RKBN = 1"));
+    const DataSet sums = rows.open();
+    db::Statement tolls(p->FDConnection1,
+                        QStringLiteral("SELECT COUNT(*), SUM(T11_KOUSOKU) FROM T11V "
+                                       "WHERE T11_T40_CODE IN (SELECT T40_CODE FROM T40V)"));
+    const DataSet expected = tolls.open();
+    EXPECT_EQ(sums.value(0, 0).toInt(), expected.value(0, 0).toInt());
+    EXPECT_EQ(sums.value(0, 1).toDouble(), expected.value(0, 1).toDouble());
+
+    QFile::remove(p.file(QStringLiteral("action.log")));
+    p.start();
+    ApplyDatedUpgrades(p.dm());
+    EXPECT_EQ(upgradeLog(p), QStringList{QStringLiteral("DBバージョンアップ済:") + script});
+}
+
 // A database made while the history columns had indexes: the upgrade drops them after a backup,
 // keeps every row, and a later start finds it applied.
 TEST(DatedUpgrades, TheHistoryIndexesAreDroppedOnce) {

@@ -457,7 +457,7 @@ same "rebuild: every table keeps its rows" "$before" "$(dump "$db")"
 same "rebuild: counter '07' continues" "5" "$(sql "$db" "SELECT ICD FROM INCICD('07');
 COMMIT;")"
 
-out=$(run "$db" "$schema/Ver2_23_02_20.sql")$(run "$db" "$schema/Ver2_23_03_07.sql")$(run "$db" "$schema/Ver2_26_12_16.sql")$(run "$db" "$schema/Ver2_26_12_16b.sql")
+out=$(run "$db" "$schema/Ver2_23_02_20.sql")$(run "$db" "$schema/Ver2_23_03_07.sql")$(run "$db" "$schema/Ver2_26_12_16.sql")$(run "$db" "$schema/Ver2_26_12_16b.sql")$(run "$db" "$schema/Ver2_26_12_18.sql")
 same "dated scripts on an up-to-date database: no error" "" "$out"
 same "dated scripts on an up-to-date database: catalogue unchanged" \
   "$(cat "$here/expected_catalogue.txt")" "$(catalogue "$db")"

@@ -222,7 +222,7 @@ TEST(BaseForm, AnswersTheCompanyVariablesFromTheControlStore) {
     t->SetCtlStr(QStringLiteral("Syurui"), QStringLiteral("普通"));
     t->SetCtlStr(QStringLiteral("Kouzabangou"), QStringLiteral("1234567"));
     t->SetCtlStr(QStringLiteral("Meigi"), QStringLiteral("ﾔﾏﾀﾞｺｳﾂｳ"));
-    t->SetCtlStr(QStringLiteral("Tourokubango"), QStringLiteral("T1234"));
+    t->SetCtlStr(QStringLiteral("Tourokubango"), QStringLiteral("Ｔ１２３４ ５６７８９０１２３"));
     TBaseForm form(QStringLiteral("帳票"));
     const struct {
         const char *name;
@@ -237,7 +237,7 @@ TEST(BaseForm, AnswersTheCompanyVariablesFromTheControlStore) {
         {"PosAddTel", "〒100-0001 東京都千代田区1-1\r\nTEL.03-1111-2222　　FAX.03-1111-3333"},
         {"TelNoFaxNo", "TEL.03-1111-2222　FAX.03-1111-3333"},
         {"furikomisaki", "振込先：みずほ銀行 本店 普通１２３４５６７\r\n口座名義：ﾔﾏﾀﾞｺｳﾂｳ"},
-        {"tourokubango", "事業者登録番号 Ｔ１２３４"},
+        {"tourokubango", "登録番号 T1234567890123"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,6 +267,7 @@ TEST(BaseForm, EmptyCompanyDataGivesEmptyPiecesNotBareCaptions) {
         {"PosAddTel", " \r\n　　"},
         {"TelNoFaxNo", "　"},
         {"tourokubango", ""},
+        {"furikomisaki", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
