@@ -97,6 +97,17 @@ int backupGenerationCount(TDM &dm);
 // which is the only case the exit backs up.
 QString BackupRotation(TDM &dm);
 
+// Whether the user of `connection` may back the database up and change its schema: its owner or
+// the administrator. On an office server the program's user is neither: the server's backups and
+// dated upgrades are its owner's, on the server PC. A database the connection cannot tell about
+// counts as not.
+bool mayManageDatabase(db::Connection &connection);
+
+// Whether the exit of the main menu backs the database up on this PC: a database file of this PC,
+// or a database of a server on this PC opened by its owner. The program's user of an office
+// server cannot, and is not asked: the server backs up its database itself.
+bool BacksUpOnExit(TDM &dm);
+
 // Whether `file` is a whole copy of a database made by the physical backup: its header page
 // (page type, a sane page size, a Firebird on-disk structure), whole pages, and at least
 // `minimumPages` of them. Answers the clerk's reason when it is not, empty when it is.
