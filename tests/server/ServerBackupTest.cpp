@@ -30,9 +30,7 @@ public:
     explicit ServerProgram(const QString &connectionString) { start(connectionString); }
     void start(const QString &connectionString) {
         dm_.reset();
-        IniFile(folder_.file(QStringLiteral("vornex.ini")))
-            .WriteString(QStringLiteral("database"), QStringLiteral("DatabaseName"),
-                         connectionString);
+        writeProgramIni(folder_.file(QStringLiteral("vornex.ini")), connectionString);
         TDMOptions options;
         options.programDir = folder_.path();
         options.lockTimeoutSeconds = 5;

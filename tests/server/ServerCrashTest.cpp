@@ -59,9 +59,7 @@ TEST_F(ServerCrashTest, TheServerKilledWhileAClientWorksLosesNoCommittedSave) {
     std::fflush(stdout);
 
     ServerDatabase database;
-    IniFile(folder_.file(QStringLiteral("vornex.ini")))
-        .WriteString(QStringLiteral("database"), QStringLiteral("DatabaseName"),
-                     database.connectionString());
+    writeProgramIni(folder_.file(QStringLiteral("vornex.ini")), database.connectionString());
     start();
     ASSERT_TRUE(dm_->FDConnection1.isConnected());
     demo::DemoPlan plan;
