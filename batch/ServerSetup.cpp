@@ -468,7 +468,7 @@ void takeOverFromProgramUser(const ServerSetupOptions &options, AdminSession &ad
                 .toInt() > 0)
             throw SetupFailure{QStringLiteral(
                 "データベースを使っているパソコンがあります。すべてのパソコンでプログラムを"
-                "終了してから、もう一度実行してください（何も変更していません）。")};
+                "終了してから、もう一度実行してください（データベースは変更していません）。")};
         const QString safety = QDir(options.backupFolder)
                                    .filePath(QStringLiteral("vornex-before-owner-%1.fbk")
                                                  .arg(QDateTime::currentDateTime().toString(

@@ -812,8 +812,7 @@ int serverUpgrade(BatchSession &session, const ParsedCommand &args) {
         .WriteString(QStringLiteral("database"), QStringLiteral("UserName"), owner->user);
     auto store = std::make_shared<MemoryCredentialStore>();
     store->write(QStringLiteral("database/") + owner->user, owner->password);
-    setCredentialStore(store);
-    TDM &dm = session.open();
+    TDM &dm = session.open({}, store);
     if (!requireConnected(dm, session))
         return kFailure;
     if (!mayManageDatabase(dm.FDConnection1)) {

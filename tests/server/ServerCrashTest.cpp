@@ -60,6 +60,11 @@ TEST_F(ServerCrashTest, TheServerKilledWhileAClientWorksLosesNoCommittedSave) {
 
     ServerDatabase database;
     writeProgramIni(folder_.file(QStringLiteral("vornex.ini")), database.connectionString());
+    // The work includes backups through the server's service manager: on an office server only
+    // the database's owner on the server PC makes them.
+    IniFile(folder_.file(QStringLiteral("vornex.ini")))
+        .WriteString(QStringLiteral("database"), QStringLiteral("UserName"),
+                     TestServer::ownerUser());
     start();
     ASSERT_TRUE(dm_->FDConnection1.isConnected());
     demo::DemoPlan plan;
