@@ -47,6 +47,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -827,6 +828,14 @@ int serverUpgrade(BatchSession &session, const ParsedCommand &args) {
         out(QStringLiteral("データベースを更新します (applying): ") +
             before.join(QStringLiteral(", ")));
     ApplyDatedUpgrades(dm, options.backupFolder);
+    // The copies the server made before each upgrade become root's, as the server's backups:
+    // the server's account can neither change nor read them any more.
+    for (const DatedUpgrade &upgrade : datedUpgrades()) {
+        const QByteArray copy =
+            QFile::encodeName(QDir(options.backupFolder).filePath(upgrade.backupFile));
+        if (::chown(copy.constData(), 0, 0) == 0)
+            ::chmod(copy.constData(), 0600);
+    }
     const QStringList after = PendingDatedUpgrades(dm);
     if (!after.isEmpty()) {
         err(QStringLiteral("更新できなかったものがあります (not applied; see vornex-batch.log): ") +

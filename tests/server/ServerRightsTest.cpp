@@ -184,7 +184,8 @@ TEST_F(ServerTest, TheProgramsUserChangesNeitherTheSchemaNorAnyRight) {
 // A backup through the service manager, logical or physical, is the server writing a file: as
 // the program's user it is refused whatever the target (a file of the database's folder, a path
 // outside it, the server's own security database), and no file is written or changed; nor does
-// a restore create a database. The owner's backup works.
+// a logical restore create a database, nor a physical one write over a file. The owner's backup
+// works.
 TEST_F(ServerTest, TheProgramsUserMakesTheServerWriteNoFile) {
     ServerDatabase db;
     const QString victim = writableFile(db.folder(), QStringLiteral("victim.txt"));
@@ -220,6 +221,21 @@ TEST_F(ServerTest, TheProgramsUserMakesTheServerWriteNoFile) {
                         QDir(db.folder()).filePath(QStringLiteral("restored.fdb"));
     EXPECT_THROW(gbakRestore(restored, copy), db::DbError);
     EXPECT_FALSE(QFileInfo::exists(QDir(db.folder()).filePath(QStringLiteral("restored.fdb"))));
+
+    // A physical restore over an existing file (the server's security database, a file of the
+    // folder, the live database) is refused and changes none of them.
+    const QString physical = QDir(db.folder()).filePath(QStringLiteral("owner.nbk"));
+    nbackupDatabase(db.ownerSettings(), physical);
+    const QByteArray databaseBefore = digest(db.path());
+    for (const QString &target : {security, victim, db.path()}) {
+        SCOPED_TRACE(target.toStdString());
+        db::ConnectionSettings over = db.settings();
+        over.database = TestServer::byName() + QLatin1Char(':') + target;
+        EXPECT_THROW(nrestoreDatabase(over, physical), db::DbError);
+    }
+    EXPECT_EQ(digest(victim), victimBefore);
+    EXPECT_EQ(digest(db.path()), databaseBefore);
+    EXPECT_EQ(CheckBackupFile(security, 1), QString());
 
     // The physical backup last: refused, the file untouched. Firebird 3.0's server then no longer
     // accepts connections (the refusal closes its listening socket), which is why the program
