@@ -838,6 +838,8 @@ INSERT INTO M10 (M10_CODE, M10_NAME) VALUES ('0001', '山田交通');
 INSERT INTO M20 (M20_CODE, M20_NAME) VALUES ('01', '本社');
 INSERT INTO T10 (T10_CODE) VALUES (1);
 INSERT INTO T11 (T11_CODE, T11_NO, T11_M10_CODE, T11_AMOUNT) VALUES (1, 1, '0001', 1200);
+INSERT INTO C30 (C30_KEY, C30_KBN, C30_STR, C30_NUM, C30_MEM) VALUES ('ctl:kaisya', 'kaisya', '山田交通', 0.125, '株式会社 山田交通
+本社 営業所');
 )"));
         EXPECT_EQ(single(c, QStringLiteral("SELECT ICD FROM INCICD('07')")).toInt(), 1);
         before = officeRows(c);
