@@ -190,6 +190,37 @@ bool setBackupFolderOwnership(const QString &path, const QString &osOwner) {
     return changed;
 }
 
+// The nightly server backup as a cron file of root's: written when it differs.
+bool ensureBackupCron(const ServerSetupOptions &options, const SetupReport &report) {
+    const QString quote = QStringLiteral("'");
+    const auto q = [&quote](const QString &text) { return quote + text + quote; };
+    const QByteArray content =
+        QStringLiteral("# Vornex: the office database backed up by its owner every night "
+                       "(vornex-batch server-setup)\n"
+                       "30 22 * * * root %1 server-backup --server %2 --folder %3 --owner %4 "
+                       "--owner-password-file %5 --backup-folder %6 >>/var/log/vornex-backup.log "
+                       "2>&1\n")
+            .arg(q(options.batchExecutable), q(options.server), q(options.folder), q(options.owner),
+                 q(options.ownerPasswordFile), q(options.backupFolder))
+            .toUtf8();
+    QFile existing(options.backupCronFile);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content) {
+        report(QStringLiteral("毎晩のバックアップ %1: 設定済みです。").arg(options.backupCronFile));
+        return false;
+    }
+    existing.close();
+    QFile f(options.backupCronFile);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) < 0)
+        throw SetupFailure{QStringLiteral("%1 を書き込めません。root で実行してください。")
+                               .arg(options.backupCronFile)};
+    f.close();
+    ::chmod(QFile::encodeName(options.backupCronFile).constData(), 0644);
+    report(QStringLiteral(
+               "毎晩 22:30 のバックアップ（vornex-batch server-backup）を %1 に設定しました。")
+               .arg(options.backupCronFile));
+    return true;
+}
+
 // A database error whose Firebird text is kept, but not the statement: some statements of the
 // setup carry the generated password.
 [[noreturn]] void failWithout(const db::DbError &e, const QString &what) {
@@ -818,6 +849,8 @@ ServerSetupResult runServerSetup(const ServerSetupOptions &given,
         }
         if (setBackupFolderOwnership(options.backupFolder, options.osOwner))
             result.changed = true;
+        if (!options.backupCronFile.isEmpty() && !options.batchExecutable.isEmpty())
+            result.changed |= ensureBackupCron(options, report);
 
         // 4. The owner, used only here, and the program's user.
         const std::optional<QString> sysdba = adminPassword();

@@ -51,6 +51,10 @@ struct ServerSetupOptions {
     QString ownerPasswordFile = QStringLiteral("/etc/vornex/owner.password");
     // The folder of the server's backups, owned by osOwner; nothing else is written there.
     QString backupFolder = QStringLiteral("/var/backups/vornex");
+    // The cron file that runs `server-backup` every night, and the vornex-batch it runs. Either
+    // empty: no cron file is written (the command writes it for the system's own server).
+    QString backupCronFile;
+    QString batchExecutable;
     // A database to move into the folder (an older office database copied onto the server),
     // used only when the folder holds no database yet. Empty: a new database is created.
     QString from;

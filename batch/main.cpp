@@ -154,7 +154,9 @@ const QString kHelp = QStringLiteral(
     "      the program's user may only read and write the program's tables and run its\n"
     "      procedures. Firebird opens databases in DIR only (DatabaseAccess). An office set up\n"
     "      by an earlier set-up (the program's user owning the database) is moved to the owner,\n"
-    "      its data kept. --backup-folder DIR (/var/backups/vornex): the server's backups.\n"
+    "      its data kept. --backup-folder DIR (/var/backups/vornex): the server's backups,\n"
+    "      made every night at 22:30 by server-backup from /etc/cron.d/vornex-backup (written\n"
+    "      by the set-up, but not with --no-service).\n"
     "  server-upgrade [--folder DIR] [--server SERVER] [--owner NAME] [--user NAME]\n"
     "                 [--owner-password-file FILE] [--backup-folder DIR]\n"
     "      サーバーのデータベースを更新します（サーバーのパソコンで root が実行）。Applies the\n"
@@ -706,6 +708,11 @@ int serverSetup(BatchSession &session, const ParsedCommand &args) {
         options.port = int(parseWhole(QStringLiteral("--port"),
                                       args.values.value(QStringLiteral("--port")), 1, 65535));
     options.manageService = !args.flags.contains(QStringLiteral("--no-service"));
+    // The system's own server gets the nightly backup in root's crontab folder.
+    if (options.manageService) {
+        options.backupCronFile = QStringLiteral("/etc/cron.d/vornex-backup");
+        options.batchExecutable = QCoreApplication::applicationFilePath();
+    }
     options.newPassword = args.flags.contains(QStringLiteral("--new-password"));
     options.folder = QFileInfo(options.folder).absoluteFilePath();
     options.backupFolder = QFileInfo(options.backupFolder).absoluteFilePath();

@@ -108,6 +108,8 @@ setup::ServerSetupOptions optionsFor(const QString &config, const QString &folde
     options.owner = user.toUpper() + QStringLiteral("_OWNER");
     options.ownerPasswordFile = folder + QStringLiteral(".etc/owner.password");
     options.backupFolder = folder + QStringLiteral(".backups");
+    options.backupCronFile = folder + QStringLiteral(".cron");
+    options.batchExecutable = QStringLiteral("/opt/vornex/vornex-batch");
     options.configFile = config;
     options.server = TestServer::byName();
     options.listen = QStringLiteral("127.0.0.1");
@@ -357,6 +359,15 @@ TEST_F(OfficeServer, SetsUpUserOwnerAndEncryptionOnceAndASecondRunChangesNothing
     EXPECT_EQ(backups.st_uid, 0u);
     EXPECT_EQ(backups.st_gid, firebird->pw_gid);
     EXPECT_EQ(fileMode(o.backupFolder), 01770);
+    // The nightly backup by the owner, run by cron as root.
+    QFile cron(o.backupCronFile);
+    ASSERT_TRUE(cron.open(QIODevice::ReadOnly));
+    const QString nightly = QString::fromUtf8(cron.readAll());
+    EXPECT_TRUE(nightly.contains(QStringLiteral("30 22 * * * root '/opt/vornex/vornex-batch' "
+                                                "server-backup --server '%1' --folder '%2'")
+                                     .arg(TestServer::byName(), officeFolder())))
+        << nightly.toStdString();
+    EXPECT_EQ(fileMode(o.backupCronFile), 0644);
 
     // The program's password was handed over once and went nowhere else; the owner's is in its
     // root-only file only.
