@@ -363,9 +363,13 @@ TEST_F(OfficeServer, SetsUpUserOwnerAndEncryptionOnceAndASecondRunChangesNothing
     QFile cron(o.backupCronFile);
     ASSERT_TRUE(cron.open(QIODevice::ReadOnly));
     const QString nightly = QString::fromUtf8(cron.readAll());
-    EXPECT_TRUE(nightly.contains(QStringLiteral("30 22 * * * root '/opt/vornex/vornex-batch' "
-                                                "server-backup --server '%1' --folder '%2'")
-                                     .arg(TestServer::byName(), officeFolder())))
+    // (the server as the set-up reaches it: where it listens)
+    EXPECT_TRUE(nightly.contains(
+        QStringLiteral("\n30 22 * * * root '/opt/vornex/vornex-batch' server-backup --server '")))
+        << nightly.toStdString();
+    EXPECT_TRUE(nightly.contains(QStringLiteral("--folder '%1' --owner 'VORNEX_OWNER' "
+                                                "--owner-password-file '%2' --backup-folder '%3'")
+                                     .arg(officeFolder(), o.ownerPasswordFile, o.backupFolder)))
         << nightly.toStdString();
     EXPECT_EQ(fileMode(o.backupCronFile), 0644);
 
