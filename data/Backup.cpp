@@ -226,6 +226,10 @@ void nbackupDatabase(const db::ConnectionSettings &settings, const QString &back
 }
 
 bool endInterruptedBackup(db::Connection &connection) {
+    // Only the owner and SYSDBA may end the mode, and only they see every attachment: the
+    // program's user of an office server leaves it to the server's owner.
+    if (!connection.isEmbedded() && !mayManageDatabase(connection))
+        return false;
     // The owner and SYSDBA see every attachment; a backup runs in one of its own.
     const DataSet others =
         db::Statement(connection, QStringLiteral("SELECT count(*) FROM MON$ATTACHMENTS WHERE "

@@ -52,8 +52,8 @@ void nbackupDatabase(const db::ConnectionSettings &settings, const QString &back
 // every change in its ".delta" file beside it, and every later backup fails ("already in the
 // physical backup mode"). Merges the changes back and answers true when it did; false when the
 // database was not in that mode, or when another attachment exists, which may be a backup still
-// running (on a server only: the embedded engine gives the file to this process alone). Throws
-// db::DbError.
+// running (on a server only: the embedded engine gives the file to this process alone), or when
+// the user of a server's database is not its owner (mayManageDatabase). Throws db::DbError.
 bool endInterruptedBackup(db::Connection &connection);
 
 // A logical copy (gbak) of the database of `settings` into `backupFile`, and the database of
