@@ -778,6 +778,12 @@ ServerSetupResult runServerSetup(const ServerSetupOptions &given,
         if (user == QLatin1String("SYSDBA"))
             throw SetupFailure{QStringLiteral(
                 "SYSDBA は管理者です。プログラム用には別の利用者名を指定してください。")};
+        if (!isPlainUserName(options.owner) || upper(options.owner) == QLatin1String("SYSDBA") ||
+            upper(options.owner) == user)
+            throw SetupFailure{
+                QStringLiteral("データベースの所有者 %1 は使えません。SYSDBA でもプログラム用の"
+                               "利用者でもない、英字で始まる英数字と _ の名前にしてください。")
+                    .arg(options.owner)};
 
         // 1. The package and the service.
         if (options.manageService)
