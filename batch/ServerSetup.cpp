@@ -17,6 +17,7 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -505,8 +506,7 @@ void takeOverFromProgramUser(const ServerSetupOptions &options, AdminSession &ad
                                                  .arg(QDateTime::currentDateTime().toString(
                                                      QStringLiteral("yyyyMMdd-HHmmss"))));
         gbakBackup(admin.settings(target), safety);
-        ::chown(QFile::encodeName(safety).constData(), 0, 0);
-        ::chmod(QFile::encodeName(safety).constData(), 0600);
+        keepAsRoots(safety);
         report(QStringLiteral("移し替える前のデータベースをバックアップしました: %1").arg(safety));
 
         db::ConnectionSettings fresh = owner;
@@ -674,6 +674,17 @@ int grantProgramRights(db::Connection &owner, const QString &user) {
     return granted;
 }
 
+bool keepAsRoots(const QString &file) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool taken = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchown(fd, 0, 0) == 0 &&
+                       ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return taken;
+}
+
 std::optional<QString> readOwnerPassword(const QString &file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
@@ -731,8 +742,11 @@ std::optional<QString> runServerBackup(const ServerSetupOptions &options, int ke
         return std::nullopt;
     }
     // The server's account may not change the finished copy: it belongs to root from now on.
-    ::chown(QFile::encodeName(file).constData(), 0, 0);
-    ::chmod(QFile::encodeName(file).constData(), 0600);
+    if (!keepAsRoots(file)) {
+        report(
+            QStringLiteral("バックアップファイル %1 は通常のファイルではありません。").arg(file));
+        return std::nullopt;
+    }
     report(QStringLiteral("バックアップしました: %1").arg(file));
     QStringList copies =
         folder.entryList({QStringLiteral("vornex-\?\?\?\?\?\?\?\?-\?\?\?\?\?\?.fbk")}, QDir::Files,

@@ -127,6 +127,11 @@ std::optional<QString> runServerBackup(const ServerSetupOptions &options, int ke
                                        const SetupReport &report,
                                        const QDateTime &when = QDateTime::currentDateTime());
 
+// A copy the server wrote into the backup folder made root's, mode 0600, so that the server's
+// account can neither change nor read it. Only a regular file is taken, never what a link points
+// to. Answers whether it was.
+bool keepAsRoots(const QString &file);
+
 // A password of 24 letters and digits from the system's random source.
 QString generatePassword();
 

@@ -47,7 +47,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -837,12 +836,8 @@ int serverUpgrade(BatchSession &session, const ParsedCommand &args) {
     ApplyDatedUpgrades(dm, options.backupFolder);
     // The copies the server made before each upgrade become root's, as the server's backups:
     // the server's account can neither change nor read them any more.
-    for (const DatedUpgrade &upgrade : datedUpgrades()) {
-        const QByteArray copy =
-            QFile::encodeName(QDir(options.backupFolder).filePath(upgrade.backupFile));
-        if (::chown(copy.constData(), 0, 0) == 0)
-            ::chmod(copy.constData(), 0600);
-    }
+    for (const DatedUpgrade &upgrade : datedUpgrades())
+        setup::keepAsRoots(QDir(options.backupFolder).filePath(upgrade.backupFile));
     const QStringList after = PendingDatedUpgrades(dm);
     if (!after.isEmpty()) {
         err(QStringLiteral("更新できなかったものがあります (not applied; see vornex-batch.log): ") +

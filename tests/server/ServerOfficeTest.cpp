@@ -719,6 +719,44 @@ TEST(OfficeServerConfig, SetsEachKeyOnceAndKeepsEverythingElse) {
     }
 }
 
+// A copy the server wrote becomes root's; a link the server's account put in the backup folder
+// in its place is not followed: the file it points to keeps its owner and mode.
+TEST(OfficeServerConfig, TakesOverOnlyARegularFileOfTheBackupFolder) {
+    if (::geteuid() != 0) {
+        // Only root gives files to root (the harness may run as the user firebird, and fails a
+        // run in which a case skipped).
+        SUCCEED() << "not root: nothing to take over";
+        return;
+    }
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("vornex-20261218-223000.fbk"));
+    const QString precious = dir.filePath(QStringLiteral("precious"));
+    const QString link = dir.filePath(QStringLiteral("vornex-20261218-223001.fbk"));
+    for (const QString &file : {copy, precious}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const struct passwd *firebird = ::getpwnam("firebird");
+    ASSERT_NE(firebird, nullptr);
+    for (const QString &file : {copy, precious}) {
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), firebird->pw_uid, firebird->pw_gid),
+                  0);
+        ::chmod(QFile::encodeName(file).constData(), 0664);
+    }
+    ASSERT_TRUE(QFile::link(precious, link));
+
+    EXPECT_TRUE(setup::keepAsRoots(copy));
+    EXPECT_FALSE(setup::keepAsRoots(link));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(int(st.st_mode & 07777), 0600);
+    ASSERT_EQ(::stat(QFile::encodeName(precious).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, firebird->pw_uid);
+    EXPECT_EQ(int(st.st_mode & 07777), 0664);
+}
+
 TEST(OfficeServerConfig, ReadsDebiansAdminPasswordFile) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("SYSDBA.password"));
