@@ -4,6 +4,7 @@
 #include "CtrlMst.h"
 #include "DataModule.h"
 #include "DatabaseFileDialog.h"
+#include "DatedUpgrades.h"
 #include "DbConnect.h"
 #include "DialogMessageSink.h"
 #include "ErrorReport.h"
@@ -123,6 +124,11 @@ int main(int argc, char **argv) {
         vornex::ShowError(QStringLiteral("データベースに接続できないため終了します。\n") +
                           dm.ConnectFailure);
         vornex::WriteActionLogQuietly(QStringLiteral("データベースに接続できないため終了"));
+        vornex::WriteActionLog(QStringLiteral("END"));
+        return 1;
+    }
+    // A server's database older than the program: only its owner on the server PC upgrades it.
+    if (!vornex::CheckDatedUpgradesAllowed(dm)) {
         vornex::WriteActionLog(QStringLiteral("END"));
         return 1;
     }

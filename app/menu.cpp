@@ -425,7 +425,7 @@ void TMenuForm::SpeedButton17Click() {
 }
 
 bool TMenuForm::backUpOnExit() {
-    if (DM && TDM::GetHost(DM->DatabaseParam()).toLower() == QStringLiteral("localhost")) {
+    if (DM && BacksUpOnExit(*DM)) {
         const bool backup =
             DM->Setting(ctl::AutoBackup) == 1 ||
             AskYesNo(QStringLiteral("データのバックアップを作成しますか？\r\n"

@@ -87,11 +87,14 @@ QString BatchSession::scriptPath(const QString &fileName) const {
     return {};
 }
 
-TDM &BatchSession::open(std::shared_ptr<DatabaseFileChooser> chooser) {
+TDM &BatchSession::open(std::shared_ptr<DatabaseFileChooser> chooser,
+                        std::shared_ptr<CredentialStore> credentials) {
     // A database on a server needs the password from the user's credential store; a local file
     // needs none, and a run without a desktop session should not wait for a store that is not
     // there.
-    if (db::isRemoteDatabase(databaseName()))
+    if (credentials)
+        setCredentialStore(std::move(credentials));
+    else if (db::isRemoteDatabase(databaseName()))
         setCredentialStore(std::make_shared<KeychainCredentialStore>());
     TDMOptions options;
     options.programDir = dataModuleFolder();

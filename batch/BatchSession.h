@@ -16,6 +16,7 @@
 // trace of a run that did not end normally when the program next starts, so a batch run must not
 // leave one behind.
 
+#include "Credentials.h"
 #include "DataModule.h"
 
 #include <QString>
@@ -66,8 +67,10 @@ public:
     QString scriptPath(const QString &fileName) const;
 
     // Creates the data module (it connects; `chooser` is asked when no database opens) and
-    // installs it as DM. Answers it.
-    TDM &open(std::shared_ptr<DatabaseFileChooser> chooser = {});
+    // installs it as DM. Answers it. `credentials`: where the password is (none: the user's
+    // credential store for a database on a server).
+    TDM &open(std::shared_ptr<DatabaseFileChooser> chooser = {},
+              std::shared_ptr<CredentialStore> credentials = {});
     TDM *dm() { return dm_.get(); }
 
 private:

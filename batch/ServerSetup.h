@@ -1,20 +1,30 @@
 #pragma once
 
 // The set-up of the office's server PC (`vornex-batch server-setup`, run as root on Debian 12):
-// the Firebird server installed and enabled, a database user of the program's own with a
-// generated password, the office database in a folder the server owns with that user as its
-// owner, and the server's configuration requiring encrypted traffic and listening where the
-// office needs it. Every step looks first and changes only what differs, so a second run
-// changes nothing and says so.
+// the Firebird server installed and enabled; two database users: the owner of the office
+// database, used only on the server PC (the set-up, the dated upgrades, the backups), and the
+// program's user of the PCs, which may only read and write the rows of the program's tables and
+// views and run its procedures; the office database in a folder the server owns; the server's
+// configuration requiring encrypted traffic, opening databases in that folder only and
+// listening where the office needs it. Every step looks first and changes only what differs, so
+// a second run changes nothing and says so.
 //
-// The generated password is held in memory only: it is handed back once in the result for the
-// administrator to read off the screen, never logged, never written to a file.
+// The program's user's generated password is held in memory only: it is handed back once in the
+// result for the administrator to read off the screen, never logged, never written to a file.
+// The owner's generated password is kept in a file only root can read, on the server PC.
 
 #include <QString>
 #include <QStringList>
 
+#include <QDateTime>
+
 #include <functional>
 #include <optional>
+
+namespace vornex::db {
+class Connection;
+struct ConnectionSettings;
+} // namespace vornex::db
 
 namespace vornex::setup {
 
@@ -35,6 +45,16 @@ struct ServerSetupOptions {
     QString osOwner = QStringLiteral("firebird");
     // The program's database user.
     QString user = QStringLiteral("VORNEX");
+    // The database user that owns the office database, used only on this PC.
+    QString owner = QStringLiteral("VORNEX_OWNER");
+    // Where the owner's password is kept: readable by root only, in a folder of root's.
+    QString ownerPasswordFile = QStringLiteral("/etc/vornex/owner.password");
+    // The folder of the server's backups, owned by osOwner; nothing else is written there.
+    QString backupFolder = QStringLiteral("/var/backups/vornex");
+    // The cron file that runs `server-backup` every night, and the vornex-batch it runs. Either
+    // empty: no cron file is written (the command writes it for the system's own server).
+    QString backupCronFile;
+    QString batchExecutable;
     // A database to move into the folder (an older office database copied onto the server),
     // used only when the folder holds no database yet. Empty: a new database is created.
     QString from;
@@ -84,6 +104,33 @@ bool applyConfigValues(QStringList &lines, const QList<std::pair<QString, QStrin
 // SYSDBA's password from Debian's "/etc/firebird/3.0/SYSDBA.password" (lines
 // ISC_PASSWORD=..., optionally quoted); nothing when the file cannot be read or has none.
 std::optional<QString> readDebianAdminPassword(const QString &file);
+
+// The rights the program's user needs, on the database of `owner` (attached as its owner):
+// SELECT, INSERT, UPDATE and DELETE on every table and view of the schema, EXECUTE on every
+// procedure, USAGE on every generator and exception. Only the missing ones are granted, so a
+// table a dated upgrade added gets them the next time; answers how many were granted. Throws
+// db::DbError.
+int grantProgramRights(db::Connection &owner, const QString &user);
+
+// The owner's password from its file (the first line); nothing when it cannot be read.
+std::optional<QString> readOwnerPassword(const QString &file);
+
+// The office database as the owner reaches it on the server PC, with the owner's password from
+// its file; nothing when the file cannot be read.
+std::optional<db::ConnectionSettings> ownerSettings(const ServerSetupOptions &options);
+
+// The server's backup (`vornex-batch server-backup`): a logical copy of the office database
+// made by the owner into the backup folder as "vornex-<yyyyMMdd-HHmmss>.fbk", never anywhere
+// else; the copies beyond the newest `keep` are removed. Answers the new copy, or nothing when
+// it failed (said through `report`).
+std::optional<QString> runServerBackup(const ServerSetupOptions &options, int keep,
+                                       const SetupReport &report,
+                                       const QDateTime &when = QDateTime::currentDateTime());
+
+// A copy the server wrote into the backup folder made root's, mode 0600, so that the server's
+// account can neither change nor read it. Only a regular file is taken, never what a link points
+// to. Answers whether it was.
+bool keepAsRoots(const QString &file);
 
 // A password of 24 letters and digits from the system's random source.
 QString generatePassword();

@@ -8,15 +8,18 @@
 #include "BatchSession.h"
 #include "Common.h"
 #include "ConnectionCheck.h"
+#include "Credentials.h"
 #include "DM_Busyo.h"
 #include "DM_Hacyakuchi.h"
 #include "DM_Musen.h"
 #include "DM_Tokuisaki.h"
 #include "DM_Untensya.h"
 #include "DataModule.h"
+#include "DatedUpgrades.h"
 #include "DbError.h"
 #include "DemoData.h"
 #include "Errors.h"
+#include "IniFile.h"
 #include "InvoicePrint.h"
 #include "KeychainCredentials.h"
 #include "Kurikoshi.h"
@@ -134,16 +137,36 @@ const QString kHelp = QStringLiteral(
     "      the postal service's national file FILE (KEN_ALL.CSV, Shift-JIS). Needs no database.\n"
     "  server-setup [--folder DIR] [--user NAME] [--from FILE] [--listen ADDRESS] [--port N]\n"
     "               [--host-name NAME] [--config FILE] [--admin-password-file FILE|-]\n"
+    "               [--owner NAME] [--owner-password-file FILE] [--backup-folder DIR]\n"
     "               [--server SERVER] [--os-user NAME] [--new-password] [--no-service]\n"
     "      事務所のサーバーを設定します（サーバーのパソコンで root が実行）。Sets up the office\n"
     "      server on Debian 12: installs and enables firebird3.0-server when missing, creates\n"
     "      the program's database user NAME (VORNEX) with a generated password, creates the\n"
-    "      database DIR/vornex.fdb (DIR: /var/lib/vornex) owned by that user, or moves FILE\n"
+    "      database DIR/vornex.fdb (DIR: /var/lib/vornex) owned by the owner, or moves FILE\n"
     "      there, requires encrypted traffic and listens on ADDRESS (every address) port N\n"
     "      (3050) in FILE of --config (/etc/firebird/3.0/firebird.conf). SYSDBA's password is\n"
     "      read from --admin-password-file (/etc/firebird/3.0/SYSDBA.password; \"-\": standard\n"
     "      input). The generated password is shown once and saved nowhere. A second run changes\n"
     "      nothing. --no-service skips the package and systemctl steps.\n"
+    "      The database belongs to the owner NAME of --owner (VORNEX_OWNER), whose generated\n"
+    "      password is kept in --owner-password-file (/etc/vornex/owner.password, root only);\n"
+    "      the program's user may only read and write the program's tables and run its\n"
+    "      procedures. Firebird opens databases in DIR only (DatabaseAccess). An office set up\n"
+    "      by an earlier set-up (the program's user owning the database) is moved to the owner,\n"
+    "      its data kept. --backup-folder DIR (/var/backups/vornex): the server's backups,\n"
+    "      made every night at 22:30 by server-backup from /etc/cron.d/vornex-backup (written\n"
+    "      by the set-up, but not with --no-service).\n"
+    "  server-upgrade [--folder DIR] [--server SERVER] [--owner NAME] [--user NAME]\n"
+    "                 [--owner-password-file FILE] [--backup-folder DIR]\n"
+    "      サーバーのデータベースを更新します（サーバーのパソコンで root が実行）。Applies the\n"
+    "      dated upgrades to the office database as its owner, each after a backup into the\n"
+    "      backup folder, then gives the program's user its rights on new tables. Exit 1 when an\n"
+    "      upgrade is still missing.\n"
+    "  server-backup [--folder DIR] [--server SERVER] [--owner NAME]\n"
+    "                [--owner-password-file FILE] [--backup-folder DIR] [--keep N]\n"
+    "      サーバーでバックアップします（サーバーのパソコンで root が実行、cron から毎晩）。\n"
+    "      A logical copy of the office database by its owner into the backup folder as\n"
+    "      \"vornex-<date>-<time>.fbk\", owned by root; the newest N (14) are kept.\n"
     "  connect DATABASE --user NAME\n"
     "      このパソコンをサーバーのデータベースにつなぎます。Tries DATABASE (\"host:/path\") as\n"
     "      user NAME with the password typed at the prompt (or one line of standard input);\n"
@@ -679,19 +702,33 @@ int serverSetup(BatchSession &session, const ParsedCommand &args) {
     value("--user", options.user);
     value("--from", options.from);
     value("--host-name", options.hostName);
+    value("--owner", options.owner);
+    value("--owner-password-file", options.ownerPasswordFile);
+    value("--backup-folder", options.backupFolder);
     if (args.values.contains(QStringLiteral("--port")))
         options.port = int(parseWhole(QStringLiteral("--port"),
                                       args.values.value(QStringLiteral("--port")), 1, 65535));
     options.manageService = !args.flags.contains(QStringLiteral("--no-service"));
+    // The system's own server gets the nightly backup in root's crontab folder.
+    if (options.manageService) {
+        options.backupCronFile = QStringLiteral("/etc/cron.d/vornex-backup");
+        options.batchExecutable = QCoreApplication::applicationFilePath();
+    }
     options.newPassword = args.flags.contains(QStringLiteral("--new-password"));
     options.folder = QFileInfo(options.folder).absoluteFilePath();
+    options.backupFolder = QFileInfo(options.backupFolder).absoluteFilePath();
+    options.ownerPasswordFile = QFileInfo(options.ownerPasswordFile).absoluteFilePath();
     options.configFile = QFileInfo(options.configFile).absoluteFilePath();
     if (!options.from.isEmpty())
         options.from = QFileInfo(options.from).absoluteFilePath();
     options.schemaFolder = QFileInfo(session.scriptPath(QStringLiteral("make_table.sql"))).path();
-    if (!setup::isPlainUserName(options.user))
-        throw UsageError{QStringLiteral("--user は英字で始まる英数字と _ です (a plain name): ") +
-                         options.user};
+    for (const QString &name : {options.user, options.owner})
+        if (!setup::isPlainUserName(name))
+            throw UsageError{
+                QStringLiteral("利用者名は英字で始まる英数字と _ です (a plain name): ") + name};
+    if (options.user.compare(options.owner, Qt::CaseInsensitive) == 0)
+        throw UsageError{QStringLiteral("--owner と --user は別の利用者にしてください (the owner "
+                                        "and the program's user must differ)")};
     if (options.manageService && ::geteuid() != 0) {
         err(QStringLiteral("server-setup は root で実行してください (run as root, e.g. sudo)"));
         return kFailure;
@@ -735,6 +772,100 @@ int serverSetup(BatchSession &session, const ParsedCommand &args) {
     }
     out(QStringLiteral("  各パソコンで: vornex-batch connect %1 --user %2")
             .arg(result.connectionString, result.user));
+    return kSuccess;
+}
+
+// The office database on this server PC as its owner reaches it: the options of server-upgrade
+// and server-backup.
+setup::ServerSetupOptions serverOptions(const ParsedCommand &args) {
+    setup::ServerSetupOptions options;
+    const auto value = [&args](const char *name, QString &target) {
+        const QString key = QString::fromLatin1(name);
+        if (args.values.contains(key))
+            target = args.values.value(key);
+    };
+    value("--server", options.server);
+    value("--folder", options.folder);
+    value("--owner", options.owner);
+    value("--user", options.user);
+    value("--owner-password-file", options.ownerPasswordFile);
+    value("--backup-folder", options.backupFolder);
+    options.folder = QFileInfo(options.folder).absoluteFilePath();
+    options.backupFolder = QFileInfo(options.backupFolder).absoluteFilePath();
+    options.ownerPasswordFile = QFileInfo(options.ownerPasswordFile).absoluteFilePath();
+    for (const QString &name : {options.user, options.owner})
+        if (!setup::isPlainUserName(name))
+            throw UsageError{
+                QStringLiteral("利用者名は英字で始まる英数字と _ です (a plain name): ") + name};
+    return options;
+}
+
+QString serverDatabase(const ParsedCommand &args) {
+    const setup::ServerSetupOptions options = serverOptions(args);
+    return options.server + QLatin1Char(':') +
+           QDir(options.folder).filePath(QStringLiteral("vornex.fdb"));
+}
+
+int serverUpgrade(BatchSession &session, const ParsedCommand &args) {
+    const setup::ServerSetupOptions options = serverOptions(args);
+    const std::optional<db::ConnectionSettings> owner = setup::ownerSettings(options);
+    if (!owner) {
+        err(QStringLiteral("所有者のパスワードのファイル %1 を読めません (cannot read the owner's "
+                           "password). root で実行しているか、vornex-batch server-setup を"
+                           "済ませたかを確かめてください。")
+                .arg(options.ownerPasswordFile));
+        return kFailure;
+    }
+    // The data module attaches as the owner, its password from memory only.
+    IniFile(QDir(session.dataModuleFolder()).filePath(QStringLiteral("vornex.ini")))
+        .WriteString(QStringLiteral("database"), QStringLiteral("UserName"), owner->user);
+    auto store = std::make_shared<MemoryCredentialStore>();
+    store->write(QStringLiteral("database/") + owner->user, owner->password);
+    TDM &dm = session.open({}, store);
+    if (!requireConnected(dm, session))
+        return kFailure;
+    if (!mayManageDatabase(dm.FDConnection1)) {
+        err(QStringLiteral("%1 はデータベースの所有者ではありません (not the database's owner)")
+                .arg(owner->user));
+        return kFailure;
+    }
+    const QStringList before = PendingDatedUpgrades(dm);
+    if (before.isEmpty())
+        out(QStringLiteral("データベースは最新です (no upgrade pending)."));
+    else
+        out(QStringLiteral("データベースを更新します (applying): ") +
+            before.join(QStringLiteral(", ")));
+    ApplyDatedUpgrades(dm, options.backupFolder);
+    // The copies the server made before each upgrade become root's, as the server's backups:
+    // the server's account can neither change nor read them any more.
+    for (const DatedUpgrade &upgrade : datedUpgrades())
+        setup::keepAsRoots(QDir(options.backupFolder).filePath(upgrade.backupFile));
+    const QStringList after = PendingDatedUpgrades(dm);
+    if (!after.isEmpty()) {
+        err(QStringLiteral("更新できなかったものがあります (not applied; see vornex-batch.log): ") +
+            after.join(QStringLiteral(", ")));
+        return kFailure;
+    }
+    const int granted = setup::grantProgramRights(dm.FDConnection1, options.user.toUpper());
+    out(QStringLiteral("利用者 %1 の権限 (rights granted): %2")
+            .arg(options.user.toUpper())
+            .arg(granted));
+    out(QStringLiteral("サーバーのデータベースの更新が完了しました (server database up to date)."));
+    return kSuccess;
+}
+
+int serverBackup(BatchSession &, const ParsedCommand &args) {
+    const setup::ServerSetupOptions options = serverOptions(args);
+    const int keep = args.values.contains(QStringLiteral("--keep"))
+                         ? int(parseWhole(QStringLiteral("--keep"),
+                                          args.values.value(QStringLiteral("--keep")), 1, 1000))
+                         : 14;
+    const std::optional<QString> file =
+        setup::runServerBackup(options, keep, [](const QString &line) { out(line); });
+    if (!file) {
+        err(QStringLiteral("バックアップに失敗しました (server backup failed)"));
+        return kFailure;
+    }
     return kSuccess;
 }
 
@@ -809,11 +940,28 @@ const QMap<QString, Command> &commands() {
          {{{QStringLiteral("--config"), QStringLiteral("--server"), QStringLiteral("--listen"),
             QStringLiteral("--port"), QStringLiteral("--folder"), QStringLiteral("--os-user"),
             QStringLiteral("--user"), QStringLiteral("--from"), QStringLiteral("--host-name"),
-            QStringLiteral("--admin-password-file")},
+            QStringLiteral("--admin-password-file"), QStringLiteral("--owner"),
+            QStringLiteral("--owner-password-file"), QStringLiteral("--backup-folder")},
            {QStringLiteral("--no-service"), QStringLiteral("--new-password")},
            0,
            0},
           serverSetup}},
+        {QStringLiteral("server-upgrade"),
+         {{{QStringLiteral("--server"), QStringLiteral("--folder"), QStringLiteral("--owner"),
+            QStringLiteral("--user"), QStringLiteral("--owner-password-file"),
+            QStringLiteral("--backup-folder")},
+           {},
+           0,
+           0},
+          serverUpgrade}},
+        {QStringLiteral("server-backup"),
+         {{{QStringLiteral("--server"), QStringLiteral("--folder"), QStringLiteral("--owner"),
+            QStringLiteral("--user"), QStringLiteral("--owner-password-file"),
+            QStringLiteral("--backup-folder"), QStringLiteral("--keep")},
+           {},
+           0,
+           0},
+          serverBackup}},
         {QStringLiteral("connect"), {{{QStringLiteral("--user")}, {}, 1, 1}, connectPc}},
         {QStringLiteral("import-rides"),
          {{{QStringLiteral("--profile")},
@@ -866,6 +1014,9 @@ int run(const QStringList &arguments) {
     }
     const ParsedCommand parsed = parseCommand(command, rest, found->syntax);
 
+    // The server's own commands work on the office database of the server PC.
+    if (command == QLatin1String("server-upgrade"))
+        database = serverDatabase(parsed);
     if (database && !db::isRemoteDatabase(*database))
         database = QFileInfo(*database).absoluteFilePath();
     BatchSession session(programDir(), database);

@@ -230,6 +230,10 @@ void nbackupDatabase(const db::ConnectionSettings &settings, const QString &back
 }
 
 bool endInterruptedBackup(db::Connection &connection) {
+    // Only the owner and SYSDBA may end the mode, and only they see every attachment: the
+    // program's user of an office server leaves it to the server's owner.
+    if (!connection.isEmbedded() && !mayManageDatabase(connection))
+        return false;
     // The owner and SYSDBA see every attachment; a backup runs in one of its own.
     const DataSet others =
         db::Statement(connection, QStringLiteral("SELECT count(*) FROM MON$ATTACHMENTS WHERE "
@@ -345,6 +349,25 @@ QString damageFoundByRestoring(const QString &folder, const QString &backup) {
 
 } // namespace
 
+bool mayManageDatabase(db::Connection &connection) {
+    try {
+        return db::Statement(connection,
+                             QStringLiteral("SELECT IIF(CURRENT_USER = 'SYSDBA' OR CURRENT_USER = "
+                                            "TRIM(MON$OWNER) OR CURRENT_ROLE = 'RDB$ADMIN', 1, 0) "
+                                            "FROM MON$DATABASE"))
+                   .singleValue()
+                   .toInt() == 1;
+    } catch (const db::DbError &) {
+        return false;
+    }
+}
+
+bool BacksUpOnExit(TDM &dm) {
+    const ServiceTarget target = serviceTargetFor(dm.DatabaseParam());
+    return target.embedded || (target.onThisMachine && dm.FDConnection1.isConnected() &&
+                               mayManageDatabase(dm.FDConnection1));
+}
+
 QString BackupRotation(TDM &dm) {
     const int generations = backupGenerationCount(dm);
     const QString folder = folderOf(serviceTargetFor(dm.DatabaseParam()).databasePath);
@@ -452,6 +475,16 @@ QString TDM::DataBackup(const QString &bkname) {
                             old.errorString());
             }
         };
+        // A server's service manager is asked only by a user it lets back up: the program's
+        // user of an office server is refused, and a refused backup leaves Firebird 3.0's
+        // server without its listening socket (see nbackupDatabase), so no PC could connect.
+        if (!target.embedded && !mayManageDatabase(FDConnection1))
+            throw db::DbError(
+                db::DbErrorKind::Other,
+                QStringLiteral("サーバーのデータベースは、このパソコンからはバックアップできません"
+                               "（利用者 %1 には権限がありません）。\r\nバックアップはサーバーの"
+                               "パソコンで管理者が vornex-batch server-backup で行います。")
+                    .arg(settings.user));
         if (target.onThisMachine) {
             const QFileInfo folder(QFileInfo(backupFile).absolutePath());
             if (!folder.isDir() || (target.embedded && !folder.isWritable()))

@@ -52,8 +52,8 @@ void nbackupDatabase(const db::ConnectionSettings &settings, const QString &back
 // every change in its ".delta" file beside it, and every later backup fails ("already in the
 // physical backup mode"). Merges the changes back and answers true when it did; false when the
 // database was not in that mode, or when another attachment exists, which may be a backup still
-// running (on a server only: the embedded engine gives the file to this process alone). Throws
-// db::DbError.
+// running (on a server only: the embedded engine gives the file to this process alone), or when
+// the user of a server's database is not its owner (mayManageDatabase). Throws db::DbError.
 bool endInterruptedBackup(db::Connection &connection);
 
 // A logical copy (gbak) of the database of `settings` into `backupFile`, and the database of
@@ -104,6 +104,17 @@ int backupGenerationCount(TDM &dm);
 // server the folder is the server's: the files can be handled only when the server is this machine,
 // which is the only case the exit backs up.
 QString BackupRotation(TDM &dm);
+
+// Whether the user of `connection` may back the database up and change its schema: its owner or
+// the administrator. On an office server the program's user is neither: the server's backups and
+// dated upgrades are its owner's, on the server PC. A database the connection cannot tell about
+// counts as not.
+bool mayManageDatabase(db::Connection &connection);
+
+// Whether the exit of the main menu backs the database up on this PC: a database file of this PC,
+// or a database of a server on this PC opened by its owner. The program's user of an office
+// server cannot, and is not asked: the server backs up its database itself.
+bool BacksUpOnExit(TDM &dm);
 
 // Whether `file` is a whole copy of a database made by the physical backup: its header page
 // (page type, a sane page size, a Firebird on-disk structure), whole pages, and at least

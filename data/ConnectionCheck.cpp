@@ -171,8 +171,8 @@ QString connectionProblemMessage(ConnectionProblem problem, const ConnectionSett
                                   "フォルダーが読み取り専用になっていないか確かめてください。")
                 .arg(QDir::toNativeSeparators(settings.database));
         return QStringLiteral("利用者 %1 にはこのデータベースを使う権限がありません。"
-                              "データベースの所有者の利用者（サーバーの設定で表示された利用者）で"
-                              "接続してください。")
+                              "プログラム用の利用者（サーバーの設定で表示された利用者）で接続して"
+                              "ください。")
             .arg(settings.user);
     case ConnectionProblem::Other:
         break;

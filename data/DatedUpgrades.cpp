@@ -1,8 +1,12 @@
 // The dated upgrades of the schema, run at the main menu's creation.
 #include "DatedUpgrades.h"
 
+#include "Backup.h"
 #include "Common.h"
+#include "Connection.h"
 #include "DataModule.h"
+
+#include <QDir>
 
 namespace vornex {
 
@@ -34,7 +38,7 @@ const QList<DatedUpgrade> &datedUpgrades() {
 namespace {
 
 // Answers false when the upgrade was not applied for want of its backup.
-bool apply(TDM &dm, const DatedUpgrade &upgrade) {
+bool apply(TDM &dm, const DatedUpgrade &upgrade, const QString &backupFolder) {
     const QString path = dm.ScriptPath(upgrade.script);
     if (path.isEmpty())
         return true;
@@ -45,7 +49,9 @@ bool apply(TDM &dm, const DatedUpgrade &upgrade) {
         return true;
     }
 
-    const QString backup = dm.DataBackup(upgrade.backupFile);
+    const QString backup =
+        dm.DataBackup(backupFolder.isEmpty() ? upgrade.backupFile
+                                             : QDir(backupFolder).filePath(upgrade.backupFile));
     if (!dm.BackupFailure.isEmpty()) {
         // No change to the database without a way back.
         WriteActionLogQuietly(QStringLiteral("DBバージョンアップ中止(バックアップ失敗):") +
@@ -78,12 +84,43 @@ bool apply(TDM &dm, const DatedUpgrade &upgrade) {
 
 } // namespace
 
-void ApplyDatedUpgrades(TDM &dm) {
+QStringList PendingDatedUpgrades(TDM &dm) {
+    QStringList pending;
     if (!dm.FDConnection1.isConnected())
+        return pending;
+    for (const DatedUpgrade &upgrade : datedUpgrades())
+        if (!dm.ScriptPath(upgrade.script).isEmpty() && !dm.Probe(upgrade.probe))
+            pending << upgrade.script;
+    return pending;
+}
+
+bool CheckDatedUpgradesAllowed(TDM &dm) {
+    if (!dm.FDConnection1.isConnected() || !db::isRemoteDatabase(dm.DatabaseParam()))
+        return true;
+    const QStringList pending = PendingDatedUpgrades(dm);
+    if (pending.isEmpty() || mayManageDatabase(dm.FDConnection1))
+        return true;
+    WriteActionLogQuietly(QStringLiteral("DBバージョンアップ待ち(サーバーで実行):") +
+                          pending.join(u','));
+    ShowError(
+        QStringLiteral("このプログラムには、サーバーのデータベースの更新（%1）が必要です。\r\n"
+                       "更新はサーバーのパソコンで行います。管理者がサーバーのパソコンで次の"
+                       "コマンドを実行してください:\r\n"
+                       "  sudo vornex-batch server-upgrade\r\n"
+                       "データベースは変更していません。更新が済むまでプログラムを"
+                       "終了します。")
+            .arg(pending.join(QStringLiteral("、"))));
+    return false;
+}
+
+void ApplyDatedUpgrades(TDM &dm, const QString &backupFolder) {
+    if (!dm.FDConnection1.isConnected())
+        return;
+    if (!CheckDatedUpgradesAllowed(dm))
         return;
     // The later upgrades build on the earlier ones: none is tried after one that was held back.
     for (const DatedUpgrade &upgrade : datedUpgrades())
-        if (!apply(dm, upgrade))
+        if (!apply(dm, upgrade, backupFolder))
             return;
 }
 

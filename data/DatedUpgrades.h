@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace vornex {
 
@@ -37,7 +38,20 @@ const QList<DatedUpgrade> &datedUpgrades();
 //     "データベースのアップデートに失敗しました!!\r\n" + the database's text; the next
 //     upgrade is still tried and start-up goes on (the next start tries again).
 // Without a connection nothing is done. FDTransaction1 must not be active. Never raises a
-// database error.
-void ApplyDatedUpgrades(TDM &dm);
+// database error. Nothing is done either when CheckDatedUpgradesAllowed refuses.
+// `backupFolder`: where the backups go (on the server PC, the server's backup folder); empty:
+// beside the database.
+void ApplyDatedUpgrades(TDM &dm, const QString &backupFolder = QString());
+
+// The scripts of the dated upgrades the database of `dm` still lacks (their file present, their
+// probe failing), in order.
+QStringList PendingDatedUpgrades(TDM &dm);
+
+// Whether the program may go on with the database of `dm`: true when no dated upgrade is
+// pending, or when its user may apply them (a database file of this PC, or the database's owner).
+// A database on a server whose upgrades only the owner on the server PC applies: tells the clerk
+// which upgrades and which command to run on the server (ShowError), changes nothing and answers
+// false; the program does not work on a database older than itself.
+bool CheckDatedUpgradesAllowed(TDM &dm);
 
 } // namespace vornex

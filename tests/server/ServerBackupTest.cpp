@@ -1,5 +1,7 @@
 // Backup and restore of a database on the server, through the server's own service manager
-// ("localhost:service_mgr") with the password of the credential store.
+// ("localhost:service_mgr") with the password of the credential store. On an office server they
+// are the owner's work on the server PC; the program's user of the PCs is refused before the
+// service manager is asked.
 #include "Backup.h"
 #include "Connection.h"
 #include "DataModule.h"
@@ -24,15 +26,20 @@ using namespace vornex::test;
 
 namespace {
 
-// A data module in a program folder of its own on the database `connectionString`.
+// A data module in a program folder of its own on the database `connectionString`, as the
+// database's owner on the server PC (or as `user`).
 class ServerProgram {
 public:
-    explicit ServerProgram(const QString &connectionString) { start(connectionString); }
+    explicit ServerProgram(const QString &connectionString,
+                           const QString &user = TestServer::ownerUser())
+        : user_(user) {
+        start(connectionString);
+    }
     void start(const QString &connectionString) {
         dm_.reset();
+        writeProgramIni(folder_.file(QStringLiteral("vornex.ini")), connectionString);
         IniFile(folder_.file(QStringLiteral("vornex.ini")))
-            .WriteString(QStringLiteral("database"), QStringLiteral("DatabaseName"),
-                         connectionString);
+            .WriteString(QStringLiteral("database"), QStringLiteral("UserName"), user_);
         TDMOptions options;
         options.programDir = folder_.path();
         options.lockTimeoutSeconds = 5;
@@ -45,6 +52,7 @@ public:
     QString path() const { return folder_.path(); }
 
 private:
+    QString user_;
     TestProgramDir folder_;
     std::unique_ptr<TDM> dm_;
 };
@@ -78,13 +86,18 @@ QStringList rows(db::Connection &c) {
 }
 
 bool holdsPassword(const QString &folder) {
-    const QByteArray password =
-        TestServer::credentials()->read(TestServer::passwordKey()).value_or(QString()).toUtf8();
-    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile f(files.next());
-        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(password))
-            return true;
+    for (const QString &user :
+         {QStringLiteral("SYSDBA"), TestServer::ownerUser(), TestServer::programUser()}) {
+        const QByteArray password = TestServer::credentials()
+                                        ->read(QStringLiteral("database/") + user)
+                                        .value_or(QString())
+                                        .toUtf8();
+        QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile f(files.next());
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(password))
+                return true;
+        }
     }
     return false;
 }
@@ -164,10 +177,11 @@ TEST_F(ServerTest, AFailedServerBackupNamesTheServerButNoPasswordAndTheServerGoe
         QFile report(p.file(QStringLiteral("Backupslor.txt")));
         ASSERT_TRUE(report.open(QIODevice::ReadOnly));
         EXPECT_EQ(report.readAll(),
-                  "\xEF\xBB\xBF" + QStringLiteral("Host:%1\r\nDatabase:%2\r\nBackupFile:%3\r\n"
-                                                  "UserName:SYSDBA\r\nProtocol:ipTCPIP\r\n")
-                                       .arg(TestServer::byName(), database, target)
-                                       .toUtf8());
+                  "\xEF\xBB\xBF" +
+                      QStringLiteral("Host:%1\r\nDatabase:%2\r\nBackupFile:%3\r\n"
+                                     "UserName:%4\r\nProtocol:ipTCPIP\r\n")
+                          .arg(TestServer::byName(), database, target, TestServer::ownerUser())
+                          .toUtf8());
         EXPECT_TRUE(sink->shown.isEmpty());
         EXPECT_EQ(p->FDConnection1.isConnected(), c.databaseExists);
         EXPECT_FALSE(holdsPassword(p.path()));
@@ -176,12 +190,14 @@ TEST_F(ServerTest, AFailedServerBackupNamesTheServerButNoPasswordAndTheServerGoe
     }
 }
 
-// The exit backs up a server database only when the server is this machine ("localhost"): the
-// generations beside the database are then files of this machine.
+// The exit backs up a server database only when the server is this machine ("localhost") and
+// the program runs as the database's owner: the generations beside the database are then files
+// of this machine.
 TEST_F(ServerTest, TheRotationKeepsGenerationsBesideADatabaseOnThisMachinesServer) {
     ServerDatabase db;
     ServerProgram p(db.connectionString());
     ASSERT_TRUE(p->FDConnection1.isConnected());
+    EXPECT_TRUE(BacksUpOnExit(p.dm()));
     p->SetCtlNum(QStringLiteral("BackupSedai"), 2);
     const QDir folder(db.folder());
     for (int k : {1, 2}) {
@@ -198,4 +214,27 @@ TEST_F(ServerTest, TheRotationKeepsGenerationsBesideADatabaseOnThisMachinesServe
     EXPECT_EQ(second.readAll(), "generation 1");
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("dbbackup(3).fbk"))));
     EXPECT_FALSE(QFile::exists(p.file(QStringLiteral("Backupslor.txt"))));
+}
+
+// The program's user of a PC backs nothing up on the server: the refusal comes from the program
+// before the service manager is asked (Firebird 3.0's server, refusing an nbackup, closes its
+// listening socket: no PC could connect any more), says where the backups are made, and the exit
+// does not try at all. The server goes on serving.
+TEST_F(ServerTest, TheProgramsUserIsToldTheServerBacksUpAndTheServerGoesOn) {
+    ServerDatabase db;
+    ServerProgram p(db.connectionString(), TestServer::programUser());
+    ASSERT_TRUE(p->FDConnection1.isConnected());
+    ScopedRecordingSink sink;
+    EXPECT_FALSE(BacksUpOnExit(p.dm()));
+
+    const QString target = QDir(db.folder()).filePath(QStringLiteral("pc-copy.fbk"));
+    EXPECT_EQ(p->DataBackup(target), target);
+    EXPECT_TRUE(p->BackupFailure.contains(QStringLiteral("vornex-batch server-backup")))
+        << p->BackupFailure.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(sink->shown.isEmpty());
+    EXPECT_FALSE(holdsPassword(p.path()));
+    db::Connection next;
+    EXPECT_NO_THROW(db.open(next));
+    EXPECT_TRUE(p->FDConnection1.ping());
 }

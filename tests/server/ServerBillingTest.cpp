@@ -42,9 +42,7 @@ const char kPcDate[] = "VORNEX_BILLING_PC_DATE";
 class Pc {
 public:
     Pc(const QString &connectionString, int lockTimeoutSeconds) {
-        IniFile(folder_.file(QStringLiteral("vornex.ini")))
-            .WriteString(QStringLiteral("database"), QStringLiteral("DatabaseName"),
-                         connectionString);
+        writeProgramIni(folder_.file(QStringLiteral("vornex.ini")), connectionString);
         TDMOptions options;
         options.programDir = folder_.path();
         options.lockTimeoutSeconds = lockTimeoutSeconds;
@@ -296,9 +294,7 @@ class OtherPc {
 public:
     OtherPc(const QString &database, const QDate &date) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(
-            QStringLiteral("VORNEX_TEST_SERVER_PASSWORD"),
-            TestServer::credentials()->read(TestServer::passwordKey()).value_or(QString()));
+        TestServer::passOn(environment);
         environment.insert(QString::fromLatin1(kPcDatabase), database);
         environment.insert(QString::fromLatin1(kPcDate), date.toString(Qt::ISODate));
         process_.setProcessEnvironment(environment);

@@ -384,9 +384,7 @@ protected:
         if (IsSkipped())
             return;
         db_ = std::make_unique<ServerDatabase>();
-        IniFile(folder_.file(QStringLiteral("vornex.ini")))
-            .WriteString(QStringLiteral("database"), QStringLiteral("DatabaseName"),
-                         db_->connectionString());
+        writeProgramIni(folder_.file(QStringLiteral("vornex.ini")), db_->connectionString());
         a_ = std::make_unique<Pc>(folder_.path(), QStringLiteral("PC-A"), 5);
         b_ = std::make_unique<Pc>(folder_.path(), QStringLiteral("PC-B"), 1);
         Acting acting(a());

@@ -36,7 +36,8 @@ TEST_F(ServerTest, CreatesADatabaseWithTheProgramsSchemaOnTheServer) {
     QTemporaryDir dir(QDir(TestServer::folder()).filePath(QStringLiteral("create-XXXXXX")));
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("vornex.fdb"));
-    const ConnectionSettings settings = TestServer::settings(TestServer::byName(), path);
+    // The owner creates the database, as on an office server.
+    const ConnectionSettings settings = TestServer::ownerSettings(TestServer::byName(), path);
 
     Connection c;
     c.create(settings);
@@ -187,9 +188,9 @@ TEST_P(KilledAttachment, IsReportedAsConnectionLost) {
     const bool pendingChange = GetParam();
     ServerDatabase db;
     Connection clerk;
-    Connection admin;
+    Connection admin; // the server's administrator ends the clerk's attachment
     db.open(clerk);
-    db.open(admin);
+    admin.open(db.adminSettings());
     const Value id = single(clerk, QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
 
     auto save = std::make_unique<TransactionGuard>(clerk.transaction());

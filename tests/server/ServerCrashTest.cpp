@@ -59,9 +59,12 @@ TEST_F(ServerCrashTest, TheServerKilledWhileAClientWorksLosesNoCommittedSave) {
     std::fflush(stdout);
 
     ServerDatabase database;
+    writeProgramIni(folder_.file(QStringLiteral("vornex.ini")), database.connectionString());
+    // The work includes backups through the server's service manager: on an office server only
+    // the database's owner on the server PC makes them.
     IniFile(folder_.file(QStringLiteral("vornex.ini")))
-        .WriteString(QStringLiteral("database"), QStringLiteral("DatabaseName"),
-                     database.connectionString());
+        .WriteString(QStringLiteral("database"), QStringLiteral("UserName"),
+                     TestServer::ownerUser());
     start();
     ASSERT_TRUE(dm_->FDConnection1.isConnected());
     demo::DemoPlan plan;

@@ -162,9 +162,8 @@ TEST_F(ServerTest, AServerThatGoesAwayMidSaveLosesNothingAndTheProgramSavesOnceI
     ServerDatabase database;
     QTemporaryDir program;
     setProgramDir(program.path());
-    IniFile(QDir(program.path()).filePath(QStringLiteral("vornex.ini")))
-        .WriteString(QStringLiteral("database"), QStringLiteral("DatabaseName"),
-                     database.connectionString(server.address()));
+    writeProgramIni(QDir(program.path()).filePath(QStringLiteral("vornex.ini")),
+                    database.connectionString(server.address()));
     {
         db::Connection c;
         database.open(c, 5, server.address());

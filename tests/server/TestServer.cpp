@@ -2,7 +2,9 @@
 
 #include "Credentials.h"
 #include "DbError.h"
+#include "IniFile.h"
 #include "ScriptRunner.h"
+#include "ServerSetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,9 +24,15 @@ std::shared_ptr<MemoryCredentialStore> &serverStore() {
     return store;
 }
 
-QString storedPassword() {
-    return serverStore()->read(TestServer::passwordKey()).value_or(QString());
+QString storedPassword(const QString &user = QStringLiteral("SYSDBA")) {
+    return serverStore()->read(QStringLiteral("database/") + user).value_or(QString());
 }
+
+const char *const kPasswordVariables[][2] = {
+    {"VORNEX_TEST_SERVER_PASSWORD", "SYSDBA"},
+    {"VORNEX_TEST_SERVER_OWNER_PASSWORD", "VXTEST_OWNER"},
+    {"VORNEX_TEST_SERVER_USER_PASSWORD", "VXTEST"},
+};
 
 } // namespace
 
@@ -32,9 +40,12 @@ bool TestServer::isRunning() {
     static const bool running = [] {
         if (environment("VORNEX_TEST_SERVER").isEmpty())
             return false;
-        serverStore()->write(passwordKey(), environment("VORNEX_TEST_SERVER_PASSWORD"));
+        for (const auto &[variable, user] : kPasswordVariables) {
+            serverStore()->write(QStringLiteral("database/") + QLatin1String(user),
+                                 environment(variable));
+            qunsetenv(variable);
+        }
         setCredentialStore(serverStore());
-        qunsetenv("VORNEX_TEST_SERVER_PASSWORD");
         return true;
     }();
     return running;
@@ -64,13 +75,49 @@ QString TestServer::passwordKey() {
     return QStringLiteral("database/SYSDBA");
 }
 
+QString TestServer::programUser() {
+    return QStringLiteral("VXTEST");
+}
+
+QString TestServer::ownerUser() {
+    return QStringLiteral("VXTEST_OWNER");
+}
+
+namespace {
+
+db::ConnectionSettings settingsOf(const QString &user, const QString &server, const QString &path,
+                                  int lockTimeoutSeconds) {
+    return db::ConnectionSettings{
+        server + QLatin1Char(':') + path, user, storedPassword(user), lockTimeoutSeconds, {}};
+}
+
+} // namespace
+
 db::ConnectionSettings TestServer::settings(const QString &server, const QString &path,
                                             int lockTimeoutSeconds) {
-    return db::ConnectionSettings{server + QLatin1Char(':') + path,
-                                  QStringLiteral("SYSDBA"),
-                                  storedPassword(),
-                                  lockTimeoutSeconds,
-                                  {}};
+    return settingsOf(programUser(), server, path, lockTimeoutSeconds);
+}
+
+db::ConnectionSettings TestServer::ownerSettings(const QString &server, const QString &path,
+                                                 int lockTimeoutSeconds) {
+    return settingsOf(ownerUser(), server, path, lockTimeoutSeconds);
+}
+
+db::ConnectionSettings TestServer::adminSettings(const QString &server, const QString &path,
+                                                 int lockTimeoutSeconds) {
+    return settingsOf(QStringLiteral("SYSDBA"), server, path, lockTimeoutSeconds);
+}
+
+void TestServer::passOn(QProcessEnvironment &environment) {
+    for (const auto &[variable, user] : kPasswordVariables)
+        environment.insert(QLatin1String(variable), storedPassword(QLatin1String(user)));
+}
+
+void writeProgramIni(const QString &iniFile, const QString &database) {
+    IniFile ini(iniFile);
+    ini.WriteString(QStringLiteral("database"), QStringLiteral("DatabaseName"), database);
+    ini.WriteString(QStringLiteral("database"), QStringLiteral("UserName"),
+                    TestServer::programUser());
 }
 
 void buildSchema(db::Connection &connection) {
@@ -91,8 +138,9 @@ QString templatePath() {
     static const QString path = [] {
         const QString file = QDir(TestServer::folder()).filePath(QStringLiteral("template.fdb"));
         db::Connection connection;
-        connection.create(TestServer::settings(TestServer::byName(), file));
+        connection.create(TestServer::ownerSettings(TestServer::byName(), file));
         buildSchema(connection);
+        setup::grantProgramRights(connection, TestServer::programUser());
         return file;
     }(); // detached: the server has closed the file, a copy is complete
     return path;
@@ -123,6 +171,14 @@ db::ConnectionSettings ServerDatabase::settings(int lockTimeoutSeconds,
     return TestServer::settings(server, path_, lockTimeoutSeconds);
 }
 
+db::ConnectionSettings ServerDatabase::ownerSettings() const {
+    return TestServer::ownerSettings(TestServer::byName(), path_);
+}
+
+db::ConnectionSettings ServerDatabase::adminSettings() const {
+    return TestServer::adminSettings(TestServer::byName(), path_);
+}
+
 void ServerDatabase::open(db::Connection &connection, int lockTimeoutSeconds,
                           const QString &server) const {
     connection.open(settings(lockTimeoutSeconds, server));
@@ -135,9 +191,11 @@ void ServerTest::SetUp() {
 
 std::string masked(const QString &text) {
     QString result = text;
-    const QString password = storedPassword();
-    if (!password.isEmpty())
-        result.replace(password, QStringLiteral("<password>"));
+    for (const auto &[variable, user] : kPasswordVariables) {
+        const QString password = storedPassword(QLatin1String(user));
+        if (!password.isEmpty())
+            result.replace(password, QStringLiteral("<password>"));
+    }
     return result.toStdString();
 }
 

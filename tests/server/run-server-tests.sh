@@ -12,6 +12,10 @@
 #   VORNEX_TEST_SERVER_ADDRESS   the same server by address and port: "127.0.0.1/3050"
 #   VORNEX_TEST_SERVER_DIR       a folder for the program's databases, which the server can open
 #   VORNEX_TEST_SERVER_PASSWORD  the SYSDBA password, generated for this run
+#   VORNEX_TEST_SERVER_OWNER_PASSWORD  the password of VXTEST_OWNER, the user that owns the test
+#                                databases and may create them, as the office set-up's owner
+#   VORNEX_TEST_SERVER_USER_PASSWORD   the password of VXTEST, the program's user with the rights
+#                                the office set-up grants (no database creation)
 #   VORNEX_TEST_SERVER_CONFIG    the server's firebird.conf (read at its start; the office set-up
 #                                tests work on copies of it)
 #   VORNEX_TEST_SERVER_RESTART   a script that kills the server (SIGKILL) and starts it again on
@@ -102,18 +106,28 @@ write_conf() {
   cp "$work/firebird.conf.base" "$fb/firebird.conf"
   printf '\n# This test instance\nRemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %s\n' \
     "$1" "$fb/security3.fdb" >>"$fb/firebird.conf"
-  # As the office set-up leaves a server: SRP with SHA-256 only.
-  printf 'AuthServer = Srp256\n' >>"$fb/firebird.conf"
+  # As the office set-up leaves a server: SRP with SHA-256 only, databases in one folder only.
+  printf 'AuthServer = Srp256\nDatabaseAccess = Restrict %s\n' "$work/db" >>"$fb/firebird.conf"
 }
 write_conf 3050
 fbenv=(env FIREBIRD="$fb" FIREBIRD_LOCK="$work/lock" FIREBIRD_TMP="$work/tmp")
 
 # A SYSDBA password for this run only, set through the embedded engine on the private security
 # database before the server starts. It travels on standard input, never on a command line.
-password=$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)
-[ ${#password} -eq 24 ] || fail "could not generate a password"
-mask() { sed "s/$password/<password>/g"; }
-if ! printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\n" "$password" |
+generate() { head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24; }
+password=$(generate)
+owner_password=$(generate)
+user_password=$(generate)
+[ ${#password} -eq 24 ] && [ ${#owner_password} -eq 24 ] && [ ${#user_password} -eq 24 ] ||
+  fail "could not generate a password"
+mask() { sed -e "s/$password/<password>/g" -e "s/$owner_password/<owner-password>/g" \
+  -e "s/$user_password/<user-password>/g"; }
+# The two users of the office set-up: the owner, who may create databases, and the program's.
+if ! printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;
+CREATE OR ALTER USER VXTEST_OWNER PASSWORD '%s' USING PLUGIN Srp;
+CREATE OR ALTER USER VXTEST PASSWORD '%s' USING PLUGIN Srp;
+GRANT CREATE DATABASE TO USER VXTEST_OWNER;
+COMMIT;\n" "$password" "$owner_password" "$user_password" |
   "${fbenv[@]}" isql-fb -q -bail -user SYSDBA "$fb/security3.fdb" >"$work/isql.log" 2>&1; then
   mask <"$work/isql.log" >&2
   fail "could not set the SYSDBA password on the private security database"
@@ -215,14 +229,17 @@ RESTART
 chmod 700 "$work/restart-server.sh"
 export VORNEX_TEST_SERVER_RESTART="$work/restart-server.sh"
 
-VORNEX_TEST_SERVER_PASSWORD="$password" "$program" "$@" >"$work/program.log" 2>&1
+VORNEX_TEST_SERVER_PASSWORD="$password" VORNEX_TEST_SERVER_OWNER_PASSWORD="$owner_password" \
+  VORNEX_TEST_SERVER_USER_PASSWORD="$user_password" "$program" "$@" >"$work/program.log" 2>&1
 status=$?
 mask <"$work/program.log"
 
-if grep -q -F "$password" "$work/program.log"; then
-  echo "FAIL: the SYSDBA password appeared in the output (masked above)"
-  [ "$status" -ne 0 ] || status=1
-fi
+for secret in "$password" "$owner_password" "$user_password"; do
+  if grep -q -F "$secret" "$work/program.log"; then
+    echo "FAIL: a password appeared in the output (masked above)"
+    [ "$status" -ne 0 ] || status=1
+  fi
+done
 if grep -q -E '^\[  SKIPPED \]' "$work/program.log"; then
   echo "FAIL: server cases were skipped although the server was running"
   [ "$status" -ne 0 ] || status=1
