@@ -789,9 +789,16 @@ QString TE_UntenNippouForm::ChooseReport() {
 
 void TE_UntenNippouForm::SearchBtnClick() {
     const QString chosen = ChooseReport();
-    if (chosen.isEmpty())
+    if (chosen.isEmpty() || !MayDiscardFor(chosen.toDouble()))
         return;
     LoadReport(chosen.toDouble());
+}
+
+bool TE_UntenNippouForm::MayDiscardFor(double number) {
+    return !HasUnsavedChanges() ||
+           AskYesNo(QStringLiteral("入力中の内容は保存されていません\r\n"
+                                   "破棄して日報番号%1の日報を呼び出してもよろしいですか？")
+                        .arg(number, 0, 'f', 0));
 }
 
 void TE_UntenNippouForm::LoadReport(double number) {
@@ -829,10 +836,7 @@ bool TE_UntenNippouForm::DenNoLookup() {
         DenNo->setFocus();
         return true;
     }
-    if (HasUnsavedChanges() &&
-        !AskYesNo(QStringLiteral("入力中の内容は保存されていません\r\n"
-                                 "破棄して日報番号%1の日報を呼び出してもよろしいですか？")
-                      .arg(number))) {
+    if (!MayDiscardFor(typed)) {
         restore();
         DenNo->setFocus();
         return true;

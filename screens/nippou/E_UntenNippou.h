@@ -190,6 +190,9 @@ public:
     bool DenNoLookup();
     // Whether the screen holds anything typed since the report (or the empty screen) was shown.
     bool HasUnsavedChanges() const;
+    // Whether the screen may give way to report `number`: nothing typed since it was loaded or
+    // cleared, or the clerk agrees to drop it.
+    bool MayDiscardFor(double number);
 
     // The checks of a save in their order; the last failing one's message is shown and its box
     // takes the focus. Answers whether all passed.

@@ -837,6 +837,41 @@ TEST_F(E_UntenNippouTest, ANumberTypedWithEnterLoadsThatReportAskingFirstAboutCh
     EXPECT_EQ(form.LoadedNumber(), second);
 }
 
+// F3 and the search list: another report is loaded over typed changes only when the clerk
+// agrees.
+TEST_F(E_UntenNippouTest, AReportChosenWithF3AsksFirstAboutChanges) {
+    typeHeader(5000);
+    typeLine(0, QStringLiteral("7"), 5000);
+    save({true});
+    typeHeader(3000);
+    typeLine(0, QStringLiteral("10"), 3000);
+    save({true});
+    const QList<double> numbers = reportsOfToday();
+    ASSERT_EQ(numbers.size(), 2);
+    const double first = *std::min_element(numbers.begin(), numbers.end());
+    const double second = *std::max_element(numbers.begin(), numbers.end());
+    const QString ask = QStringLiteral("入力中の内容は保存されていません\r\n"
+                                       "破棄して日報番号%1の日報を呼び出してもよろしいですか？")
+                            .arg(second, 0, 'f', 0);
+
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        load(first);
+        typeInto(form.ddat.at(0)->Tekiyou, QStringLiteral("待機"));
+        sink->shown.clear();
+        sink->answers = {yes};
+        load(second);
+        EXPECT_EQ(shown(), QStringList{ask});
+        EXPECT_EQ(form.LoadedNumber(), yes ? second : first);
+        EXPECT_EQ(form.ddat.at(0)->Tekiyou->text(), yes ? QString() : QStringLiteral("待機"));
+    }
+    // Nothing changed: no question.
+    sink->shown.clear();
+    load(first);
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(form.LoadedNumber(), first);
+}
+
 TEST_F(E_UntenNippouTest, HeaderCodesLeftWithoutEnterAreFilledAndMustBeInTheirMasters) {
     // How the clerk leaves the box after typing the code.
     enum Leave { Tab, Click, SaveAtOnce };
