@@ -474,6 +474,7 @@ enum SaveKind {
     LinesShift,
     FlagInvoice,
     LineInsert,
+    DayNoneRegistered,
 };
 
 QList<db::WriteBlock::Kind> saveKinds(const QString &header, const QString &day,
@@ -488,6 +489,13 @@ QList<db::WriteBlock::Kind> saveKinds(const QString &header, const QString &day,
                        "(SELECT %1_T40_CODE FROM %1 WHERE %1_CODE = :ICD and %1_CODE<>0 "
                        "and %1_HISTORY = 0 and %1_T40_CODE<>0)")
             .arg(lines);
+    // A day read without a live row: after its history step, a row pushed into history is one
+    // another PC registered meanwhile, and the statement fails (the day's EnsureUnchanged tells
+    // it when the records then save one by one).
+    const QString noneRegistered =
+        QStringLiteral("IF (EXISTS(SELECT 1 FROM T30 WHERE T30_M30_CODE = :KEYWORD1 AND "
+                       "T30_DATE = :KEYWORD2 AND T30_HISTORY = 1)) THEN "
+                       "EXECUTE STATEMENT 'SELECT 1/0 FROM RDB$DATABASE'");
     return {
         {'H', trnrec::ShiftByCodeSql(header), {QStringLiteral("ICD")}, {Read::Number}},
         trnrec::InsertKind('h', TNippouHederRec::Def(), header),
@@ -500,6 +508,10 @@ QList<db::WriteBlock::Kind> saveKinds(const QString &header, const QString &day,
         {'D', trnrec::ShiftByCodeSql(lines), {QStringLiteral("ICD")}, {Read::Number}},
         {'F', flagOne, {QStringLiteral("_CODE")}, {Read::Number}},
         trnrec::InsertKind('d', TNippouDetailRec::Def(), lines),
+        {'V',
+         noneRegistered,
+         {QStringLiteral("KEYWORD1"), QStringLiteral("KEYWORD2")},
+         {Read::Text, Read::Stamp}},
     };
 }
 
@@ -539,6 +551,8 @@ bool TNippouSaveWrites::Write(TNippouHederRec &header, TKinmuDataRec &day,
                       header.SetAuditParams(s);
                   }));
         block.add(DayShift, {day.M30_CODE(), DateParam(day.HIDUKE())});
+        if (dayIsNew_)
+            block.add(DayNoneRegistered, {day.M30_CODE(), DateParam(day.HIDUKE())});
         block.add(DayInsert, trnrec::InsertValues(block.kind(DayInsert), [&](db::Statement &s) {
                       day.f_.bind(s, day.TBLNM);
                       day.SetAuditParams(s);
@@ -566,6 +580,7 @@ bool TNippouSaveWrites::Write(TNippouHederRec &header, TKinmuDataRec &day,
         block.clear();
         return false;
     }
+    dayIsNew_ = false;
     day.EnsureNoneRegistered();
     WriteActionLogQuietly(QStringLiteral(" 運転日報H_保存OK[") + WholeText(header.CODES()) +
                           QLatin1Char(']'));
@@ -574,6 +589,50 @@ bool TNippouSaveWrites::Write(TNippouHederRec &header, TKinmuDataRec &day,
         WriteActionLogQuietly(QStringLiteral(" 運転日報D_保存OK[") + WholeText(line->CODES()) +
                               QLatin1Char('/') + WholeText(line->NOS()) + QLatin1Char(']'));
     return true;
+}
+
+void TNippouSaveWrites::ReadDay(TKinmuDataRec &day) {
+    dayIsNew_ = false;
+    const QString driver = day.M30_CODE();
+    const QDate date = day.HIDUKE();
+    DataSet rows;
+    bool locked = false;
+    if (!driver.isEmpty()) {
+        if (!dayRead_ || dayRead_->sql().indexOf(day.TBLNM) < 0)
+            dayRead_ = std::make_unique<db::Statement>(DM->FDConnection1,
+                                                       QStringLiteral("SELECT * FROM %1\n"
+                                                                      "where %1_M30_CODE=:key1\n"
+                                                                      " and %1_DATE = :key2\n"
+                                                                      " and %1_HISTORY=0\n"
+                                                                      "WITH LOCK")
+                                                           .arg(day.TBLNM));
+        dayRead_->setParam(QStringLiteral("key1"), driver);
+        dayRead_->setParam(QStringLiteral("key2"), date.isValid() ? Value(date) : Value::null());
+        try {
+            rows = dayRead_->open();
+            locked = true;
+        } catch (const db::DbError &) {
+            // Told by the records' own read and check below.
+        }
+    }
+    if (!locked) {
+        day.RecRead(driver, date, 0);
+        day.EnsureUnchanged();
+        return;
+    }
+    // As RecRead reads it.
+    day.clearFields(driver, date);
+    const bool found = !rows.isEmpty();
+    if (found) {
+        day.f_.read(rows, day.TBLNM);
+        day.setHIDUKE(day.HIDUKE());
+        day.ReadAuditFields(rows);
+    }
+    day.NoteRead(0, rows);
+    WriteActionLogQuietly(
+        (found ? QStringLiteral(" 勤務表T_読込OK[") : QStringLiteral(" 勤務表T_読込ERROR[")) +
+        day.logKey() + QLatin1Char(']'));
+    dayIsNew_ = !found;
 }
 
 } // namespace vornex

@@ -291,6 +291,16 @@ public:
     // one of the writes.
     bool Write(TNippouHederRec &header, TKinmuDataRec &day, const QList<TNippouDetailRec *> &lines);
 
+    // Inside the save's transaction, before Write: reads the live row of `day`'s driver and date
+    // as RecRead(driver, date, 0) reads it, and locks it, as EnsureUnchanged() after that read
+    // would, with one SELECT kept prepared. When the locked read fails (another PC's save of the
+    // day still open at the lock timeout, or committed meanwhile) or there is no driver, the day
+    // is read and checked by those two themselves, which refuse the save as they always have.
+    // A day without a live row is then checked by Write: a row another PC registered for it
+    // meanwhile refuses the one statement, and the day's EnsureUnchanged (against the version
+    // read here) tells it when the records then save one by one.
+    void ReadDay(TKinmuDataRec &day);
+
 private:
     struct Tables {
         QString header, day, lines;
@@ -298,6 +308,9 @@ private:
     };
     Tables tables_;
     std::unique_ptr<db::WriteBlock> block_;
+    std::unique_ptr<db::Statement> dayRead_;
+    // The day ReadDay read found no live row to lock.
+    bool dayIsNew_ = false;
 };
 
 // The names of the master codes a daily report's save checks, read with one SELECT: `codes`

@@ -77,20 +77,23 @@ void measure(const Route &route, const sample::SampleInstall &install, int repet
         QElapsedTimer timer;
         entry.timer = &timer;
         entry.committedAt = -1;
+        // The save's statements and round trips to its commit, as its time (the window cleared
+        // for the next report after the commit is neither timed nor counted).
+        entry.committed = [&] {
+            saveStatements = db::statementCounts().runs;
+            if (route.proxy)
+                saveTrips = route.proxy->roundTrips();
+        };
         db::resetStatementCounts();
         if (route.proxy)
             route.proxy->resetRoundTrips();
         timer.start();
         entry.SaveBtnClick();
         entry.timer = nullptr;
+        entry.committed = nullptr;
         if (entry.committedAt < 0)
             throw VornexError(QStringLiteral("the 30-line report was not saved"));
         saves.push_back(entry.committedAt / 1e6);
-        saveStatements = db::statementCounts().runs;
-        // The save's round trips, its commit included (what follows the commit in the save, the
-        // window cleared for the next report, is untimed but counted too).
-        if (route.proxy)
-            saveTrips = route.proxy->roundTrips();
 
         timer.restart();
         rows = query::VehicleMonthlySales(first, first.addMonths(1).addDays(-1)).rowCount();

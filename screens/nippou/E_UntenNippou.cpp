@@ -998,6 +998,8 @@ void TE_UntenNippouForm::SaveBtnClick() {
     writingLine_ = -1;
     failedColumn_.clear();
     const bool saved = RunSave([this](const QString &note) {
+        if (!saveWrites_)
+            saveWrites_ = std::make_unique<TNippouSaveWrites>();
         TNippouHederRec &h = HederRec();
         if (RoundToInt(h.CODES()) == 0)
             h.GetNewCode();
@@ -1006,13 +1008,12 @@ void TE_UntenNippouForm::SaveBtnClick() {
         h.setSYSINFO(note);
 
         // The day's work record keeps what the work schedule holds for it (planned times,
-        // hours, remark); the report brings the clock-in and clock-out.
+        // hours, remark); the report brings the clock-in and clock-out. Read locked until the
+        // save ends: a work schedule saved since this read is not overwritten.
         TKinmuDataRec &k = KinmuRec();
         const QString syukkin = k.SYUKKIN();
         const QString taisya = k.TAISYA();
-        k.RecRead(k.M30_CODE(), k.HIDUKE(), 0);
-        // Locked until the save ends: a work schedule saved since this read is not overwritten.
-        k.EnsureUnchanged();
+        saveWrites_->ReadDay(k);
         k.setSYUKKIN(syukkin);
         k.setTAISYA(taisya);
         k.setSYSINFO(note);
@@ -1030,14 +1031,14 @@ void TE_UntenNippouForm::SaveBtnClick() {
             records << &d;
         }
         // The header, the work record and the lines in one statement.
-        if (!saveWrites_)
-            saveWrites_ = std::make_unique<TNippouSaveWrites>();
         if (saveWrites_->Write(h, k, records))
             return true;
 
         // Refused (nothing of it stored): written record by record, so that the record refused
         // is named, a line by its number and column.
         h.EnsureWritten(h.RecWrite());
+        // The day as it was read: changed or registered by another PC since, it is refused.
+        k.EnsureUnchanged();
         k.EnsureWritten(k.RecWrite());
         TNippouDetailRec stored;
         stored.Rec_del(h.CODES());

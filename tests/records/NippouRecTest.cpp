@@ -538,6 +538,47 @@ TEST(NippouSave, OneStatementStoresWhatTheRecordsStoreOneByOne) {
     }
 }
 
+// The day read locked with one statement, as RecRead and EnsureUnchanged would leave it; a day
+// that had no live row when read but has one when written (another PC registered it) refuses
+// the one statement and the day's own check then names the conflict.
+TEST(NippouSave, TheDayIsReadLockedAndOneRegisteredSinceRefusesTheSave) {
+    TestDataModule t;
+    SaveRecords stored(0);
+    stored.day.setYFROM(QStringLiteral("0700"));
+    {
+        db::TransactionGuard save(DM->FDTransaction1);
+        ASSERT_TRUE(stored.day.RecWrite());
+        save.commit();
+    }
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists);
+        SaveRecords r(3);
+        r.number(500);
+        r.day.setHIDUKE(exists ? QDate(2024, 4, 5) : QDate(2024, 4, 6));
+        TKinmuDataRec byRecord(QStringLiteral("T30"));
+        byRecord.RecRead(r.day.M30_CODE(), r.day.HIDUKE(), 0);
+        db::TransactionGuard save(DM->FDTransaction1);
+        TNippouSaveWrites writes;
+        writes.ReadDay(r.day);
+        EXPECT_EQ(r.day.YFROM(), byRecord.YFROM());
+        EXPECT_EQ(r.day.ReadVersion(), byRecord.ReadVersion());
+        EXPECT_EQ(r.day.ReadVersion().exists, exists);
+        if (exists)
+            continue;
+        Exec(QStringLiteral("INSERT INTO T30 (T30_M30_CODE, T30_DATE, T30_YYYYMM) "
+                            "VALUES ('0007', :d, '202404')"),
+             {{QStringLiteral("d"), Midnight(QDate(2024, 4, 6))}});
+        EXPECT_FALSE(writes.Write(r.header, r.day, r.lines));
+        EXPECT_TRUE(Query(QStringLiteral("SELECT * FROM T10")).isEmpty());
+        try {
+            r.day.EnsureUnchanged();
+            ADD_FAILURE() << "the day registered since was not refused";
+        } catch (const SaveConflict &conflict) {
+            EXPECT_EQ(conflict.kind(), SaveConflict::Kind::Registered);
+        }
+    }
+}
+
 struct RefusedCase {
     const char *name;
     int line;             // 0-based, of 30
