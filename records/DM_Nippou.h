@@ -7,8 +7,10 @@
 // Saving a report, inside the screen's transaction (DM->FDTransaction1): GetNewCode for a new
 // report; header SYSINFO and RecWrite; the driver's work-schedule day (TKinmuDataRec); a line
 // object's Rec_del(number); then for each line that carries a customer, in screen order, CODES
-// = the number, NOS = 1, 2, 3 ... without gaps, SYSINFO, RecWrite. Deleting a report: the
-// header's inherited Rec_del(number), then the line class's Rec_del(number).
+// = the number, NOS = 1, 2, 3 ... without gaps, SYSINFO, RecWrite. The entry screen sends those
+// writes as one statement (TNippouSaveWrites) and writes them this way when that is refused.
+// Deleting a report: the header's inherited Rec_del(number), then the line class's
+// Rec_del(number).
 //
 // The link to billing: every written line waits to be billed (T11_SYSEIF 1, T11_T40_CODE 0),
 // and the invoice a line was on is flagged for recalculation (TSeikyusyoRec::SetReCall) when
