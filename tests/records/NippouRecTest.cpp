@@ -460,9 +460,10 @@ void saveByRecords(SaveRecords &r) {
 }
 
 // The same records saved both ways store the same rows, flag the same invoices and log the same
-// lines; the one statement stays one statement for 99 lines.
+// lines; the one statement stays one statement for 99 and 400 lines.
 TEST(NippouSave, OneStatementStoresWhatTheRecordsStoreOneByOne) {
-    for (int count : {1, 30, 99}) {
+    // 400 lines: more than the 30,000 bytes sent inside the statement, so in a blob.
+    for (int count : {1, 30, 99, 400}) {
         SCOPED_TRACE(count);
         TestDataModule t;
         for (double invoice : {120, 121, 122})
