@@ -4,10 +4,6 @@
 #include "DM_Seikyusyo.h"
 #include "DataModule.h"
 
-#include <QHash>
-#include <QLocale>
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <functional>
 
@@ -15,33 +11,8 @@ namespace vornex {
 
 namespace {
 
-// How a write is written into the blob: one line per write, its kind letter and its values
-// separated by ";". Numbers in their shortest exact form, timestamps as "yyyy-MM-dd
-// HH:mm:ss.zzz", texts as UTF-8 with "%", ";" and the line end written "%25", "%3B", "%0A";
-// an empty value is Null.
+// The letter of each kind in the blob of the writes (db::WriteBlock), in the order of Kind.
 constexpr char kKindLetters[] = {'S', 'I', 'L', 'F', 'B', 'P'};
-
-QByteArray encoded(const Value &value) {
-    switch (value.type()) {
-    case Value::Type::Null:
-        return {};
-    case Value::Type::Bool:
-        return value.toBool() ? "1" : "0";
-    case Value::Type::Int:
-        return QByteArray::number(value.toInt64());
-    case Value::Type::Double:
-        return QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case Value::Type::Date:
-        return value.toDate().toString(Qt::ISODate).toLatin1();
-    case Value::Type::DateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
-    default: {
-        QByteArray text = value.toString().toUtf8();
-        text.replace('%', "%25").replace(';', "%3B").replace('\n', "%0A");
-        return text;
-    }
-    }
-}
 
 // The statements each write runs alone, for the report of a failure.
 QString shiftSql() {
@@ -111,152 +82,41 @@ KindSql kindSql(BillingWrites::Kind kind) {
     return {};
 }
 
-// The block that makes the writes of the blob :OPS in order. Variables inside the block are
-// written "::name" (a single colon reaches the server). When a write fails, its index is left
-// in the transaction's context ("VORNEX_BILLING_WRITE") and the error goes on to the caller
-// with every write of the block undone.
-QString blockSql() {
-    // A text value: "%" escapes undone, then read as UTF-8. The escapes are written with "\x01"
-    // for "%" until the whole text is put together, so that QString::arg leaves them alone.
-    const auto text = [](const QString &field) {
-        return QStringLiteral("CAST(IIF(POSITION('\x01', ::%1) > 0, REPLACE(REPLACE(REPLACE(::%1, "
-                              "'\x01"
-                              "3B', ';'), '\x01"
-                              "0A', ASCII_CHAR(10)), '\x01"
-                              "25', "
-                              "'\x01'), ::%1) AS VARCHAR(400) CHARACTER SET UTF8)")
-            .arg(field);
-    };
-    const auto number = [](const QString &field) {
-        return QStringLiteral("CAST(::%1 AS DOUBLE PRECISION)").arg(field);
-    };
-    const auto stamp = [](const QString &field) {
-        return QStringLiteral("CAST(NULLIF(::%1, '') AS TIMESTAMP)").arg(field);
-    };
-    const auto integer = [](const QString &field) {
-        return QStringLiteral("CAST(::%1 AS INTEGER)").arg(field);
-    };
+// The kinds of write of the block, in the order of Kind: each the statement it runs alone and
+// how its values are read from the blob.
+QList<db::WriteBlock::Kind> blockKinds() {
     using K = BillingWrites::Kind;
-    // How each value of a write is read from its field f2, f3, ... (the write's own order).
-    const auto readers = [&](K kind) -> QList<std::function<QString(const QString &)>> {
+    using R = db::WriteBlock::Read;
+    const auto reads = [](K kind) -> QList<R> {
         switch (kind) {
         case K::Shift:
         case K::FlagOne:
-            return {number};
+            return {R::Number};
         case K::Insert:
-            return {number,  stamp,   text,    number, number, number,
-                    integer, integer, integer, text,   stamp,  text};
+            return {R::Number,  R::Stamp,   R::Text, R::Number, R::Number, R::Number, R::Integer,
+                    R::Integer, R::Integer, R::Text, R::Text,   R::Stamp,  R::Text};
         case K::FlagLater:
-            return {text, stamp, text};
+            return {R::Text, R::Stamp, R::Text};
         case K::AssignLines:
         case K::AssignPayments:
-            return {text, stamp, number};
+            return {R::Text, R::Stamp, R::Number};
         }
         return {};
     };
-    // The statement a write runs alone, its parameters replaced by the write's fields
-    // (T40_REGISTER by the block's REG).
-    const auto inBlock = [&](K kind) {
-        const KindSql single = kindSql(kind);
-        const auto read = readers(kind);
-        QHash<QString, QString> expressions;
-        int value = 0;
-        for (const QString &name : single.names) {
-            if (name == QStringLiteral("T40_REGISTER")) {
-                expressions.insert(name, QStringLiteral("::REG"));
-                continue;
-            }
-            expressions.insert(name, read.at(value)(QStringLiteral("f%1").arg(value + 2)));
-            ++value;
-        }
-        static const QRegularExpression parameter(QStringLiteral(":([A-Za-z_][A-Za-z0-9_$]*)"));
-        QString sql;
-        qsizetype from = 0;
-        for (const QRegularExpressionMatch &m : parameter.globalMatch(single.sql)) {
-            sql += single.sql.mid(from, m.capturedStart() - from) +
-                   expressions.value(m.captured(1), m.captured(0));
-            from = m.capturedEnd();
-        }
-        sql += single.sql.mid(from);
-        sql = sql.trimmed();
-        if (sql.endsWith(QLatin1Char(';')))
-            sql.chop(1);
-        return QStringLiteral("        ") + sql + QStringLiteral(";\n");
-    };
-    QString writes;
+    QList<db::WriteBlock::Kind> kinds;
     for (K kind :
-         {K::Shift, K::Insert, K::FlagLater, K::FlagOne, K::AssignLines, K::AssignPayments})
-        writes += QStringLiteral("      %1IF (k = '%2') THEN\n")
-                      .arg(kind == K::Shift ? QString() : QStringLiteral("ELSE "))
-                      .arg(QLatin1Char(kKindLetters[int(kind)])) +
-                  inBlock(kind);
-    QString fields;
-    QString clear;
-    QString store;
-    for (int i = 2; i <= 13; ++i) {
-        fields += QStringLiteral("DECLARE f%1 VARCHAR(2000) CHARACTER SET NONE;\n").arg(i);
-        clear += QStringLiteral("      f%1 = NULL;\n").arg(i);
-        store += QStringLiteral("        %1IF (i = %2) THEN f%2 = fld;\n")
-                     .arg(i == 2 ? QString() : QStringLiteral("ELSE "))
-                     .arg(i);
+         {K::Shift, K::Insert, K::FlagLater, K::FlagOne, K::AssignLines, K::AssignPayments}) {
+        const KindSql single = kindSql(kind);
+        kinds.append({kKindLetters[int(kind)], single.sql, single.names, reads(kind)});
     }
-    QString sql =
-        QStringLiteral("EXECUTE BLOCK (OPS BLOB SUB_TYPE TEXT CHARACTER SET NONE = :OPS,\n"
-                       "               REG VARCHAR(32) CHARACTER SET UTF8 = :REG)\n"
-                       "AS\n"
-                       "DECLARE total INTEGER;\n"
-                       "DECLARE pos INTEGER = 1;\n"
-                       "DECLARE n INTEGER = 0;\n"
-                       "DECLARE p INTEGER;\n"
-                       "DECLARE q INTEGER;\n"
-                       "DECLARE i INTEGER;\n"
-                       "DECLARE buf VARCHAR(8000) CHARACTER SET NONE = '';\n"
-                       "DECLARE line VARCHAR(2000) CHARACTER SET NONE;\n"
-                       "DECLARE fld VARCHAR(2000) CHARACTER SET NONE;\n"
-                       "DECLARE k CHAR(1) CHARACTER SET NONE;\n") +
-        fields +
-        QStringLiteral("BEGIN\n"
-                       "  total = OCTET_LENGTH(OPS);\n"
-                       "  WHILE (pos <= total) DO\n"
-                       "  BEGIN\n"
-                       "    buf = buf || SUBSTRING(OPS FROM pos FOR 4000);\n"
-                       "    pos = pos + 4000;\n"
-                       "    p = POSITION(ASCII_CHAR(10), buf);\n"
-                       "    WHILE (p > 0) DO\n"
-                       "    BEGIN\n"
-                       "      line = SUBSTRING(buf FROM 1 FOR p - 1);\n"
-                       "      buf = SUBSTRING(buf FROM p + 1);\n"
-                       "      k = SUBSTRING(line FROM 1 FOR 1);\n"
-                       "      line = SUBSTRING(line FROM 3);\n") +
-        clear +
-        QStringLiteral("      i = 2;\n"
-                       "      WHILE (line IS NOT NULL) DO\n"
-                       "      BEGIN\n"
-                       "        q = POSITION(';', line);\n"
-                       "        IF (q = 0) THEN BEGIN fld = line; line = NULL; END\n"
-                       "        ELSE BEGIN fld = SUBSTRING(line FROM 1 FOR q - 1); "
-                       "line = SUBSTRING(line FROM q + 1); END\n") +
-        store +
-        QStringLiteral("        i = i + 1;\n"
-                       "      END\n") +
-        writes +
-        QStringLiteral("      n = n + 1;\n"
-                       "      p = POSITION(ASCII_CHAR(10), buf);\n"
-                       "    END\n"
-                       "  END\n"
-                       "  WHEN ANY DO\n"
-                       "  BEGIN\n"
-                       "    RDB$SET_CONTEXT('USER_TRANSACTION', 'VORNEX_BILLING_WRITE', n);\n"
-                       "    EXCEPTION;\n"
-                       "  END\n"
-                       "END");
-    return sql.replace(QLatin1Char('\x01'), QLatin1Char('%'));
+    return kinds;
 }
 
 } // namespace
 
 BillingWrites::BillingWrites(db::Connection &connection, const QString &register_)
-    : connection_(connection), block_(connection, blockSql()), register_(register_) {}
+    : block_(connection, blockKinds(), QStringLiteral("VORNEX_BILLING_WRITE")),
+      register_(register_) {}
 
 void BillingWrites::add(Kind kind, QList<Value> values, const QString &logLine) {
     writes_.append({kind, std::move(values), logLine});
@@ -272,7 +132,7 @@ void BillingWrites::insert(double code, const QDate &date, const QString &custom
                            const QString &logLine) {
     add(Kind::Insert,
         {code, DateParam(date), customer, kuri, nyuu, uri, int(calc), int(print), int(reprint),
-         sysinfo, creates.isValid() ? Value(creates) : Value::null(), creater},
+         register_, sysinfo, creates.isValid() ? Value(creates) : Value::null(), creater},
         logLine);
 }
 
@@ -292,33 +152,12 @@ void BillingWrites::assign(Kind kind, const QString &customer, const QDateTime &
 std::optional<BillingWrites::Failure> BillingWrites::send() {
     if (writes_.isEmpty())
         return std::nullopt;
-    QByteArray ops;
-    for (const Write &w : std::as_const(writes_)) {
-        ops += kKindLetters[int(w.kind)];
-        for (const Value &v : w.values) {
-            ops += ';';
-            ops += encoded(v);
-        }
-        ops += '\n';
-    }
-    block_.setParam(QStringLiteral("OPS"), ops);
-    block_.setParam(QStringLiteral("REG"), register_);
-    try {
-        block_.execute();
-    } catch (const db::DbError &e) {
-        int index = 0;
-        try {
-            index = db::Statement(connection_,
-                                  QStringLiteral("SELECT RDB$GET_CONTEXT('USER_TRANSACTION', "
-                                                 "'VORNEX_BILLING_WRITE') FROM RDB$DATABASE"))
-                        .open()
-                        .value(0, 0)
-                        .toInt();
-        } catch (const db::DbError &) {
-            // The write is then reported as the first.
-        }
-        index = std::clamp(index, 0, int(writes_.size()) - 1);
-        return Failure{index, writes_.at(index).kind, e};
+    block_.clear();
+    for (const Write &w : std::as_const(writes_))
+        block_.add(int(w.kind), w.values);
+    if (const std::optional<db::WriteBlock::Failure> failed = block_.send()) {
+        block_.clear();
+        return Failure{failed->index, writes_.at(failed->index).kind, failed->error};
     }
     for (const Write &w : std::as_const(writes_))
         if (!w.logLine.isEmpty())
@@ -361,9 +200,7 @@ double BillingWrites::invoiceOf(const Failure &failure) const {
 
 void BillingWrites::logFailure(const Failure &failure) const {
     const KindSql sql = kindSql(failure.kind);
-    QList<Value> values = writes_.at(failure.index).values;
-    if (failure.kind == Kind::Insert)
-        values.insert(TSeikyusyoRec::Def().size(), register_);
+    const QList<Value> &values = writes_.at(failure.index).values;
     QList<db::ParameterValue> parameters;
     for (int i = 0; i < values.size() && i < sql.names.size(); ++i)
         parameters.append({sql.names.at(i), values.at(i)});

@@ -1,16 +1,17 @@
 #pragma once
 
 // The writes of a billing run, queued while the run works on its books and sent to the
-// database together: one statement (an EXECUTE BLOCK reading the queued writes from one blob)
-// per send, whatever the number of invoices, lines and payments. Each queued write is the row
-// change a statement of its own would make (the same SQL runs inside the block), so the rows
-// written are those of the invoice record's rules.
+// database together: one statement (an EXECUTE BLOCK reading the queued writes from one blob,
+// db::WriteBlock) per send, whatever the number of invoices, lines and payments. Each queued write
+// is the row change a statement of its own would make (the same SQL runs inside the block), so the
+// rows written are those of the invoice record's rules.
 //
 // A send is all or nothing: when one write fails, none of the batch stays written, and the
 // failure names the write (its index, kind and the SQL and values it would have run alone).
 
 #include "DbError.h"
 #include "Statement.h"
+#include "WriteBlock.h"
 
 #include "Value.h"
 
@@ -83,8 +84,7 @@ private:
     };
     void add(Kind kind, QList<Value> values, const QString &logLine = QString());
 
-    db::Connection &connection_;
-    db::Statement block_;
+    db::WriteBlock block_;
     QString register_;
     QList<Write> writes_;
 };

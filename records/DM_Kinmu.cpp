@@ -142,14 +142,19 @@ bool TKinmuDataRec::RecWrite() {
     return true;
 }
 
+QString TKinmuDataRec::shiftSql(const QString &table) {
+    return QStringLiteral("update %1\n"
+                          "set %1_HISTORY = %1_HISTORY+1\n"
+                          "where %1_M30_CODE = :KEYWORD1\n"
+                          "and %1_DATE = :KEYWORD2\n"
+                          "order by %1_HISTORY desc;")
+        .arg(table);
+}
+
 bool TKinmuDataRec::Rec_del(const QString &driver, const QDate &day) {
     CloseGuard close(TBL);
     try {
-        TBL.setSql(QStringLiteral("update T30\n"
-                                  "set T30_HISTORY = T30_HISTORY+1\n"
-                                  "where T30_M30_CODE = :KEYWORD1\n"
-                                  "and T30_DATE = :KEYWORD2\n"
-                                  "order by T30_HISTORY desc;"));
+        TBL.setSql(shiftSql(QStringLiteral("T30")));
         TBL.setParam(QStringLiteral("KEYWORD1"), driver);
         TBL.setParam(QStringLiteral("KEYWORD2"), DateParam(day));
         TBL.execute();
@@ -173,6 +178,57 @@ bool TKinmuDataRec::OldDataDel(const QDate &key) {
     trnrec::ArchiveAndPurge(TBL, Def(), TBLNM, TBLNM + QStringLiteral("_DATE<:key"), key,
                             QStringLiteral("勤務年間データ移行エラー"),
                             "TKinmuDataRec::OldDataDel");
+    return true;
+}
+
+// --- TKinmuDaysWrites ------------------------------------------------------------------------
+
+TKinmuDaysWrites::TKinmuDaysWrites() = default;
+
+TKinmuDaysWrites::~TKinmuDaysWrites() = default;
+
+bool TKinmuDaysWrites::Write(const QList<TKinmuDataRec *> &days) {
+    if (days.isEmpty())
+        return true;
+    for (TKinmuDataRec *day : days) {
+        day->lastError_.reset();
+        if (day->M30_CODE().isEmpty())
+            return false;
+    }
+    using Read = db::WriteBlock::Read;
+    const QString table = days.first()->TBLNM;
+    if (!block_ || table_ != table) {
+        block_ = std::make_unique<db::WriteBlock>(
+            DM->FDConnection1,
+            QList<db::WriteBlock::Kind>{{'W',
+                                         TKinmuDataRec::shiftSql(QStringLiteral("T30")),
+                                         {QStringLiteral("KEYWORD1"), QStringLiteral("KEYWORD2")},
+                                         {Read::Text, Read::Stamp}},
+                                        trnrec::InsertKind('w', TKinmuDataRec::Def(), table)},
+            QStringLiteral("VORNEX_SAVE_WRITE"));
+        table_ = table;
+    }
+    db::WriteBlock &block = *block_;
+    block.clear();
+    try {
+        for (TKinmuDataRec *day : days) {
+            block.add(0, {day->M30_CODE(), DateParam(day->HIDUKE())});
+            block.add(1, trnrec::InsertValues(block.kind(1), [&](db::Statement &s) {
+                          day->f_.bind(s, day->TBLNM);
+                          day->SetAuditParams(s);
+                      }));
+        }
+    } catch (const db::DbError &) {
+        block.clear();
+        return false;
+    }
+    if (block.send()) {
+        block.clear();
+        return false;
+    }
+    for (const TKinmuDataRec *day : days)
+        WriteActionLogQuietly(QStringLiteral(" 勤務表T_保存OK[") + day->logKey() +
+                              QLatin1Char(']'));
     return true;
 }
 

@@ -18,10 +18,12 @@
 #include "DbError.h"
 #include "TableDef.h"
 #include "TblRec.h"
+#include "WriteBlock.h"
 
 #include <QDate>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace vornex {
@@ -119,15 +121,47 @@ public:
     void EnsureDaysUnchanged(const QString &driver, const QDate &first, const QDate &last,
                              const LiveVersion &read, bool deleting = false);
 
+    // The history step of Rec_del(driver, day) on `table`, its parameters :KEYWORD1 (the
+    // driver) and :KEYWORD2 (the day).
+    static QString shiftSql(const QString &table);
+
 protected:
     // The driver and the day.
     QList<LiveKeyPart> LiveKey() const override;
 
 private:
+    // Queue the day's history step and new row in a one-statement save.
+    friend class TNippouSaveWrites;
+    friend class TKinmuDaysWrites;
     void clearFields(const QString &driver, const QDate &day);
     QString logKey() const;
 
     FieldValues f_{Def()};
+};
+
+// A month of work-schedule days saved in one statement (db::WriteBlock): for each day in turn
+// its history step and its new row, as RecWrite writes them (the same SQL and values). Made
+// once by the work schedule entry and kept for its saves: the block is prepared on the first
+// save and not again.
+class TKinmuDaysWrites {
+public:
+    TKinmuDaysWrites();
+    ~TKinmuDaysWrites();
+    TKinmuDaysWrites(const TKinmuDaysWrites &) = delete;
+    TKinmuDaysWrites &operator=(const TKinmuDaysWrites &) = delete;
+
+    // Inside the caller's transaction: writes every day of `days` (SYSINFO set by the caller),
+    // then the action-log lines of their RecWrite. Answers false, having stored nothing and
+    // logged nothing, when a day would not be written by its RecWrite (no driver, a text too
+    // long under RefuseCutTexts) or the database refused one of the writes: the caller then
+    // writes the days by RecWrite, and the day that fails names itself as it always has. The
+    // days' own check of a key registered meanwhile (EnsureNoneRegistered) is the caller's,
+    // as with RecWrite of days whose key was checked as a whole.
+    bool Write(const QList<TKinmuDataRec *> &days);
+
+private:
+    QString table_;
+    std::unique_ptr<db::WriteBlock> block_;
 };
 
 } // namespace vornex

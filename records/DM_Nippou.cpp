@@ -2,10 +2,12 @@
 
 #include "Calc45.h"
 #include "Common.h"
+#include "DM_Kinmu.h"
 #include "DM_Tokuisaki.h"
 #include "DataModule.h"
 #include "Errors.h"
 #include "JapaneseText.h"
+#include "WriteBlock.h"
 
 #include <QList>
 
@@ -93,6 +95,65 @@ QString NotOnALaterInvoice(const QString &table) {
     return QStringLiteral("\nand not exists (SELECT 1 FROM T40 i WHERE i.T40_CODE = %1.%1_T40_CODE "
                           "and i.T40_HISTORY = 0 and i.T40_DATE >= :key)")
         .arg(table);
+}
+
+namespace {
+
+using Read = db::WriteBlock::Read;
+
+Read readOf(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::Code:
+    case FieldKind::Text:
+        return Read::Text;
+    case FieldKind::Integer:
+    case FieldKind::Flag:
+        return Read::Integer;
+    case FieldKind::Currency:
+    case FieldKind::Number:
+        return Read::Number;
+    case FieldKind::Date:
+    case FieldKind::DateOrNone:
+        return Read::Stamp;
+    }
+    return Read::Text;
+}
+
+} // namespace
+
+// The insert of a record's new live row (TableDef::insertSql): its fields, then the audit
+// columns SetAuditParams sets.
+db::WriteBlock::Kind InsertKind(char letter, const TableDef &def, const QString &table) {
+    db::WriteBlock::Kind kind{letter, def.insertSql(table), {}, {}};
+    for (int i = 0; i < def.size(); ++i) {
+        kind.names << def.column(table, i);
+        kind.reads << readOf(def.field(i).kind);
+    }
+    for (const char *audit : {"_REGISTER", "_SYSINFO", "_CREATES", "_CREATER"}) {
+        kind.names << table + QLatin1String(audit);
+        kind.reads << (qstrcmp(audit, "_CREATES") == 0 ? Read::Stamp : Read::Text);
+    }
+    return kind;
+}
+
+// The history step of TTblRec::Rec_del(number).
+QString ShiftByCodeSql(const QString &t) {
+    return QStringLiteral("update ") + t + QStringLiteral("\nset ") + t +
+           QStringLiteral("_HISTORY = ") + t + QStringLiteral("_HISTORY+1\nwhere ") + t +
+           QStringLiteral("_CODE = :ICD\norder by ") + t + QStringLiteral("_HISTORY desc;");
+}
+
+// The values of an insert as `bind` sets them on the insert's statement, in the kind's order.
+// Raises what the binding raises (a text too long under RefuseCutTexts).
+QList<Value> InsertValues(const db::WriteBlock::Kind &kind,
+                          const std::function<void(db::Statement &)> &bind) {
+    db::Statement statement(DM->FDConnection1, kind.sql);
+    bind(statement);
+    QList<Value> values;
+    values.reserve(kind.names.size());
+    for (const QString &name : kind.names)
+        values << statement.param(name);
+    return values;
 }
 
 } // namespace trnrec
@@ -350,6 +411,228 @@ bool TNippouDetailRec::OldDataDel(const QDate &key) {
         TBLNM + QStringLiteral("_SDATE<:key") + trnrec::NotOnALaterInvoice(TBLNM), key,
         QStringLiteral("日報明細年間データ移行エラー"), "TNippouDetailRec::OldDataDel");
     return true;
+}
+
+// --- Names of the codes checked --------------------------------------------------------------
+
+QHash<QString, QHash<QString, QString>> MasterNames(const QHash<QString, QStringList> &codes) {
+    QHash<QString, QHash<QString, QString>> names;
+    QStringList selects;
+    QList<std::pair<QString, QString>> params;
+    QStringList tables = codes.keys();
+    tables.sort();
+    for (const QString &table : std::as_const(tables)) {
+        QStringList wanted;
+        for (const QString &code : codes.value(table))
+            if (!code.trimmed().isEmpty() && !wanted.contains(code))
+                wanted << code;
+        if (wanted.isEmpty())
+            continue;
+        QStringList marks;
+        for (const QString &code : std::as_const(wanted)) {
+            const QString name = QStringLiteral("C%1").arg(params.size());
+            marks << QLatin1Char(':') + name;
+            params.append({name, code});
+        }
+        selects << QStringLiteral("SELECT CAST('%1' AS VARCHAR(8)), CAST(%1_CODE AS VARCHAR(40)), "
+                                  "CAST(%2 AS VARCHAR(200)) FROM %1v WHERE %1_CODE IN (%3)")
+                       .arg(table, TMstTblRec::nameColumn(table), marks.join(QStringLiteral(", ")));
+    }
+    if (selects.isEmpty())
+        return names;
+    db::Statement statement(DM->FDConnection1, selects.join(QStringLiteral("\nUNION ALL\n")));
+    for (const auto &[name, code] : std::as_const(params))
+        statement.setParam(name, code);
+    DataSet rows;
+    try {
+        rows = statement.open();
+    } catch (const db::DbError &e) {
+        if (e.kind() != db::DbErrorKind::ValueTooLong &&
+            e.kind() != db::DbErrorKind::UnstorableCharacter)
+            throw;
+        return {};
+    }
+    for (int r = 0; r < rows.rowCount(); ++r)
+        names[rows.value(r, 0).toString()].insert(rows.value(r, 1).toString(),
+                                                  rows.value(r, 2).toString());
+    return names;
+}
+
+// --- TNippouSaveWrites ----------------------------------------------------------------------
+
+namespace {
+
+using Read = db::WriteBlock::Read;
+
+// The kinds of write of a daily report's save, in the order of the block's kinds.
+enum SaveKind {
+    HeaderShift,
+    HeaderInsert,
+    DayShift,
+    DayInsert,
+    FlagLinesInvoices,
+    LinesShift,
+    FlagInvoice,
+    LineInsert,
+    DayNoneRegistered,
+};
+
+QList<db::WriteBlock::Kind> saveKinds(const QString &header, const QString &day,
+                                      const QString &lines) {
+    // The history step of TKinmuDataRec::Rec_del, the flag of TSeikyusyoRec::SetReCall, and
+    // that flag for every invoice a live line of the report is on (TNippouDetailRec::Rec_del).
+    const QString dayShift = TKinmuDataRec::shiftSql(QStringLiteral("T30"));
+    const QString flagOne =
+        QStringLiteral("UPDATE T40 SET T40_CALC=1\nWHERE T40_CODE=:_CODE and T40_HISTORY=0");
+    const QString flagLines =
+        QStringLiteral("UPDATE T40 SET T40_CALC=1\nWHERE T40_HISTORY=0 and T40_CODE IN "
+                       "(SELECT %1_T40_CODE FROM %1 WHERE %1_CODE = :ICD and %1_CODE<>0 "
+                       "and %1_HISTORY = 0 and %1_T40_CODE<>0)")
+            .arg(lines);
+    // A day read without a live row: after its history step, a row pushed into history is one
+    // another PC registered meanwhile, and the statement fails (the day's EnsureUnchanged tells
+    // it when the records then save one by one).
+    const QString noneRegistered =
+        QStringLiteral("IF (EXISTS(SELECT 1 FROM T30 WHERE T30_M30_CODE = :KEYWORD1 AND "
+                       "T30_DATE = :KEYWORD2 AND T30_HISTORY = 1)) THEN "
+                       "EXECUTE STATEMENT 'SELECT 1/0 FROM RDB$DATABASE'");
+    return {
+        {'H', trnrec::ShiftByCodeSql(header), {QStringLiteral("ICD")}, {Read::Number}},
+        trnrec::InsertKind('h', TNippouHederRec::Def(), header),
+        {'W',
+         dayShift,
+         {QStringLiteral("KEYWORD1"), QStringLiteral("KEYWORD2")},
+         {Read::Text, Read::Stamp}},
+        trnrec::InsertKind('w', TKinmuDataRec::Def(), day),
+        {'R', flagLines, {QStringLiteral("ICD")}, {Read::Number}},
+        {'D', trnrec::ShiftByCodeSql(lines), {QStringLiteral("ICD")}, {Read::Number}},
+        {'F', flagOne, {QStringLiteral("_CODE")}, {Read::Number}},
+        trnrec::InsertKind('d', TNippouDetailRec::Def(), lines),
+        {'V',
+         noneRegistered,
+         {QStringLiteral("KEYWORD1"), QStringLiteral("KEYWORD2")},
+         {Read::Text, Read::Stamp}},
+    };
+}
+
+} // namespace
+
+TNippouSaveWrites::TNippouSaveWrites() = default;
+
+TNippouSaveWrites::~TNippouSaveWrites() = default;
+
+bool TNippouSaveWrites::Write(TNippouHederRec &header, TKinmuDataRec &day,
+                              const QList<TNippouDetailRec *> &lines) {
+    header.lastError_.reset();
+    day.lastError_.reset();
+    for (TNippouDetailRec *line : lines)
+        line->lastError_.reset();
+    // What the records' RecWrite would not write is left to them.
+    if (header.CODES() == 0 || day.M30_CODE().isEmpty())
+        return false;
+    for (const TNippouDetailRec *line : lines)
+        if (line->CODES() == 0)
+            return false;
+    const QString linesTable = lines.isEmpty() ? QStringLiteral("T11") : lines.first()->TBLNM;
+    const Tables tables{header.TBLNM, day.TBLNM, linesTable};
+    if (!block_ || !(tables_ == tables)) {
+        block_ = std::make_unique<db::WriteBlock>(
+            DM->FDConnection1, saveKinds(tables.header, tables.day, tables.lines),
+            QStringLiteral("VORNEX_SAVE_WRITE"));
+        tables_ = tables;
+    }
+    db::WriteBlock &block = *block_;
+    block.clear();
+    try {
+        block.add(HeaderShift, {header.CODES()});
+        block.add(HeaderInsert,
+                  trnrec::InsertValues(block.kind(HeaderInsert), [&](db::Statement &s) {
+                      header.f_.bind(s, header.TBLNM);
+                      header.SetAuditParams(s);
+                  }));
+        block.add(DayShift, {day.M30_CODE(), DateParam(day.HIDUKE())});
+        if (dayIsNew_)
+            block.add(DayNoneRegistered, {day.M30_CODE(), DateParam(day.HIDUKE())});
+        block.add(DayInsert, trnrec::InsertValues(block.kind(DayInsert), [&](db::Statement &s) {
+                      day.f_.bind(s, day.TBLNM);
+                      day.SetAuditParams(s);
+                  }));
+        block.add(FlagLinesInvoices, {header.CODES()});
+        block.add(LinesShift, {header.CODES()});
+        for (TNippouDetailRec *line : lines) {
+            // As writeBilled writes it: waiting to be billed, on no invoice yet.
+            FieldValues written = line->f_;
+            written.set("T40_CODE", 0.0);
+            written.set("SYSEIF", 1);
+            block.add(LineInsert,
+                      trnrec::InsertValues(block.kind(LineInsert), [&](db::Statement &s) {
+                          written.bind(s, line->TBLNM);
+                          line->SetAuditParams(s);
+                      }));
+            if (line->T40_CODE() != 0)
+                block.add(FlagInvoice, {line->T40_CODE()});
+        }
+    } catch (const db::DbError &) {
+        block.clear();
+        return false;
+    }
+    if (block.send()) {
+        block.clear();
+        return false;
+    }
+    dayIsNew_ = false;
+    day.EnsureNoneRegistered();
+    WriteActionLogQuietly(QStringLiteral(" 運転日報H_保存OK[") + WholeText(header.CODES()) +
+                          QLatin1Char(']'));
+    WriteActionLogQuietly(QStringLiteral(" 勤務表T_保存OK[") + day.logKey() + QLatin1Char(']'));
+    for (const TNippouDetailRec *line : lines)
+        WriteActionLogQuietly(QStringLiteral(" 運転日報D_保存OK[") + WholeText(line->CODES()) +
+                              QLatin1Char('/') + WholeText(line->NOS()) + QLatin1Char(']'));
+    return true;
+}
+
+void TNippouSaveWrites::ReadDay(TKinmuDataRec &day) {
+    dayIsNew_ = false;
+    const QString driver = day.M30_CODE();
+    const QDate date = day.HIDUKE();
+    DataSet rows;
+    bool locked = false;
+    if (!driver.isEmpty()) {
+        if (!dayRead_ || dayRead_->sql().indexOf(day.TBLNM) < 0)
+            dayRead_ = std::make_unique<db::Statement>(DM->FDConnection1,
+                                                       QStringLiteral("SELECT * FROM %1\n"
+                                                                      "where %1_M30_CODE=:key1\n"
+                                                                      " and %1_DATE = :key2\n"
+                                                                      " and %1_HISTORY=0\n"
+                                                                      "WITH LOCK")
+                                                           .arg(day.TBLNM));
+        dayRead_->setParam(QStringLiteral("key1"), driver);
+        dayRead_->setParam(QStringLiteral("key2"), date.isValid() ? Value(date) : Value::null());
+        try {
+            rows = dayRead_->open();
+            locked = true;
+        } catch (const db::DbError &) {
+            // Told by the records' own read and check below.
+        }
+    }
+    if (!locked) {
+        day.RecRead(driver, date, 0);
+        day.EnsureUnchanged();
+        return;
+    }
+    // As RecRead reads it.
+    day.clearFields(driver, date);
+    const bool found = !rows.isEmpty();
+    if (found) {
+        day.f_.read(rows, day.TBLNM);
+        day.setHIDUKE(day.HIDUKE());
+        day.ReadAuditFields(rows);
+    }
+    day.NoteRead(0, rows);
+    WriteActionLogQuietly(
+        (found ? QStringLiteral(" 勤務表T_読込OK[") : QStringLiteral(" 勤務表T_読込ERROR[")) +
+        day.logKey() + QLatin1Char(']'));
+    dayIsNew_ = !found;
 }
 
 } // namespace vornex

@@ -7,8 +7,10 @@
 // Saving a report, inside the screen's transaction (DM->FDTransaction1): GetNewCode for a new
 // report; header SYSINFO and RecWrite; the driver's work-schedule day (TKinmuDataRec); a line
 // object's Rec_del(number); then for each line that carries a customer, in screen order, CODES
-// = the number, NOS = 1, 2, 3 ... without gaps, SYSINFO, RecWrite. Deleting a report: the
-// header's inherited Rec_del(number), then the line class's Rec_del(number).
+// = the number, NOS = 1, 2, 3 ... without gaps, SYSINFO, RecWrite. The entry screen sends those
+// writes as one statement (TNippouSaveWrites) and writes them this way when that is refused.
+// Deleting a report: the header's inherited Rec_del(number), then the line class's
+// Rec_del(number).
 //
 // The link to billing: every written line waits to be billed (T11_SYSEIF 1, T11_T40_CODE 0),
 // and the invoice a line was on is flagged for recalculation (TSeikyusyoRec::SetReCall) when
@@ -33,14 +35,21 @@
 #include "DbError.h"
 #include "TableDef.h"
 #include "TblRec.h"
+#include "WriteBlock.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace vornex {
+
+class TKinmuDataRec;
 
 class TNippouHederRec : public TTblRec {
 public:
@@ -148,6 +157,7 @@ protected:
     QList<LiveKeyPart> LiveKey() const override;
 
 private:
+    friend class TNippouSaveWrites;
     void clearFields();
 
     FieldValues f_{Def()};
@@ -247,9 +257,72 @@ public:
     bool OldDataDel(const QDate &key);
 
 private:
+    friend class TNippouSaveWrites;
     void clearFields(double line);
     bool writeLine(db::Statement *insert);
 };
+
+// A daily report's save in one statement (db::WriteBlock): the header's history step and new
+// row, the history step and new row of the driver's work-schedule day, the invoices of the
+// report's live lines flagged for recalculation, the lines' history step, and the new lines
+// (with the invoice each line was on flagged again), in that order, each written with the SQL
+// and the values of the record's own RecWrite / Rec_del. Made once by an entry window and kept
+// for its saves: the block is prepared on the first save and not again.
+//
+// The save as the records do it one statement at a time (TNippouHederRec::RecWrite,
+// TKinmuDataRec::RecWrite, TNippouDetailRec::Rec_del, WriteLines) stays the way a refused write
+// is told: when Write answers false nothing of it is stored and the caller's transaction goes
+// on, so the caller writes the same records that way and the record that fails names itself
+// (the line, the column) as it always has.
+class TNippouSaveWrites {
+public:
+    TNippouSaveWrites();
+    ~TNippouSaveWrites();
+    TNippouSaveWrites(const TNippouSaveWrites &) = delete;
+    TNippouSaveWrites &operator=(const TNippouSaveWrites &) = delete;
+
+    // Inside the caller's transaction, after the header's number is drawn (or its version
+    // checked) and the day's version checked (EnsureUnchanged): writes `header` (its CODES; its
+    // tax as held: the caller has recomputed it by setZEI in this save, with the settings of the
+    // moment, as RecWrite would), `day`, and `lines` (CODES, NOS and SYSINFO set by the caller;
+    // every one written, waiting for billing) as one statement, then checks that no other PC
+    // registered the day meanwhile (TKinmuDataRec::EnsureNoneRegistered, which raises SaveConflict)
+    // and writes the action-log lines of the records' RecWrite. Answers false, having stored
+    // nothing and logged nothing, when a record would not be written by its RecWrite (a number
+    // of 0, a day without driver, a text too long under RefuseCutTexts) or the database refused
+    // one of the writes.
+    bool Write(TNippouHederRec &header, TKinmuDataRec &day, const QList<TNippouDetailRec *> &lines);
+
+    // Inside the save's transaction, before Write: reads the live row of `day`'s driver and date
+    // as RecRead(driver, date, 0) reads it, and locks it, as EnsureUnchanged() after that read
+    // would, with one SELECT kept prepared. When the locked read fails (another PC's save of the
+    // day still open at the lock timeout, or committed meanwhile) or there is no driver, the day
+    // is read and checked by those two themselves, which refuse the save as they always have.
+    // A day without a live row is then checked by Write: a row another PC registered for it
+    // meanwhile refuses the one statement, and the day's EnsureUnchanged (against the version
+    // read here) tells it when the records then save one by one.
+    void ReadDay(TKinmuDataRec &day);
+
+private:
+    struct Tables {
+        QString header, day, lines;
+        bool operator==(const Tables &) const = default;
+    };
+    Tables tables_;
+    std::unique_ptr<db::WriteBlock> block_;
+    std::unique_ptr<db::Statement> dayRead_;
+    // The day ReadDay read found no live row to lock.
+    bool dayIsNew_ = false;
+};
+
+// The names of the master codes a daily report's save checks, read with one SELECT: `codes`
+// maps a master table ("M10", "M30", "M40", "M50") to codes; the answer maps each table to code
+// -> name (the name column of TMstTblRec::nameColumn, of the live row, view <table>v) for the
+// codes found, a blank or unknown code left out. Empty, without asking the database, when no
+// code is given; empty as well when a code cannot be compared with its column (longer than it, a
+// character it cannot hold): such codes are looked up one by one. Other database errors reach
+// the caller.
+QHash<QString, QHash<QString, QString>> MasterNames(const QHash<QString, QStringList> &codes);
 
 // --- Shared by the transaction records (daily reports, payments, work schedules) ---------------
 
@@ -284,6 +357,20 @@ void ArchiveAndPurge(db::Statement &statement, const TableDef &def, const QStrin
 // be carried over together, or the invoice loses the row at its next recomputation and the
 // customer's opening balance never receives it.
 QString NotOnALaterInvoice(const QString &table);
+
+// The insert of a record's new live row (TableDef::insertSql over `def` and `table`) as a kind of
+// write of a db::WriteBlock with letter `letter`: the fields in the definition's order, then the
+// audit columns <table>_REGISTER, _SYSINFO, _CREATES, _CREATER.
+db::WriteBlock::Kind InsertKind(char letter, const TableDef &def, const QString &table);
+
+// The values of a write of `kind` (an InsertKind) as `bind` sets them on the insert's own
+// statement (the record's field binding and SetAuditParams), in the kind's order. Raises what
+// the binding raises (a text too long under RefuseCutTexts: db::DbError ValueTooLong).
+QList<Value> InsertValues(const db::WriteBlock::Kind &kind,
+                          const std::function<void(db::Statement &)> &bind);
+
+// The history step of TTblRec::Rec_del(number) on `table`, with its parameter :ICD.
+QString ShiftByCodeSql(const QString &table);
 
 } // namespace trnrec
 

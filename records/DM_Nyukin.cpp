@@ -113,4 +113,81 @@ bool TNyukinRec::OldDataDel(const QDate &key) {
     return true;
 }
 
+// --- TNyukinWrites ---------------------------------------------------------------------------
+
+namespace {
+
+enum VoucherKind { FlagStored, FlagOne, Shift, Insert };
+
+} // namespace
+
+TNyukinWrites::TNyukinWrites() = default;
+
+TNyukinWrites::~TNyukinWrites() = default;
+
+bool TNyukinWrites::Write(TNyukinRec &first, const QList<TNyukinRec *> &lines) {
+    const double number = first.CODES();
+    if (number == 0)
+        return false;
+    for (TNyukinRec *line : lines) {
+        line->lastError_.reset();
+        if (line->CODES() == 0)
+            return false;
+    }
+    using Read = db::WriteBlock::Read;
+    const QString table = first.TBLNM;
+    if (!block_ || table_ != table) {
+        // The flag of TSeikyusyoRec::SetReCall, once for each invoice the voucher's live rows
+        // are on, and once for one invoice.
+        const QString flagStored =
+            QStringLiteral("UPDATE T40 SET T40_CALC=1\nWHERE T40_HISTORY=0 and T40_CODE IN "
+                           "(SELECT %1_T40_CODE FROM %1 WHERE %1_CODE = :ICD and "
+                           "%1_HISTORY = 0 and %1_T40_CODE<>0)")
+                .arg(table);
+        block_ = std::make_unique<db::WriteBlock>(
+            DM->FDConnection1,
+            QList<db::WriteBlock::Kind>{
+                {'R', flagStored, {QStringLiteral("ICD")}, {Read::Number}},
+                {'F',
+                 QStringLiteral("UPDATE T40 SET T40_CALC=1\nWHERE T40_CODE=:_CODE and "
+                                "T40_HISTORY=0"),
+                 {QStringLiteral("_CODE")},
+                 {Read::Number}},
+                {'S', trnrec::ShiftByCodeSql(table), {QStringLiteral("ICD")}, {Read::Number}},
+                trnrec::InsertKind('i', TNyukinRec::Def(), table)},
+            QStringLiteral("VORNEX_SAVE_WRITE"));
+        table_ = table;
+    }
+    db::WriteBlock &block = *block_;
+    block.clear();
+    try {
+        block.add(FlagStored, {number});
+        if (first.T40_CODE() != 0)
+            block.add(FlagOne, {first.T40_CODE()});
+        block.add(Shift, {number});
+        for (TNyukinRec *line : lines) {
+            // As writeBilled writes it: waiting to be credited, on the invoice it keeps.
+            FieldValues written = line->f_;
+            written.set("SYSEIF", 1);
+            block.add(Insert, trnrec::InsertValues(block.kind(Insert), [&](db::Statement &s) {
+                          written.bind(s, line->TBLNM);
+                          line->SetAuditParams(s);
+                      }));
+            if (line->T40_CODE() != 0)
+                block.add(FlagOne, {line->T40_CODE()});
+        }
+    } catch (const db::DbError &) {
+        block.clear();
+        return false;
+    }
+    if (block.send()) {
+        block.clear();
+        return false;
+    }
+    for (const TNyukinRec *line : lines)
+        WriteActionLogQuietly(QStringLiteral(" 入金データ_保存OK[") + WholeText(line->CODES()) +
+                              QLatin1Char(']'));
+    return true;
+}
+
 } // namespace vornex

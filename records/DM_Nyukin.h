@@ -27,11 +27,13 @@
 #include "JapaneseText.h"
 #include "TableDef.h"
 #include "TblRec.h"
+#include "WriteBlock.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace vornex {
@@ -130,7 +132,35 @@ protected:
     QList<LiveKeyPart> LiveKey() const override;
 
 private:
+    // Queues the voucher's writes in one statement.
+    friend class TNyukinWrites;
     void clearFields(int line);
+};
+
+// A payment voucher's save in one statement (db::WriteBlock): the invoices of the voucher's
+// live lines as stored now flagged for recalculation, the invoice of the first line as read
+// flagged and the voucher's history step (Rec_del), then the new lines, each with the invoice
+// it keeps flagged (RecWrite), with the SQL and values of those operations. Made once by the
+// payment entry and kept for its saves: the block is prepared on the first save and not again.
+class TNyukinWrites {
+public:
+    TNyukinWrites();
+    ~TNyukinWrites();
+    TNyukinWrites(const TNyukinWrites &) = delete;
+    TNyukinWrites &operator=(const TNyukinWrites &) = delete;
+
+    // Inside the caller's transaction, after the voucher's number is drawn (or its version
+    // checked): writes voucher `first.CODES()` as above with `lines` (the lines to write, CODES
+    // and SYSINFO set by the caller), then the action-log lines of their RecWrite. Answers
+    // false, having stored nothing and logged nothing, when a line would not be written by its
+    // RecWrite (a number of 0, a text too long under RefuseCutTexts) or the database refused
+    // one of the writes: the caller then writes the voucher operation by operation, and the
+    // line that fails names itself as it always has.
+    bool Write(TNyukinRec &first, const QList<TNyukinRec *> &lines);
+
+private:
+    QString table_;
+    std::unique_ptr<db::WriteBlock> block_;
 };
 
 } // namespace vornex

@@ -111,8 +111,11 @@ void DelayProxy::acceptLoop() {
         std::lock_guard lock(mutex_);
         sockets_.push_back(client);
         sockets_.push_back(server);
-        threads_.emplace_back([this, client, server] { forward(client, server); });
-        threads_.emplace_back([this, client, server] { forward(server, client); });
+        auto turn = std::make_shared<std::atomic<bool>>(false);
+        threads_.emplace_back(
+            [this, client, server, turn] { forward(client, server, true, turn); });
+        threads_.emplace_back(
+            [this, client, server, turn] { forward(server, client, false, turn); });
     }
     // Past its lifetime every connection ends.
     std::lock_guard lock(mutex_);
@@ -121,8 +124,10 @@ void DelayProxy::acceptLoop() {
 }
 
 // Reads what `from` sends and passes each piece to `to` once it has been held for the delay,
-// in order. A piece read while an earlier one waits waits from its own arrival.
-void DelayProxy::forward(int from, int to) {
+// in order. A piece read while an earlier one waits waits from its own arrival. Counts a round
+// trip when the client speaks after the server.
+void DelayProxy::forward(int from, int to, bool fromClient,
+                         std::shared_ptr<std::atomic<bool>> turn) {
     struct Piece {
         Clock::time_point due;
         std::string bytes; // empty: the sender has closed
@@ -166,6 +171,9 @@ void DelayProxy::forward(int from, int to) {
             if (n < 0 && errno == EINTR)
                 continue;
             if (n > 0) {
+                // The client speaking after the server (or first) starts a round trip.
+                if (turn->exchange(fromClient) != fromClient && fromClient)
+                    ++roundTrips_;
                 std::lock_guard lock(m);
                 queue.push_back({Clock::now() + delay_, std::string(buffer, size_t(n))});
                 ready.notify_one();

@@ -31,10 +31,16 @@ public:
     std::uint16_t port() const { return port_; }
     // Bytes passed on, both directions, since the start.
     std::uint64_t bytesForwarded() const { return forwarded_; }
+    // Round trips since the start or the last resetRoundTrips(): the times a client sent data
+    // on a connection after the server had answered on it (or first). A request the client
+    // sends in several pieces without waiting counts once; each wait for an answer counts.
+    std::uint64_t roundTrips() const { return roundTrips_; }
+    void resetRoundTrips() { roundTrips_ = 0; }
 
 private:
     void acceptLoop();
-    void forward(int from, int to);
+    // `turn` (shared by the two directions of a connection): whether the client spoke last.
+    void forward(int from, int to, bool fromClient, std::shared_ptr<std::atomic<bool>> turn);
     bool expired() const;
 
     std::uint16_t targetPort_;
@@ -44,6 +50,7 @@ private:
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> forwarded_{0};
+    std::atomic<std::uint64_t> roundTrips_{0};
     std::mutex mutex_;
     std::vector<int> sockets_;
     std::vector<std::thread> threads_;

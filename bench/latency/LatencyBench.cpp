@@ -43,6 +43,8 @@ double median(std::vector<double> values) {
 struct Route {
     const char *name;
     QString server; // "127.0.0.1/<port>"
+    // The proxy the route goes through, which counts the round trips; none straight.
+    bench::DelayProxy *proxy = nullptr;
 };
 
 // One route: the data module opened on the sample's database through it, then the saves and
@@ -66,6 +68,7 @@ void measure(const Route &route, const sample::SampleInstall &install, int repet
     std::vector<double> saves;
     std::vector<double> lists;
     unsigned long long saveStatements = 0;
+    unsigned long long saveTrips = 0;
     const QDate today = QDate::currentDate();
     const QDate first(today.year(), today.month(), 1);
     int rows = 0;
@@ -74,21 +77,31 @@ void measure(const Route &route, const sample::SampleInstall &install, int repet
         QElapsedTimer timer;
         entry.timer = &timer;
         entry.committedAt = -1;
+        // The save's statements and round trips to its commit, as its time (the window cleared
+        // for the next report after the commit is neither timed nor counted).
+        entry.committed = [&] {
+            saveStatements = db::statementCounts().runs;
+            if (route.proxy)
+                saveTrips = route.proxy->roundTrips();
+        };
         db::resetStatementCounts();
+        if (route.proxy)
+            route.proxy->resetRoundTrips();
         timer.start();
         entry.SaveBtnClick();
         entry.timer = nullptr;
+        entry.committed = nullptr;
         if (entry.committedAt < 0)
             throw VornexError(QStringLiteral("the 30-line report was not saved"));
         saves.push_back(entry.committedAt / 1e6);
-        saveStatements = db::statementCounts().runs;
 
         timer.restart();
         rows = query::VehicleMonthlySales(first, first.addMonths(1).addDays(-1)).rowCount();
         lists.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("%-14s | %9.1f %10llu | %9.1f %6d\n", route.name, median(saves), saveStatements,
-                median(lists), rows);
+    const QByteArray trips = route.proxy ? QByteArray::number(saveTrips) : QByteArray("-");
+    std::printf("%-14s | %9.1f %10llu %11s | %9.1f %6d\n", route.name, median(saves),
+                saveStatements, trips.constData(), median(lists), rows);
     std::fflush(stdout);
 }
 
@@ -134,12 +147,12 @@ int main(int argc, char **argv) {
         setProgramDir(install.folder());
         bench::DelayProxy proxy(port, std::chrono::microseconds(std::llround(delayMs * 1000)),
                                 std::chrono::minutes(30));
-        std::printf("%-14s | %9s %10s | %9s %6s\n", "route", "save ms", "statements", "list ms",
-                    "rows");
+        std::printf("%-14s | %9s %10s %11s | %9s %6s\n", "route", "save ms", "statements",
+                    "round trips", "list ms", "rows");
         measure({"server", address}, install, repetitions);
         const QByteArray name = QStringLiteral("+%1 ms/trip").arg(2 * delayMs).toLatin1();
-        measure({name.constData(), QStringLiteral("127.0.0.1/%1").arg(proxy.port())}, install,
-                repetitions);
+        measure({name.constData(), QStringLiteral("127.0.0.1/%1").arg(proxy.port()), &proxy},
+                install, repetitions);
         setProgramDir(QString());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vornex_latency_bench: %s\n", e.what());

@@ -8,8 +8,11 @@
 namespace vornex::bench {
 
 void EntryDriver::ClearBtnClick() {
-    if (timer && committedAt < 0)
+    if (timer && committedAt < 0) {
         committedAt = timer->nsecsElapsed();
+        if (committed)
+            committed();
+    }
     TE_UntenNippouForm::ClearBtnClick();
 }
 

@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <functional>
+
 namespace vornex::bench {
 
 class EntryDriver final : public TE_UntenNippouForm {
@@ -18,6 +20,8 @@ public:
     // While set, the first clearing of the screen notes its elapsed time in committedAt.
     QElapsedTimer *timer = nullptr;
     qint64 committedAt = -1;
+    // Called at that moment too, when set.
+    std::function<void()> committed;
 
     void ClearBtnClick() override;
 

@@ -861,13 +861,25 @@ void TE_KinmuhyoForm::SaveBtnClick() {
         TKinmuDataRec month(QStringLiteral("T30"));
         month.EnsureDaysUnchanged(driver, monthStart(), monthStart().addDays(days - 1),
                                   LiveVersion::Newest(read));
+        QList<TKinmuDataRec *> monthDays;
         for (int i = 0; i < days; ++i) {
-            writingDay_ = i;
             TKinmuDataRec &k = ddat.at(i)->Rec();
             k.setSYSINFO(note);
-            // A day the database refuses cancels the whole month: a month saved with a day
-            // missing would look saved and lose that day.
-            k.EnsureWritten(k.RecWrite());
+            monthDays << &k;
+        }
+        // The month's days in one statement.
+        if (!daysWrites_)
+            daysWrites_ = std::make_unique<TKinmuDaysWrites>();
+        if (!daysWrites_->Write(monthDays)) {
+            // Refused (nothing of it stored): written day by day, so that the day refused is
+            // named.
+            for (int i = 0; i < days; ++i) {
+                writingDay_ = i;
+                TKinmuDataRec &k = *monthDays.at(i);
+                // A day the database refuses cancels the whole month: a month saved with a day
+                // missing would look saved and lose that day.
+                k.EnsureWritten(k.RecWrite());
+            }
         }
         writingDay_ = -1;
         month.EnsureNoneRegistered();

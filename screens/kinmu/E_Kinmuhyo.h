@@ -39,6 +39,7 @@ namespace vornex {
 
 class TCodeLookup;
 class TKinmuDataRec;
+class TKinmuDaysWrites;
 class TKinmuhyoForm;
 class TUntensyaRec;
 
@@ -211,6 +212,8 @@ private:
 
     std::unique_ptr<TUntensyaRec> UntensyaRec;
     std::unique_ptr<TKinmuhyoForm> print_;
+    // The save's writes in one statement, prepared on the first save.
+    std::unique_ptr<TKinmuDaysWrites> daysWrites_;
     QDate shownMonth_;
     bool filling_ = false;
     bool destroying_ = false;

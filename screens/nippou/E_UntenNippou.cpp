@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -328,15 +329,19 @@ TE_UntenNippouForm::TE_UntenNippouForm(QWidget *parent)
     connect(MusenKensakuBtn, &QToolButton::clicked, this, [this] { MusenLookup(); });
 
     // The code look-ups. The records behind the names are made when first needed.
-    UntensyuCodeLookup = new TCodeLookup(
-        this, {.code = UntensyuCD,
-               .nameBox = UntensyuNM,
-               .width = 4,
-               .table = QStringLiteral("M30"),
-               .title = QStringLiteral("運転者検索"),
-               .next = SyusyaJikan,
-               .name = [this](const QString &c) { return UntensyaRec().Code2Name(c); },
-               .caption = QStringLiteral("運転者コード")});
+    UntensyuCodeLookup =
+        new TCodeLookup(this, {.code = UntensyuCD,
+                               .nameBox = UntensyuNM,
+                               .width = 4,
+                               .table = QStringLiteral("M30"),
+                               .title = QStringLiteral("運転者検索"),
+                               .next = SyusyaJikan,
+                               .name =
+                                   [this](const QString &c) {
+                                       const QString name = CheckedName(QStringLiteral("M30"), c);
+                                       return name.isNull() ? UntensyaRec().Code2Name(c) : name;
+                                   },
+                               .caption = QStringLiteral("運転者コード")});
     MusenCodeLookup =
         new TCodeLookup(this, {.code = MusenNo,
                                .nameBox = SyaryoNo,
@@ -344,7 +349,11 @@ TE_UntenNippouForm::TE_UntenNippouForm(QWidget *parent)
                                .table = QStringLiteral("M50"),
                                .title = QStringLiteral("無線番号検索"),
                                .next = SyaryoNo,
-                               .name = [this](const QString &c) { return MusenRec().Code2Name(c); },
+                               .name =
+                                   [this](const QString &c) {
+                                       const QString name = CheckedName(QStringLiteral("M50"), c);
+                                       return name.isNull() ? MusenRec().Code2Name(c) : name;
+                                   },
                                .caption = QStringLiteral("無線番号")});
     for (TMeisaiData *d : std::as_const(ddat)) {
         const QString where = QStringLiteral("(%1行目)").arg(d->Index + 1);
@@ -448,7 +457,31 @@ THacyakuchiRec &TE_UntenNippouForm::HacyakuchiRec() {
 }
 
 QString TE_UntenNippouForm::CustomerName(const QString &code) {
-    return code.trimmed().isEmpty() ? QString() : TokuisakiRec().Code2Name(code);
+    if (code.trimmed().isEmpty())
+        return QString();
+    if (const QString name = CheckedName(QStringLiteral("M10"), code); !name.isNull())
+        return name;
+    return TokuisakiRec().Code2Name(code);
+}
+
+void TE_UntenNippouForm::ReadCheckedNames() {
+    QHash<QString, QStringList> codes;
+    for (const TMeisaiData *line : std::as_const(ddat)) {
+        codes[QStringLiteral("M10")] << TCodeLookup::Padded(line->TokuisakiCD->text(), 4);
+        codes[QStringLiteral("M40")] << TCodeLookup::Padded(line->HacchiCD->text(), 4)
+                                     << TCodeLookup::Padded(line->ChakuchiCD->text(), 4);
+    }
+    codes[QStringLiteral("M30")] << TCodeLookup::Padded(UntensyuCD->text(), 4);
+    codes[QStringLiteral("M50")] << TCodeLookup::Padded(MusenNo->text(), 3);
+    checkedNames_ = MasterNames(codes);
+}
+
+QString TE_UntenNippouForm::CheckedName(const QString &table, const QString &code) const {
+    if (!checkedNames_)
+        return QString();
+    const QHash<QString, QString> names = checkedNames_->value(table);
+    const auto it = names.constFind(code);
+    return it == names.cend() ? QString() : *it;
 }
 
 // --- Show and clear -----------------------------------------------------------------------------
@@ -661,6 +694,8 @@ bool TE_UntenNippouForm::LookupLineCustomer(int line) {
 
 QString TE_UntenNippouForm::placeNameOfLine(const QString &code) {
     // A line keeps the place's name to its own width: the box shows what the line stores.
+    if (const QString name = CheckedName(QStringLiteral("M40"), code); !name.isNull())
+        return LeftBytes(name, TNippouDetailRec::kPlaceNameBytes);
     return LeftBytes(HacyakuchiRec().Code2Name(code), TNippouDetailRec::kPlaceNameBytes);
 }
 
@@ -894,6 +929,10 @@ bool TE_UntenNippouForm::CheckBeforeDelete() {
 
 bool TE_UntenNippouForm::CheckBeforeSave() {
     Checks.Reset();
+    // The codes checked are named from one read made now (a code not among them is looked up
+    // on its own), for the checks only.
+    ReadCheckedNames();
+    const auto forget = qScopeGuard([this] { checkedNames_.reset(); });
     const auto fail = [this](QWidget *box, const QString &message) { Fail(box, message); };
     // Codes typed and not yet left are filled first: a customer's billing date comes with it.
     for (TCodeLookup *lookup : findChildren<TCodeLookup *>())
@@ -963,29 +1002,26 @@ void TE_UntenNippouForm::SaveBtnClick() {
     writingLine_ = -1;
     failedColumn_.clear();
     const bool saved = RunSave([this](const QString &note) {
+        if (!saveWrites_)
+            saveWrites_ = std::make_unique<TNippouSaveWrites>();
         TNippouHederRec &h = HederRec();
         if (RoundToInt(h.CODES()) == 0)
             h.GetNewCode();
         else
             h.EnsureUnchanged(); // the report as it was loaded, or refused
         h.setSYSINFO(note);
-        h.EnsureWritten(h.RecWrite());
 
         // The day's work record keeps what the work schedule holds for it (planned times,
-        // hours, remark); the report brings the clock-in and clock-out.
+        // hours, remark); the report brings the clock-in and clock-out. Read locked until the
+        // save ends: a work schedule saved since this read is not overwritten.
         TKinmuDataRec &k = KinmuRec();
         const QString syukkin = k.SYUKKIN();
         const QString taisya = k.TAISYA();
-        k.RecRead(k.M30_CODE(), k.HIDUKE(), 0);
-        // Locked until the save ends: a work schedule saved since this read is not overwritten.
-        k.EnsureUnchanged();
+        saveWrites_->ReadDay(k);
         k.setSYUKKIN(syukkin);
         k.setTAISYA(taisya);
         k.setSYSINFO(note);
-        k.EnsureWritten(k.RecWrite());
 
-        TNippouDetailRec stored;
-        stored.Rec_del(h.CODES());
         QList<TMeisaiData *> written;
         QList<TNippouDetailRec *> records;
         for (TMeisaiData *line : std::as_const(ddat)) {
@@ -998,6 +1034,18 @@ void TE_UntenNippouForm::SaveBtnClick() {
             written << line;
             records << &d;
         }
+        // The header, the work record and the lines in one statement.
+        if (saveWrites_->Write(h, k, records))
+            return true;
+
+        // Refused (nothing of it stored): written record by record, so that the record refused
+        // is named, a line by its number and column.
+        h.EnsureWritten(h.RecWrite());
+        // The day as it was read: changed or registered by another PC since, it is refused.
+        k.EnsureUnchanged();
+        k.EnsureWritten(k.RecWrite());
+        TNippouDetailRec stored;
+        stored.Rec_del(h.CODES());
         const int failed = TNippouDetailRec::WriteLines(records);
         if (failed >= 0) {
             writingLine_ = written.at(failed)->Index;

@@ -28,6 +28,7 @@
 
 #include <QDate>
 #include <QDateEdit>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -37,6 +38,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class UntenNippouPanel;
@@ -46,6 +48,7 @@ namespace vornex {
 
 class TNippouDetailRec;
 class TNippouHederRec;
+class TNippouSaveWrites;
 class TKinmuDataRec;
 class TTokuisakiRec;
 class TUntensyaRec;
@@ -269,10 +272,18 @@ private:
     // The 30 lines' records, made when first needed.
     QList<TNippouDetailRec *> lineRecords();
     QString CustomerName(const QString &code);
+    // The names of the codes the save's checks look up (the lines' customers and places, the
+    // driver, the radio), read with one statement while the checks run (CheckBeforeSave) rather
+    // than code by code. Master table -> code -> name; a code not in it is looked up alone.
+    void ReadCheckedNames();
+    QString CheckedName(const QString &table, const QString &code) const;
+    std::optional<QHash<QString, QHash<QString, QString>>> checkedNames_;
 
     std::unique_ptr<Ui::UntenNippouPanel> ui_;
     std::unique_ptr<TNippouHederRec> heder_;
     std::unique_ptr<TKinmuDataRec> kinmu_;
+    // The save's writes in one statement, prepared on the first save.
+    std::unique_ptr<TNippouSaveWrites> saveWrites_;
     std::unique_ptr<TTokuisakiRec> tokuisaki_;
     std::unique_ptr<TUntensyaRec> untensya_;
     std::unique_ptr<THacyakuchiRec> hacyakuchi_;

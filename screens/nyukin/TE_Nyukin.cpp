@@ -504,17 +504,27 @@ void TE_NyukinForm::SaveBtnClick() {
                                      NyukinRec(3).ReadVersion()}));
             first.EnsureUnchanged();
         }
-        for (int line = 1; line <= 3; ++line)
-            NyukinRec(line).setCODES(number);
-        FlagStoredInvoices(number);
-        first.Rec_del(number);
-        for (int i = 0; i < 3; ++i) {
-            TNyukinRec &rec = NyukinRec(i + 1);
+        QList<TNyukinRec *> lines;
+        for (int line = 1; line <= 3; ++line) {
+            TNyukinRec &rec = NyukinRec(line);
+            rec.setCODES(number);
             if (rec.KUBUN() == 0 || rec.AMOUNT() == 0)
                 continue;
             rec.setSYSINFO(note);
-            rec.EnsureWritten(rec.RecWrite());
+            lines << &rec;
         }
+        // The invoices' flags, the history step and the lines in one statement.
+        if (!writes_)
+            writes_ = std::make_unique<TNyukinWrites>();
+        if (writes_->Write(first, lines))
+            return true;
+
+        // Refused (nothing of it stored): written operation by operation, so that the line
+        // refused is named.
+        FlagStoredInvoices(number);
+        first.Rec_del(number);
+        for (TNyukinRec *rec : lines)
+            rec->EnsureWritten(rec->RecWrite());
         return true;
     });
 }

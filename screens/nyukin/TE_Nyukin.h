@@ -34,6 +34,7 @@ namespace vornex {
 
 class TCodeLookup;
 class TNyukinRec;
+class TNyukinWrites;
 class TSeikyusyoRec;
 class TTokuisakiRec;
 
@@ -139,6 +140,8 @@ private:
     TCodeLookup *customerLookup_ = nullptr; // a child of the code box
     std::unique_ptr<TSeikyusyoRec> invoices_;
     std::unique_ptr<TNyukinRec> probe_; // the stored lines' invoices
+    // The save's writes in one statement, prepared on the first save.
+    std::unique_ptr<TNyukinWrites> writes_;
     bool filling_ = false;
 };
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using namespace vornex;
 using namespace vornex::test;
 
@@ -160,6 +163,82 @@ TEST(KinmuRec, ALongerDriverCodeIsCutAsEverywhere) {
     ASSERT_TRUE(rec.RecWrite());
     save.commit();
     EXPECT_TRUE(rec.RecRead(QStringLiteral("0007"), QDate(2024, 4, 5), 0));
+}
+
+// A month saved in one statement stores what each day's RecWrite stores, as one statement; a
+// day the database refuses leaves nothing stored, for the days' RecWrite to name.
+TEST(KinmuDays, AMonthInOneStatementStoresWhatEachDaysRecWriteStores) {
+    TestDataModule t;
+    std::vector<std::unique_ptr<TKinmuDataRec>> owned;
+    QList<TKinmuDataRec *> days;
+    static const QStringList remarks = {QStringLiteral("早番;'%"), QStringLiteral("%3B%0A"),
+                                        QString(), QStringLiteral("公休")};
+    for (int d = 1; d <= 31; ++d) {
+        owned.push_back(std::make_unique<TKinmuDataRec>(QStringLiteral("T30")));
+        TKinmuDataRec &day = *owned.back();
+        day.setHIDUKE(QDate(2024, 3, d));
+        day.setYFROM(QStringLiteral("0800"));
+        day.setYTO(QStringLiteral("2545"));
+        day.setSYUKKIN(d % 3 ? QStringLiteral("0815") : QString());
+        day.setSOUJIKAN(8.25 + d % 4);
+        day.setSINNYA(d % 2 * 1.5);
+        day.setTEKIYOU(remarks.at(d % remarks.size()));
+        day.setSYSINFO(QStringLiteral("勤務表入力で登録"));
+        days << &day;
+    }
+    const auto driver = [&](const QString &code) {
+        for (TKinmuDataRec *day : std::as_const(days))
+            day->setM30_CODE(code);
+    };
+    driver(QStringLiteral("0007"));
+    {
+        db::TransactionGuard save(DM->FDTransaction1);
+        for (TKinmuDataRec *day : std::as_const(days))
+            ASSERT_TRUE(day->RecWrite());
+        save.commit();
+    }
+    const QStringList byRecords = LogTexts(t);
+    ClearActionLog(t);
+    driver(QStringLiteral("0008"));
+    TKinmuDaysWrites writes;
+    db::resetStatementCounts();
+    {
+        db::TransactionGuard save(DM->FDTransaction1);
+        ASSERT_TRUE(writes.Write(days));
+        save.commit();
+    }
+    EXPECT_EQ(db::statementCounts().runs, 1u);
+    QStringList inOne = LogTexts(t);
+    inOne.replaceInStrings(QStringLiteral("0008"), QStringLiteral("0007"));
+    EXPECT_EQ(inOne.mid(inOne.size() - 31), byRecords.mid(byRecords.size() - 31));
+    const auto rows = [](const QString &code) {
+        const DataSet all = Query(QStringLiteral("SELECT * FROM T30 WHERE T30_M30_CODE = :c "
+                                                 "ORDER BY T30_DATE, T30_HISTORY"),
+                                  {{QStringLiteral("c"), code}});
+        QList<QList<Value>> kept;
+        for (int r = 0; r < all.rowCount(); ++r) {
+            QList<Value> row;
+            for (int c = 0; c < all.columnCount(); ++c)
+                if (all.column(c).name != u"T30_M30_CODE" && all.column(c).name != u"T30_UPDATE")
+                    row << all.value(r, c);
+            kept << row;
+        }
+        return kept;
+    };
+    EXPECT_EQ(rows(QStringLiteral("0008")), rows(QStringLiteral("0007")));
+    EXPECT_EQ(rows(QStringLiteral("0008")).size(), 31);
+
+    // A day refused in the middle: nothing of the month is stored.
+    driver(QStringLiteral("0009"));
+    days.at(15)->setTEKIYOU(QStringLiteral("①"));
+    db::TransactionGuard save(DM->FDTransaction1);
+    EXPECT_FALSE(writes.Write(days));
+    EXPECT_TRUE(rows(QStringLiteral("0009")).isEmpty());
+    for (int d = 0; d < 15; ++d)
+        ASSERT_TRUE(days.at(d)->RecWrite());
+    EXPECT_FALSE(days.at(15)->RecWrite());
+    ASSERT_TRUE(days.at(15)->LastError());
+    EXPECT_EQ(days.at(15)->LastError()->kind(), db::DbErrorKind::UnstorableCharacter);
 }
 
 TEST(KinmuCarryOver, ArchivedDaysHoldNoNullsWhereTheArchiveAllowsNone) {

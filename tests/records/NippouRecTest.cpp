@@ -1,6 +1,7 @@
 // The daily report records on real embedded databases: the tax rule under the settings, the
 // versions a save leaves, the lines waiting for billing and the invoices they flag, the
 // deletion of a report, the action log, and the carry-over's archive and purge.
+#include "DM_Kinmu.h"
 #include "DM_Nippou.h"
 #include "JapaneseText.h"
 #include "TransactionRecordsSupport.h"
@@ -379,6 +380,255 @@ TEST(NippouDetail, AReportsLinesAreWrittenAndReadInOneGo) {
     ASSERT_TRUE(lines.at(1)->LastError());
     EXPECT_EQ(lines.at(1)->LastError()->kind(), db::DbErrorKind::UnstorableCharacter);
 }
+
+// --- A report's save in one statement ----------------------------------------------------------
+
+// The rows of `table` whose `where` holds, ordered, without the columns a second write of the
+// same record cannot repeat (its code or history, the time of the write).
+QList<QList<Value>> storedRows(const QString &table, const QString &where, const QString &order,
+                               const QStringList &skipped) {
+    const DataSet rows =
+        Query(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY %3").arg(table, where, order));
+    QList<QList<Value>> kept;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        QList<Value> row;
+        for (int c = 0; c < rows.columnCount(); ++c)
+            if (!skipped.contains(rows.column(c).name.mid(table.size() + 1)))
+                row << rows.value(r, c);
+        kept << row;
+    }
+    return kept;
+}
+
+// A report with `count` lines whose texts hold what the block's encoding escapes or must carry
+// through (its separator ";", its escape "%", the line end's escape, quotes, Japanese, the
+// characters Shift-JIS databases keep under other forms), each text within its column.
+struct SaveRecords {
+    TNippouHederRec header{QStringLiteral("T10")};
+    TKinmuDataRec day{QStringLiteral("T30")};
+    std::vector<std::unique_ptr<TNippouDetailRec>> owned;
+    QList<TNippouDetailRec *> lines;
+
+    explicit SaveRecords(int count) {
+        static const QStringList texts = {
+            QStringLiteral("a;b;c"),   QStringLiteral("%3B%0A%25"),
+            QStringLiteral("'\"''"),   QStringLiteral("駅前;東口"),
+            QStringLiteral("１０％;"), QStringLiteral("～－∥"),
+            QStringLiteral("%;%;%"),   QString(),
+            QStringLiteral("O'Neil"),  QStringLiteral("半角ｶﾅ%"),
+        };
+        fillHeader(header, 100);
+        header.setSYSINFO(QStringLiteral("運転日報入力で登録"));
+        day.setM30_CODE(QStringLiteral("0007"));
+        day.setHIDUKE(QDate(2024, 4, 5));
+        day.setSYUKKIN(QStringLiteral("0830"));
+        day.setTAISYA(QStringLiteral("2615"));
+        day.setTEKIYOU(QStringLiteral("早番;'%"));
+        day.setSYSINFO(QStringLiteral("運転日報入力で登録"));
+        for (int no = 1; no <= count; ++no) {
+            owned.push_back(std::make_unique<TNippouDetailRec>(QStringLiteral("T11")));
+            TNippouDetailRec &line = *owned.back();
+            line.setNOS(no);
+            line.setM10_CODE(QStringLiteral("%1").arg(no % 7 + 1, 4, 10, QLatin1Char('0')));
+            line.setAMOUNT(1000 * no + 0.5);
+            line.setSDATE(QDate(2024, 4, 20).addDays(no % 3));
+            line.setTIKETTO(texts.at(no % texts.size()));
+            line.setBIKOU(texts.at((no + 3) % texts.size()));
+            line.setM40_FCD(QStringLiteral("00%1").arg(no % 10, 2, 10, QLatin1Char('0')));
+            line.setM40_FNAME(texts.at((no + 5) % texts.size()));
+            line.setM40_TNAME(texts.at((no + 7) % texts.size()));
+            line.setKOUSOKU(no % 2 ? 0 : 850);
+            line.setSYSINFO(QStringLiteral("運転日報入力で登録"));
+            lines << &line;
+        }
+    }
+    void number(double code) {
+        header.setCODES(code);
+        for (TNippouDetailRec *line : std::as_const(lines))
+            line->setCODES(code);
+    }
+};
+
+// The records' own save of a report, a statement per row, as the entry screen writes when the
+// one statement is refused.
+void saveByRecords(SaveRecords &r) {
+    ASSERT_TRUE(r.header.RecWrite());
+    ASSERT_TRUE(r.day.RecWrite());
+    TNippouDetailRec stored(QStringLiteral("T11"));
+    stored.Rec_del(r.header.CODES());
+    ASSERT_EQ(TNippouDetailRec::WriteLines(r.lines), -1);
+}
+
+// The same records saved both ways store the same rows, flag the same invoices and log the same
+// lines; the one statement stays one statement for 99 and 400 lines.
+TEST(NippouSave, OneStatementStoresWhatTheRecordsStoreOneByOne) {
+    // 400 lines: more than the 30,000 bytes sent inside the statement, so in a blob.
+    for (int count : {1, 30, 99, 400}) {
+        SCOPED_TRACE(count);
+        TestDataModule t;
+        for (double invoice : {120, 121, 122})
+            AddInvoice(invoice);
+        SaveRecords r(count);
+        r.lines.first()->setT40_CODE(120); // read from an invoice: flagged when written again
+        // Each report had a live line on an invoice (flagged) and an older one (not).
+        for (double report : {500, 501}) {
+            addBilledLine(report, 1, 121, QDate(2024, 4, 20));
+            Exec(QStringLiteral("INSERT INTO T11 (T11_CODE, T11_NO, T11_T40_CODE, T11_HISTORY) "
+                                "VALUES (:c, 1, 122, 1)"),
+                 {{QStringLiteral("c"), report}});
+        }
+
+        ClearActionLog(t);
+        r.number(500);
+        {
+            db::TransactionGuard save(DM->FDTransaction1);
+            saveByRecords(r);
+            save.commit();
+        }
+        const QStringList byRecords = LogTexts(t);
+        const QList<int> flagsByRecords = {InvoiceCalc(120), InvoiceCalc(121), InvoiceCalc(122)};
+        Exec(QStringLiteral("UPDATE T40 SET T40_CALC=0"));
+
+        ClearActionLog(t);
+        r.number(501);
+        TNippouSaveWrites writes;
+        db::resetStatementCounts();
+        {
+            db::TransactionGuard save(DM->FDTransaction1);
+            ASSERT_TRUE(writes.Write(r.header, r.day, r.lines));
+            save.commit();
+        }
+        EXPECT_EQ(db::statementCounts().runs, 1u);
+        QStringList inOne = LogTexts(t);
+        inOne.replaceInStrings(QStringLiteral("[501"), QStringLiteral("[500"));
+        EXPECT_EQ(inOne, byRecords);
+        EXPECT_EQ((QList<int>{InvoiceCalc(120), InvoiceCalc(121), InvoiceCalc(122)}),
+                  flagsByRecords);
+        EXPECT_EQ(flagsByRecords, (QList<int>{1, 1, 0}));
+
+        const QStringList noCode = {QStringLiteral("CODE"), QStringLiteral("UPDATE")};
+        for (const auto &[table, order] :
+             {std::pair{QStringLiteral("T10"), QStringLiteral("T10_HISTORY")},
+              std::pair{QStringLiteral("T11"), QStringLiteral("T11_HISTORY, T11_NO")}}) {
+            const auto of = [&](double report) {
+                return storedRows(table, QStringLiteral("%1_CODE = %2").arg(table).arg(report),
+                                  order, noCode);
+            };
+            EXPECT_EQ(of(501), of(500)) << table.toStdString();
+            EXPECT_EQ(of(501).size(), table == u"T10" ? 1 : count + 2) << table.toStdString();
+        }
+        // The day written twice: the first save's row pushed into history by the second.
+        const QStringList noHistory = {QStringLiteral("HISTORY"), QStringLiteral("UPDATE")};
+        EXPECT_EQ(storedRows(QStringLiteral("T30"), QStringLiteral("T30_HISTORY = 0"),
+                             QStringLiteral("T30_DATE"), noHistory),
+                  storedRows(QStringLiteral("T30"), QStringLiteral("T30_HISTORY = 1"),
+                             QStringLiteral("T30_DATE"), noHistory));
+
+        // Read back through the records: every text as it was set.
+        SaveRecords back(count);
+        TNippouDetailRec::ReadLines(501, 0, back.lines);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(back.lines.at(i)->TIKETTO(), r.lines.at(i)->TIKETTO());
+            EXPECT_EQ(back.lines.at(i)->BIKOU(), r.lines.at(i)->BIKOU());
+            EXPECT_EQ(back.lines.at(i)->M40_FNAME(), r.lines.at(i)->M40_FNAME());
+            EXPECT_EQ(back.lines.at(i)->M40_TNAME(), r.lines.at(i)->M40_TNAME());
+        }
+        ASSERT_TRUE(back.day.RecRead(QStringLiteral("0007"), QDate(2024, 4, 5), 0));
+        EXPECT_EQ(back.day.TEKIYOU(), QStringLiteral("早番;'%"));
+        EXPECT_EQ(back.day.TAISYA(), QStringLiteral("2615"));
+    }
+}
+
+// The day read locked with one statement, as RecRead and EnsureUnchanged would leave it; a day
+// that had no live row when read but has one when written (another PC registered it) refuses
+// the one statement and the day's own check then names the conflict.
+TEST(NippouSave, TheDayIsReadLockedAndOneRegisteredSinceRefusesTheSave) {
+    TestDataModule t;
+    SaveRecords stored(0);
+    stored.day.setYFROM(QStringLiteral("0700"));
+    {
+        db::TransactionGuard save(DM->FDTransaction1);
+        ASSERT_TRUE(stored.day.RecWrite());
+        save.commit();
+    }
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists);
+        SaveRecords r(3);
+        r.number(500);
+        r.day.setHIDUKE(exists ? QDate(2024, 4, 5) : QDate(2024, 4, 6));
+        TKinmuDataRec byRecord(QStringLiteral("T30"));
+        byRecord.RecRead(r.day.M30_CODE(), r.day.HIDUKE(), 0);
+        db::TransactionGuard save(DM->FDTransaction1);
+        TNippouSaveWrites writes;
+        writes.ReadDay(r.day);
+        EXPECT_EQ(r.day.YFROM(), byRecord.YFROM());
+        EXPECT_EQ(r.day.ReadVersion(), byRecord.ReadVersion());
+        EXPECT_EQ(r.day.ReadVersion().exists, exists);
+        if (exists)
+            continue;
+        Exec(QStringLiteral("INSERT INTO T30 (T30_M30_CODE, T30_DATE, T30_YYYYMM) "
+                            "VALUES ('0007', :d, '202404')"),
+             {{QStringLiteral("d"), Midnight(QDate(2024, 4, 6))}});
+        EXPECT_FALSE(writes.Write(r.header, r.day, r.lines));
+        EXPECT_TRUE(Query(QStringLiteral("SELECT * FROM T10")).isEmpty());
+        try {
+            r.day.EnsureUnchanged();
+            ADD_FAILURE() << "the day registered since was not refused";
+        } catch (const SaveConflict &conflict) {
+            EXPECT_EQ(conflict.kind(), SaveConflict::Kind::Registered);
+        }
+    }
+}
+
+struct RefusedCase {
+    const char *name;
+    int line;             // 0-based, of 30
+    const char *remark;   // set on that line
+    bool refuseCut;       // the save runs under RefuseCutTexts
+    db::DbErrorKind kind; // what the records' own save then says of that line
+};
+
+class NippouSaveRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+// A line that cannot be stored: the one statement stores nothing and leaves the save to the
+// records, whose own writing names that line; the transaction goes on.
+TEST_P(NippouSaveRefused, StoresNothingAndTheRecordsNameTheLine) {
+    const RefusedCase &c = GetParam();
+    TestDataModule t;
+    SaveRecords r(30);
+    r.number(500);
+    r.lines.at(c.line)->setBIKOU(QString::fromUtf8(c.remark));
+    std::optional<RefuseCutTexts> whole;
+    if (c.refuseCut)
+        whole.emplace();
+    ClearActionLog(t);
+    db::TransactionGuard save(DM->FDTransaction1);
+    TNippouSaveWrites writes;
+    EXPECT_FALSE(writes.Write(r.header, r.day, r.lines));
+    EXPECT_TRUE(Query(QStringLiteral("SELECT * FROM T10")).isEmpty());
+    EXPECT_TRUE(Query(QStringLiteral("SELECT * FROM T11")).isEmpty());
+    EXPECT_TRUE(Query(QStringLiteral("SELECT * FROM T30")).isEmpty());
+    EXPECT_TRUE(LogTexts(t).isEmpty());
+
+    ASSERT_TRUE(r.header.RecWrite());
+    ASSERT_TRUE(r.day.RecWrite());
+    EXPECT_EQ(TNippouDetailRec::WriteLines(r.lines), c.line);
+    ASSERT_TRUE(r.lines.at(c.line)->LastError());
+    EXPECT_EQ(r.lines.at(c.line)->LastError()->kind(), c.kind);
+    EXPECT_TRUE(r.lines.at(c.line)->LastError()->offendingParameters().contains(
+        QStringLiteral("T11_BIKOU"), Qt::CaseInsensitive));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, NippouSaveRefused,
+                         ::testing::Values(RefusedCase{"UnstorableInTheMiddle", 14, "①番乗場",
+                                                       false, db::DbErrorKind::UnstorableCharacter},
+                                           RefusedCase{"UnstorableLast", 29, "髙島屋", false,
+                                                       db::DbErrorKind::UnstorableCharacter},
+                                           RefusedCase{"TooLongUnderWholeTexts", 14, "12345678901",
+                                                       true, db::DbErrorKind::ValueTooLong}),
+                         [](const ::testing::TestParamInfo<RefusedCase> &info) {
+                             return info.param.name;
+                         });
 
 // --- Field widths ------------------------------------------------------------------------------
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using namespace vornex;
 using namespace vornex::test;
 
@@ -209,6 +212,75 @@ TEST(NyukinRec, KindsAreListedByNameAndStoredByCode) {
     EXPECT_EQ(CodeToName(kinds.constData(), last, 10), QStringLiteral("QR決済"));
     EXPECT_EQ(NameToCode(kinds.constData(), last, QStringLiteral("クレジット")), 9);
     EXPECT_EQ(NameToCode(kinds.constData(), last, QStringLiteral("現金")), 1);
+}
+
+// A voucher saved in one statement: the invoices of its live lines as stored now and of the
+// lines written are flagged (an older version's is not), the history step and the new lines
+// stored as RecWrite stores them, as one statement; a refused line leaves nothing stored.
+TEST(NyukinWrites, AVoucherInOneStatementFlagsItsInvoicesAndStoresItsLines) {
+    TestDataModule t;
+    for (double invoice : {120, 121, 122, 123})
+        AddInvoice(invoice);
+    TNyukinRec stored(QStringLiteral("T20"));
+    writeLine(stored, 500, 1, 1000, 121);
+    Exec(QStringLiteral("INSERT INTO T20 (T20_CODE, T20_LINE, T20_T40_CODE, T20_HISTORY) "
+                        "VALUES (500, 0, 122, 1)"));
+    Exec(QStringLiteral("UPDATE T40 SET T40_CALC=0"));
+
+    std::vector<std::unique_ptr<TNyukinRec>> owned;
+    QList<TNyukinRec *> lines;
+    for (int line = 1; line <= 3; ++line) {
+        owned.push_back(std::make_unique<TNyukinRec>(QStringLiteral("T20")));
+        TNyukinRec &rec = *owned.back();
+        rec.RecRead(0, line, 0);
+        rec.setCODES(500);
+        rec.setDATES(QDate(2024, 4, 5));
+        rec.setM10_CODE(QStringLiteral("0001"));
+        rec.setKUBUN(line + 2);
+        rec.setAMOUNT(1000.5 * line);
+        rec.setGINKOU(QStringLiteral("三井;'%"));
+        rec.setTEGNO(QStringLiteral("%3B%0A;"));
+        rec.setMANKBI(line == 3 ? QDate(2024, 6, 30) : QDate());
+        rec.setSDATE(QDate(2024, 4, 20));
+        rec.setT40_CODE(line == 2 ? 123 : 0);
+        rec.setSYSINFO(QStringLiteral("入金入力で更新"));
+        lines << &rec;
+    }
+    ClearActionLog(t);
+    TNyukinWrites writes;
+    db::resetStatementCounts();
+    {
+        db::TransactionGuard save(DM->FDTransaction1);
+        ASSERT_TRUE(writes.Write(*lines.first(), lines));
+        save.commit();
+    }
+    EXPECT_EQ(db::statementCounts().runs, 1u);
+    EXPECT_EQ((QList<int>{InvoiceCalc(120), InvoiceCalc(121), InvoiceCalc(122), InvoiceCalc(123)}),
+              (QList<int>{0, 1, 0, 1}));
+    EXPECT_EQ(LogTexts(t), QStringList(3, QStringLiteral("入金データ_保存OK[500]")));
+    for (int line = 1; line <= 3; ++line) {
+        TNyukinRec back(QStringLiteral("T20"));
+        ASSERT_TRUE(back.RecRead(500, line, 0));
+        const TNyukinRec &typed = *lines.at(line - 1);
+        EXPECT_EQ(back.KUBUN(), typed.KUBUN());
+        EXPECT_EQ(back.AMOUNT(), typed.AMOUNT());
+        EXPECT_EQ(back.GINKOU(), typed.GINKOU());
+        EXPECT_EQ(back.TEGNO(), typed.TEGNO());
+        EXPECT_EQ(back.MANKBI(), typed.MANKBI());
+        EXPECT_EQ(back.T40_CODE(), typed.T40_CODE());
+        EXPECT_EQ(back.SYSEIF(), 1);
+        EXPECT_EQ(back.SYSINFO().trimmed(), QStringLiteral("入金入力で更新"));
+    }
+    EXPECT_EQ(Query(QStringLiteral("SELECT COUNT(*) FROM T20 WHERE T20_CODE=500 AND "
+                                   "T20_HISTORY > 0"))
+                  .value(0, 0),
+              Value(2LL));
+
+    lines.at(1)->setGINKOU(QStringLiteral("①"));
+    db::TransactionGuard save(DM->FDTransaction1);
+    EXPECT_FALSE(writes.Write(*lines.first(), lines));
+    EXPECT_EQ(Query(QStringLiteral("SELECT COUNT(*) FROM T20 WHERE T20_CODE=500")).value(0, 0),
+              Value(5LL));
 }
 
 TEST(NyukinCarryOver, PaymentsGoBySettlementDateWithSeventeenValues) {

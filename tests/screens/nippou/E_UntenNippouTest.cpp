@@ -563,6 +563,78 @@ TEST_F(E_UntenNippouTest, ARefusedCharacterOrWriteRollsBackAndKeepsTheScreen) {
     EXPECT_FALSE(t->FDTransaction1.isActive());
 }
 
+// A full report of 30 lines, saved as the lines, header and work record go together: a line
+// the database refuses, first, in the middle or last, is named by its number and column, nothing
+// is stored and every line stays as typed; the report corrected saves every line, its texts
+// (the separators and escapes of the save's encoding, quotes, Japanese) stored exactly.
+TEST_F(E_UntenNippouTest, AFullReportWithARefusedLineNamesItAndOtherwiseStoresEveryLineExactly) {
+    const auto remarkOf = [](int i) {
+        static const QStringList remarks = {QStringLiteral("a;b%3B'"), QStringLiteral("駅前;'%"),
+                                            QStringLiteral("１０％;"), QStringLiteral("%0A%25;")};
+        return remarks.at(i % remarks.size());
+    };
+    const auto typeReport = [&] {
+        typeHeader(30 * 1000 + 435);
+        for (int i = 0; i < TE_UntenNippouForm::kLines; ++i) {
+            typeLine(i, i % 2 ? QStringLiteral("7") : QStringLiteral("10"), 1000 + i % 30,
+                     remarkOf(i));
+            typeInto(form.ddat.at(i)->TicketNo, QStringLiteral("T;%1'%").arg(i));
+        }
+    };
+    struct Refused {
+        int line;
+        const char *remark;
+    };
+    for (const Refused &c : {Refused{14, "①番乗場"}, Refused{0, "髙島屋"}, Refused{29, "㈱"}}) {
+        SCOPED_TRACE(c.line);
+        form.ClearBtnClick();
+        typeReport();
+        typeInto(form.ddat.at(c.line)->Tekiyou, QString::fromUtf8(c.remark));
+        save({true});
+        const QStringList refused = shown();
+        ASSERT_EQ(refused.size(), 3);
+        EXPECT_EQ(refused.at(1), QStringLiteral("運転日報入力で登録に失敗しました"));
+        EXPECT_TRUE(refused.at(2).startsWith(
+            QStringLiteral("「明細%1行目の備考」の内容を保存できません。").arg(c.line + 1)))
+            << refused.at(2).toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), form.ddat.at(c.line)->Tekiyou);
+        EXPECT_TRUE(reportsOfToday().isEmpty());
+        TKinmuDataRec k;
+        EXPECT_FALSE(k.RecRead(QStringLiteral("0001"), today, 0));
+        EXPECT_FALSE(t->FDTransaction1.isActive());
+        for (int i = 0; i < TE_UntenNippouForm::kLines; ++i) {
+            const TMeisaiData *line = form.ddat.at(i);
+            EXPECT_EQ(line->TokuisakiCD->text(), i % 2 ? QStringLiteral("0007") : "0010");
+            EXPECT_EQ(line->Ryoukin->value(), 1000 + i % 30);
+            EXPECT_EQ(line->Tekiyou->text(),
+                      i == c.line ? QString::fromUtf8(c.remark) : remarkOf(i));
+        }
+    }
+
+    typeInto(form.ddat.at(29)->Tekiyou, remarkOf(29));
+    save({true});
+    EXPECT_EQ(shown(), QStringList{kAskSave});
+    const QList<double> reports = reportsOfToday();
+    ASSERT_EQ(reports.size(), 1);
+    QList<TNippouDetailRec *> lines;
+    std::vector<std::unique_ptr<TNippouDetailRec>> owned;
+    for (int i = 0; i < TE_UntenNippouForm::kLines; ++i) {
+        owned.push_back(std::make_unique<TNippouDetailRec>());
+        lines << owned.back().get();
+    }
+    TNippouDetailRec::ReadLines(reports.first(), 0, lines);
+    for (int i = 0; i < TE_UntenNippouForm::kLines; ++i) {
+        EXPECT_EQ(lines.at(i)->CODES(), reports.first()) << i;
+        EXPECT_EQ(lines.at(i)->M10_CODE(), i % 2 ? QStringLiteral("0007") : "0010") << i;
+        EXPECT_EQ(lines.at(i)->AMOUNT(), 1000 + i % 30) << i;
+        EXPECT_EQ(lines.at(i)->BIKOU(), remarkOf(i)) << i;
+        EXPECT_EQ(lines.at(i)->TIKETTO(), QStringLiteral("T;%1'%").arg(i)) << i;
+    }
+    TKinmuDataRec k;
+    ASSERT_TRUE(k.RecRead(QStringLiteral("0001"), today, 0));
+    EXPECT_EQ(k.SYUKKIN(), QStringLiteral("0830"));
+}
+
 TEST_F(E_UntenNippouTest, SavingKeepsWhatTheWorkScheduleHoldsForTheDay) {
     TKinmuDataRec planned;
     planned.RecRead(QStringLiteral("0001"), today, 0);
