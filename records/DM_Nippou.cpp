@@ -344,6 +344,17 @@ int TNippouDetailRec::WriteLines(const QList<TNippouDetailRec *> &lines) {
     return -1;
 }
 
+int TNippouDetailRec::LastLineNo(double number, int history) {
+    if (number == 0)
+        return 0;
+    db::Statement last(DM->FDConnection1,
+                       QStringLiteral("SELECT MAX(T11_NO) FROM T11 WHERE T11_CODE = :CODE AND "
+                                      "T11_HISTORY = :HISTORY"));
+    last.setParam(QStringLiteral("CODE"), number);
+    last.setParam(QStringLiteral("HISTORY"), history);
+    return int(RoundToInt(last.singleValue().toDouble()));
+}
+
 void TNippouDetailRec::ReadLines(double number, int history,
                                  const QList<TNippouDetailRec *> &lines) {
     for (qsizetype i = 0; i < lines.size(); ++i)

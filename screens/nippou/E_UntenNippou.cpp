@@ -304,15 +304,8 @@ TE_UntenNippouForm::TE_UntenNippouForm(QWidget *parent)
     ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *lines = new QWidget;
     lines->setObjectName(QStringLiteral("LineArea"));
-    lines->setFixedSize(TMeisaiData::LineWidth(), kLines * TMeisaiData::kLineHeight);
-    for (int i = 0; i < kLines; ++i) {
-        auto *line = new TMeisaiData(i, lines);
-        ddat.append(line);
-        connect(line->Ryoukin, &QLineEdit::textChanged, this, [this] { RecalcLines(); });
-        connect(line->Kousoku, &QLineEdit::textChanged, this, [this] { RecalcLines(); });
-        line->TokuisakiNM->installEventFilter(this);
-    }
     ScrollBox1->setWidget(lines);
+    SetLineCount(kLines);
     layout->addWidget(ScrollBox1, 1);
     layout->setContentsMargins(8, 0, 0, 0);
     connect(ScrollBox1->horizontalScrollBar(), &QScrollBar::valueChanged, headingRow,
@@ -355,45 +348,48 @@ TE_UntenNippouForm::TE_UntenNippouForm(QWidget *parent)
                                        return name.isNull() ? MusenRec().Code2Name(c) : name;
                                    },
                                .caption = QStringLiteral("無線番号")});
-    for (TMeisaiData *d : std::as_const(ddat)) {
-        const QString where = QStringLiteral("(%1行目)").arg(d->Index + 1);
-        const auto placeName = [this](const QString &c) { return placeNameOfLine(c); };
-        d->CustomerLookup =
-            new TCodeLookup(this, {.code = d->TokuisakiCD,
-                                   .nameBox = d->TokuisakiNM,
-                                   .width = 4,
-                                   .table = QStringLiteral("M10"),
-                                   .title = QStringLiteral("得意先検索"),
-                                   .next = d->Ryoukin,
-                                   .name = [this](const QString &c) { return CustomerName(c); },
-                                   .found =
-                                       [this, d](const QString &c) {
-                                           d->SetSeikyubiDigits(DateToYmd(
-                                               TokuisakiRec().GetSeikyubi(c, NSHiduke->date())));
-                                       },
-                                   .caption = QStringLiteral("得意先コード"),
-                                   .where = where});
-        d->DepartureLookup = new TCodeLookup(this, {.code = d->HacchiCD,
-                                                    .nameBox = d->HacchiNM,
-                                                    .width = 4,
-                                                    .table = QStringLiteral("M40"),
-                                                    .title = QStringLiteral("出発地検索"),
-                                                    .next = d->ChakuchiCD,
-                                                    .name = placeName,
-                                                    .caption = QStringLiteral("発地コード"),
-                                                    .where = where,
-                                                    .required = false});
-        d->ArrivalLookup = new TCodeLookup(this, {.code = d->ChakuchiCD,
-                                                  .nameBox = d->ChakuchiNM,
-                                                  .width = 4,
-                                                  .table = QStringLiteral("M40"),
-                                                  .title = QStringLiteral("到着地検索"),
-                                                  .next = d->Seikyubi,
-                                                  .name = placeName,
-                                                  .caption = QStringLiteral("着地コード"),
-                                                  .where = where,
-                                                  .required = false});
-    }
+    for (TMeisaiData *d : std::as_const(ddat))
+        addLineLookups(d);
+}
+
+void TE_UntenNippouForm::addLineLookups(TMeisaiData *d) {
+    const QString where = QStringLiteral("(%1行目)").arg(d->Index + 1);
+    const auto placeName = [this](const QString &c) { return placeNameOfLine(c); };
+    d->CustomerLookup = new TCodeLookup(
+        this,
+        {.code = d->TokuisakiCD,
+         .nameBox = d->TokuisakiNM,
+         .width = 4,
+         .table = QStringLiteral("M10"),
+         .title = QStringLiteral("得意先検索"),
+         .next = d->Ryoukin,
+         .name = [this](const QString &c) { return CustomerName(c); },
+         .found =
+             [this, d](const QString &c) {
+                 d->SetSeikyubiDigits(DateToYmd(TokuisakiRec().GetSeikyubi(c, NSHiduke->date())));
+             },
+         .caption = QStringLiteral("得意先コード"),
+         .where = where});
+    d->DepartureLookup = new TCodeLookup(this, {.code = d->HacchiCD,
+                                                .nameBox = d->HacchiNM,
+                                                .width = 4,
+                                                .table = QStringLiteral("M40"),
+                                                .title = QStringLiteral("出発地検索"),
+                                                .next = d->ChakuchiCD,
+                                                .name = placeName,
+                                                .caption = QStringLiteral("発地コード"),
+                                                .where = where,
+                                                .required = false});
+    d->ArrivalLookup = new TCodeLookup(this, {.code = d->ChakuchiCD,
+                                              .nameBox = d->ChakuchiNM,
+                                              .width = 4,
+                                              .table = QStringLiteral("M40"),
+                                              .title = QStringLiteral("到着地検索"),
+                                              .next = d->Seikyubi,
+                                              .name = placeName,
+                                              .caption = QStringLiteral("着地コード"),
+                                              .where = where,
+                                              .required = false});
 }
 
 TE_UntenNippouForm::~TE_UntenNippouForm() {
@@ -420,6 +416,35 @@ TKinmuDataRec &TE_UntenNippouForm::KinmuRec() {
     if (!kinmu_)
         kinmu_ = std::make_unique<TKinmuDataRec>();
     return *kinmu_;
+}
+
+int TE_UntenNippouForm::ConfiguredLineCount() {
+    // The settings' 行数: stored between 30 and 99.
+    if (!DM)
+        return kLines;
+    return std::clamp(int(RoundToInt(DM->Setting(ctl::Gyou))), kLines, kMaxLines);
+}
+
+void TE_UntenNippouForm::SetLineCount(int count) {
+    QWidget *area = ScrollBox1->widget();
+    while (ddat.size() < count) {
+        auto *line = new TMeisaiData(int(ddat.size()), area);
+        line->LinePanel->show();
+        ddat.append(line);
+        connect(line->Ryoukin, &QLineEdit::textChanged, this, [this] { RecalcLines(); });
+        connect(line->Kousoku, &QLineEdit::textChanged, this, [this] { RecalcLines(); });
+        line->TokuisakiNM->installEventFilter(this);
+        // Lines added after the screen was made get their look-ups here; the first ones get
+        // them with the header's.
+        if (UntensyuCodeLookup)
+            addLineLookups(line);
+    }
+    while (ddat.size() > count) {
+        TMeisaiData *line = ddat.takeLast();
+        delete line->LinePanel;
+        delete line;
+    }
+    area->setFixedSize(TMeisaiData::LineWidth(), int(ddat.size()) * TMeisaiData::kLineHeight);
 }
 
 QList<TNippouDetailRec *> TE_UntenNippouForm::lineRecords() {
@@ -488,6 +513,8 @@ QString TE_UntenNippouForm::CheckedName(const QString &table, const QString &cod
 
 void TE_UntenNippouForm::FormShow() {
     TBaseMstForm::FormShow();
+    // As many lines as the settings ask for, taken on every opening of the screen.
+    SetLineCount(ConfiguredLineCount());
     ClearBtnClick();
 }
 
@@ -749,7 +776,8 @@ void TE_UntenNippouForm::MoveInLine(int line, int column, int key) {
     } else {
         if (column == TMeisaiData::ColFare)
             return;
-        targetLine = (line + (key == Qt::Key_Down ? 1 : kLines - 1)) % kLines;
+        const int count = int(ddat.size());
+        targetLine = (line + (key == Qt::Key_Down ? 1 : count - 1)) % count;
     }
     if (QLineEdit *box = ddat.at(targetLine)->Control(target))
         box->setFocus(Qt::OtherFocusReason);
@@ -845,6 +873,9 @@ void TE_UntenNippouForm::LoadReport(double number) {
         return;
     }
     KinmuRec().RecRead(h.UNNTENNS(), h.DATES(), 0);
+    // A report saved with more lines than the screen shows gets them all: a save must never
+    // drop the lines it did not show.
+    SetLineCount(std::max<int>(int(ddat.size()), TNippouDetailRec::LastLineNo(number, 0)));
     TNippouDetailRec::ReadLines(number, 0, lineRecords());
     loadedNumber_ = h.CODES();
     TBL2GUI();
@@ -888,6 +919,8 @@ bool TE_UntenNippouForm::ShowVersion(int version) {
         return false;
     }
     KinmuRec().RecRead(h.UNNTENNS(), h.DATES(), 0);
+    SetLineCount(
+        std::max<int>(int(ddat.size()), TNippouDetailRec::LastLineNo(loadedNumber_, version)));
     TNippouDetailRec::ReadLines(loadedNumber_, version, lineRecords());
     TBL2GUI();
     shownValues_ = screenValues();

@@ -121,7 +121,12 @@ public:
 class TE_UntenNippouForm : public TBaseMstForm {
     Q_OBJECT
 public:
+    // The lines shown: the settings' 行数 (ConfiguredLineCount), at least kLines, at most
+    // kMaxLines, and more when a report saved with more is loaded.
     static constexpr int kLines = 30;
+    static constexpr int kMaxLines = 99;
+    static int ConfiguredLineCount();
+    void SetLineCount(int count);
 
     explicit TE_UntenNippouForm(QWidget *parent = nullptr);
     ~TE_UntenNippouForm() override;
@@ -246,6 +251,7 @@ protected:
     virtual TUntenNippouForm &Listing();
 
 private:
+    void addLineLookups(TMeisaiData *line);
     void RecalcTotals();
     void RecalcLines();
     // 明細合計 in red while it differs from 未収.

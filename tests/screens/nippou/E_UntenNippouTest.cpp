@@ -186,7 +186,7 @@ protected:
     static QStringList storedLines(double report) {
         QStringList lines;
         TNippouDetailRec d;
-        for (int no = 1; no <= TE_UntenNippouForm::kLines; ++no)
+        for (int no = 1; no <= TE_UntenNippouForm::kMaxLines; ++no)
             if (d.RecRead(report, no, 0))
                 lines << QStringLiteral("%1|%2|%3|%4|%5")
                              .arg(no)
@@ -907,6 +907,50 @@ TEST_F(E_UntenNippouTest, ANumberTypedWithEnterLoadsThatReportAskingFirstAboutCh
     EXPECT_EQ(shown(), QStringList{QStringLiteral("日報番号999の日報は登録されていません")});
     EXPECT_EQ(form.DenNo->value(), second);
     EXPECT_EQ(form.LoadedNumber(), second);
+}
+
+// The settings' 行数 sets the lines the screen shows at its next opening; a report saved with
+// more lines than the screen shows is loaded with all of them, and a save keeps them.
+TEST_F(E_UntenNippouTest, TheSettingsLineCountSetsTheLinesAndNoStoredLineIsDropped) {
+    const auto reopen = [this](int lines) {
+        DM->SetSetting(ctl::Gyou, lines);
+        form.hide();
+        form.show();
+        QApplication::setActiveWindow(&form);
+    };
+    reopen(35);
+    ASSERT_EQ(form.ddat.size(), 35);
+    typeHeader(35 * 1000);
+    for (int i = 0; i < 35; ++i)
+        typeLine(i, i % 2 ? QStringLiteral("7") : QStringLiteral("10"), 1000,
+                 i == 34 ? QStringLiteral("最終行") : QString());
+    // Down from the last line wraps to the first.
+    form.ddat.at(34)->Tekiyou->setFocus();
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), form.ddat.at(0)->Tekiyou);
+    save({true});
+    const QList<double> numbers = reportsOfToday();
+    ASSERT_EQ(numbers.size(), 1);
+    const QString last = QStringLiteral("35|0010|1000|最終行|");
+    ASSERT_EQ(storedLines(numbers.first()).size(), 35);
+    EXPECT_TRUE(storedLines(numbers.first()).last().startsWith(last))
+        << storedLines(numbers.first()).last().toStdString();
+
+    // Back to 30 lines: the report still shows, and keeps, all 35.
+    reopen(30);
+    ASSERT_EQ(form.ddat.size(), 30);
+    load(numbers.first());
+    ASSERT_EQ(form.ddat.size(), 35);
+    EXPECT_EQ(form.ddat.at(34)->Tekiyou->text(), QStringLiteral("最終行"));
+    typeInto(form.ddat.at(0)->Tekiyou, QStringLiteral("待機"));
+    save({true});
+    ASSERT_EQ(storedLines(numbers.first()).size(), 35);
+    EXPECT_TRUE(storedLines(numbers.first()).last().startsWith(last));
+    EXPECT_TRUE(storedLines(numbers.first()).first().contains(QStringLiteral("|待機|")));
+    // A new report afterwards: the settings' 30 lines again.
+    form.ClearBtnClick();
+    reopen(30);
+    EXPECT_EQ(form.ddat.size(), 30);
 }
 
 // F3 and the search list: another report is loaded over typed changes only when the clerk
