@@ -279,7 +279,7 @@ TEST(TblRecFailures, NumericShiftAndPurgeLogTheStatementAndRaiseThreeLines) {
     };
     const Case cases[] = {
         {"numeric shift", [](TTblRec &r) { r.Rec_del(5.0); }, QStringLiteral("履歴作成エラー"),
-         QStringLiteral("update X96"), QStringLiteral("ICD = 5")},
+         QStringLiteral("update X96"), QStringLiteral("ICD (DOUBLE) = 5")},
         {"purge", [](TTblRec &r) { r.Rec_Refresh(); }, QStringLiteral("レコード削除エラー"),
          QStringLiteral("DELETE FROM X96"), QString()},
     };
@@ -344,7 +344,7 @@ TEST(TblRecFailures, NumericShiftOfARowHeldByAnotherStationNamesTheConflict) {
     }
     pending.rollback();
     EXPECT_EQ(histories("T40", Value(3.0)), (QList<int>{0})) << "nothing shifted";
-    EXPECT_TRUE(errorReport().contains(QStringLiteral("ICD = 3")));
+    EXPECT_TRUE(errorReport().contains(QStringLiteral("ICD (DOUBLE) = 3")));
 }
 
 TEST(TblRecFailures, TextShiftAndReadsPassTheDatabaseErrorOnUnchanged) {
