@@ -15,6 +15,7 @@
 #include "JapaneseText.h"
 #include "M_Tokuisaki.h"
 #include "RideImportForm.h"
+#include "TypedValues.h"
 #include "UntenNippou.h"
 #include "UntenNippouKensaku.h"
 #include "ui_E_UntenNippou.h"
@@ -538,17 +539,7 @@ void TE_UntenNippouForm::ClearBtnClick() {
 }
 
 QStringList TE_UntenNippouForm::screenValues() const {
-    QStringList values;
-    for (const QLineEdit *box : MainPanel->findChildren<QLineEdit *>()) {
-        if (box == DenNo)
-            continue;
-        // A number as its value: a box shows it with separators except while it has the focus.
-        const auto *number = qobject_cast<const TNumberEdit *>(box);
-        values << (number && number->parsed() == TNumberEdit::Parsed::Amount
-                       ? QString::number(number->value(), 'f', number->decimals())
-                       : box->text());
-    }
-    return values;
+    return TypedValues(MainPanel, DenNo);
 }
 
 bool TE_UntenNippouForm::HasUnsavedChanges() const {

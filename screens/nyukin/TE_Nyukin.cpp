@@ -12,6 +12,7 @@
 #include "JapaneseText.h"
 #include "NyukinKensaku.h"
 #include "Queries.h"
+#include "TypedValues.h"
 #include "ui_TE_Nyukin.h"
 
 #include <QKeyEvent>
@@ -334,6 +335,7 @@ void TE_NyukinForm::ClearBtnClick() {
     filling_ = true;
     NSHiduke->setDate(LoadHiduke());
     filling_ = false;
+    shownValues_ = TypedValues(MainPanel, DenNo);
 }
 
 QString TE_NyukinForm::ChooseVoucher() {
@@ -346,6 +348,12 @@ void TE_NyukinForm::SearchBtnClick() {
     const QString chosen = ChooseVoucher();
     if (chosen.isEmpty())
         return;
+    // Typed values are dropped only when the clerk agrees.
+    if (TypedValues(MainPanel, DenNo) != shownValues_ &&
+        !AskYesNo(QStringLiteral("入力中の内容は保存されていません\r\n"
+                                 "破棄して伝票番号%1の入金伝票を呼び出してもよろしいですか？")
+                      .arg(chosen)))
+        return;
     ClearBtnClick();
     if (!ReadVoucher(chosen.toDouble(), 0)) {
         // Deleted by someone else since it was listed.
@@ -355,6 +363,7 @@ void TE_NyukinForm::SearchBtnClick() {
     RecordLoaded = true;
     TBL2GUI();
     DeleteBtn->setEnabled(true);
+    shownValues_ = TypedValues(MainPanel, DenNo);
 }
 
 void TE_NyukinForm::ReloadStored() {
@@ -368,6 +377,7 @@ void TE_NyukinForm::ReloadStored() {
     RecordLoaded = true;
     TBL2GUI();
     DeleteBtn->setEnabled(true);
+    shownValues_ = TypedValues(MainPanel, DenNo);
 }
 
 void TE_NyukinForm::CustomerLookup() {

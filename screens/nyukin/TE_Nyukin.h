@@ -108,6 +108,8 @@ protected:
     virtual QString ChooseVoucher();
 
 private:
+    // The screen as loaded or cleared (TypedValues), to tell typed changes.
+    QStringList shownValues_;
     TTokuisakiRec &Customers();
     // The line whose fields fill the voucher's shared fields: the first one stored.
     TNyukinRec &Header();

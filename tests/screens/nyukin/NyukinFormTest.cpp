@@ -160,6 +160,43 @@ TEST_F(NyukinFormTest, AVoucherOfThreeLinesIsStoredAndShownAgainAsTyped) {
     EXPECT_EQ(form.StatusText(0), QStringLiteral("履歴：0/0"));
 }
 
+// F3 over typed changes: another voucher is loaded only when the clerk agrees; a screen just
+// loaded or cleared asks nothing.
+TEST_F(NyukinFormTest, AVoucherChosenWithF3AsksFirstAboutChanges) {
+    const double first = saveCashVoucher();
+    form.NSHiduke->setDate(today);
+    enterCustomer(QStringLiteral("0002"));
+    fillLine(1, QStringLiteral("振込"), QStringLiteral("3000"));
+    EXPECT_EQ(save(), QStringList{kAskSave});
+    const QList<double> numbers = vouchersOf(today);
+    ASSERT_EQ(numbers.size(), 2);
+    const double second = numbers.value(0) == first ? numbers.value(1) : numbers.value(0);
+    const QString ask = QStringLiteral("入力中の内容は保存されていません\r\n"
+                                       "破棄して伝票番号%1の入金伝票を呼び出してもよろしいですか？")
+                            .arg(second, 0, 'f', 0);
+
+    // Loaded, nothing typed: no question.
+    sink->shown.clear();
+    load(first);
+    EXPECT_TRUE(shownTexts(*sink).isEmpty());
+    type(form.Amount.at(0), QStringLiteral("7000"));
+    // No: the screen stays as typed.
+    sink->shown.clear();
+    sink->answers = {false};
+    load(second);
+    EXPECT_EQ(shownTexts(*sink), QStringList{ask});
+    EXPECT_EQ(form.TokuisakiCD->text(), QStringLiteral("0001"));
+    EXPECT_EQ(form.Amount.at(0)->value(), 7000) << "what was typed stays";
+    // Yes: the other voucher.
+    sink->shown.clear();
+    sink->answers = {true};
+    load(second);
+    EXPECT_EQ(shownTexts(*sink), QStringList{ask});
+    EXPECT_EQ(form.TokuisakiCD->text(), QStringLiteral("0002"));
+    EXPECT_EQ(form.Amount.at(0)->value(), 3000);
+    EXPECT_EQ(storedLine(first, 1)->AMOUNT(), 5000) << "nothing typed was stored";
+}
+
 TEST_F(NyukinFormTest, LinesKeepTheirPlaces) {
     const struct {
         const char *name;
