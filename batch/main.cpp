@@ -687,12 +687,17 @@ std::optional<QString> readSecret(const QString &prompt) {
     return secret;
 }
 
+// The value of option `name` into `target` when it was given; `target` keeps its default else.
+void optionValue(const ParsedCommand &args, const char *name, QString &target) {
+    const QString key = QString::fromLatin1(name);
+    if (args.values.contains(key))
+        target = args.values.value(key);
+}
+
 int serverSetup(BatchSession &session, const ParsedCommand &args) {
     setup::ServerSetupOptions options;
     const auto value = [&args](const char *name, QString &target) {
-        const QString key = QString::fromLatin1(name);
-        if (args.values.contains(key))
-            target = args.values.value(key);
+        optionValue(args, name, target);
     };
     value("--config", options.configFile);
     value("--server", options.server);
@@ -780,9 +785,7 @@ int serverSetup(BatchSession &session, const ParsedCommand &args) {
 setup::ServerSetupOptions serverOptions(const ParsedCommand &args) {
     setup::ServerSetupOptions options;
     const auto value = [&args](const char *name, QString &target) {
-        const QString key = QString::fromLatin1(name);
-        if (args.values.contains(key))
-            target = args.values.value(key);
+        optionValue(args, name, target);
     };
     value("--server", options.server);
     value("--folder", options.folder);

@@ -87,6 +87,15 @@ public:
     // the queue. When one write failed, the database keeps none of them, the queue keeps them
     // all and the failure is answered.
     std::optional<Failure> send();
+    // send() for a caller that writes record by record when the block is refused: on a failure
+    // the queue is emptied and the answer is false.
+    bool sendOrDrop() {
+        if (send()) {
+            clear();
+            return false;
+        }
+        return true;
+    }
 
     // The blob of the queued writes.
     QByteArray blob() const;

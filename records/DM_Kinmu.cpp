@@ -222,10 +222,8 @@ bool TKinmuDaysWrites::Write(const QList<TKinmuDataRec *> &days) {
         block.clear();
         return false;
     }
-    if (block.send()) {
-        block.clear();
+    if (!block.sendOrDrop())
         return false;
-    }
     for (const TKinmuDataRec *day : days)
         WriteActionLogQuietly(QStringLiteral(" 勤務表T_保存OK[") + day->logKey() +
                               QLatin1Char(']'));

@@ -11,6 +11,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -344,23 +346,12 @@ int TNippouDetailRec::WriteLines(const QList<TNippouDetailRec *> &lines) {
     return -1;
 }
 
-int TNippouDetailRec::LastLineNo(double number, int history) {
-    if (number == 0)
-        return 0;
-    db::Statement last(DM->FDConnection1,
-                       QStringLiteral("SELECT MAX(T11_NO) FROM T11 WHERE T11_CODE = :CODE AND "
-                                      "T11_HISTORY = :HISTORY"));
-    last.setParam(QStringLiteral("CODE"), number);
-    last.setParam(QStringLiteral("HISTORY"), history);
-    return int(RoundToInt(last.singleValue().toDouble()));
-}
-
-void TNippouDetailRec::ReadLines(double number, int history,
-                                 const QList<TNippouDetailRec *> &lines) {
+int TNippouDetailRec::ReadLines(double number, int history,
+                                const QList<TNippouDetailRec *> &lines) {
     for (qsizetype i = 0; i < lines.size(); ++i)
         lines.at(i)->clearFields(double(i + 1));
     if (number == 0 || lines.isEmpty())
-        return;
+        return 0;
     TNippouDetailRec &first = *lines.first();
     DataSet rows;
     {
@@ -374,8 +365,10 @@ void TNippouDetailRec::ReadLines(double number, int history,
     }
     const int noColumn = rows.columnIndex(first.TBLNM + QStringLiteral("_NO"));
     int found = 0;
+    int last = 0;
     for (int r = 0; r < rows.rowCount(); ++r) {
         const double no = rows.value(r, noColumn).toDouble();
+        last = std::max(last, int(no));
         const qsizetype index = qsizetype(no) - 1;
         if (no != std::floor(no) || index < 0 || index >= lines.size())
             continue;
@@ -386,6 +379,7 @@ void TNippouDetailRec::ReadLines(double number, int history,
     }
     WriteActionLogQuietly(QStringLiteral(" 運転日報D_読込OK[") + WholeText(number) +
                           QStringLiteral("/%1行]").arg(found));
+    return last;
 }
 
 bool TNippouDetailRec::Rec_del(double number) {
@@ -587,10 +581,8 @@ bool TNippouSaveWrites::Write(TNippouHederRec &header, TKinmuDataRec &day,
         block.clear();
         return false;
     }
-    if (block.send()) {
-        block.clear();
+    if (!block.sendOrDrop())
         return false;
-    }
     dayIsNew_ = false;
     day.EnsureNoneRegistered();
     WriteActionLogQuietly(QStringLiteral(" 運転日報H_保存OK[") + WholeText(header.CODES()) +

@@ -235,9 +235,9 @@ public:
     // line i + 1 into lines[i] as its RecRead would read it; a line not stored (and every line
     // for number 0) is cleared with its line number. One action-log line
     // " 運転日報D_読込OK[<number>/<lines found>行]". Database errors reach the caller.
-    static void ReadLines(double number, int history, const QList<TNippouDetailRec *> &lines);
-    // The highest line number stored for report `number`'s version `history`; 0 for none.
-    static int LastLineNo(double number, int history);
+    // Answers the highest line number stored, which may lie beyond `lines` (those lines are not
+    // read); 0 for none.
+    static int ReadLines(double number, int history, const QList<TNippouDetailRec *> &lines);
 
     // Deletes every line of report `number`: flags for recalculation the invoice of each live
     // line (T11V, invoice 0 flags nothing), then moves every stored line of the report one

@@ -180,10 +180,8 @@ bool TNyukinWrites::Write(TNyukinRec &first, const QList<TNyukinRec *> &lines) {
         block.clear();
         return false;
     }
-    if (block.send()) {
-        block.clear();
+    if (!block.sendOrDrop())
         return false;
-    }
     for (const TNyukinRec *line : lines)
         WriteActionLogQuietly(QStringLiteral(" 入金データ_保存OK[") + WholeText(line->CODES()) +
                               QLatin1Char(']'));

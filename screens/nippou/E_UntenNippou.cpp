@@ -448,6 +448,16 @@ void TE_UntenNippouForm::SetLineCount(int count) {
     area->setFixedSize(TMeisaiData::LineWidth(), int(ddat.size()) * TMeisaiData::kLineHeight);
 }
 
+void TE_UntenNippouForm::readLines(double number, int version) {
+    // A report saved with more lines than the screen shows gets them all: a save must never
+    // drop the lines it did not show.
+    const int last = TNippouDetailRec::ReadLines(number, version, lineRecords());
+    if (last > ddat.size()) {
+        SetLineCount(last);
+        TNippouDetailRec::ReadLines(number, version, lineRecords());
+    }
+}
+
 QList<TNippouDetailRec *> TE_UntenNippouForm::lineRecords() {
     QList<TNippouDetailRec *> records;
     for (TMeisaiData *line : std::as_const(ddat)) {
@@ -864,10 +874,7 @@ void TE_UntenNippouForm::LoadReport(double number) {
         return;
     }
     KinmuRec().RecRead(h.UNNTENNS(), h.DATES(), 0);
-    // A report saved with more lines than the screen shows gets them all: a save must never
-    // drop the lines it did not show.
-    SetLineCount(std::max<int>(int(ddat.size()), TNippouDetailRec::LastLineNo(number, 0)));
-    TNippouDetailRec::ReadLines(number, 0, lineRecords());
+    readLines(number, 0);
     loadedNumber_ = h.CODES();
     TBL2GUI();
     RecordLoaded = true;
@@ -910,9 +917,7 @@ bool TE_UntenNippouForm::ShowVersion(int version) {
         return false;
     }
     KinmuRec().RecRead(h.UNNTENNS(), h.DATES(), 0);
-    SetLineCount(
-        std::max<int>(int(ddat.size()), TNippouDetailRec::LastLineNo(loadedNumber_, version)));
-    TNippouDetailRec::ReadLines(loadedNumber_, version, lineRecords());
+    readLines(loadedNumber_, version);
     TBL2GUI();
     shownValues_ = screenValues();
     return true;

@@ -252,6 +252,9 @@ protected:
 
 private:
     void addLineLookups(TMeisaiData *line);
+    // The lines of report `number`'s version `version` into the screen's lines, grown to hold
+    // every stored one.
+    void readLines(double number, int version);
     void RecalcTotals();
     void RecalcLines();
     // 明細合計 in red while it differs from 未収.

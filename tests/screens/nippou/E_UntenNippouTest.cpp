@@ -194,6 +194,21 @@ protected:
                                   d.SDATE().toString(Qt::ISODate));
         return lines;
     }
+    // Two reports of today saved through the screen (customer 0007, 5,000 yen; customer 0010,
+    // 3,000 yen): their numbers, the lower first; zeros when they were not both stored.
+    std::pair<double, double> twoReportsOfToday() {
+        typeHeader(5000);
+        typeLine(0, QStringLiteral("7"), 5000);
+        save({true});
+        typeHeader(3000);
+        typeLine(0, QStringLiteral("10"), 3000);
+        save({true});
+        const QList<double> numbers = reportsOfToday();
+        if (numbers.size() != 2)
+            return {0, 0};
+        return {*std::min_element(numbers.begin(), numbers.end()),
+                *std::max_element(numbers.begin(), numbers.end())};
+    }
     void load(double report) {
         form.report = QString::number(report);
         form.DenNo->setFocus();
@@ -855,16 +870,8 @@ TEST_F(E_UntenNippouTest, ANumberTypedOverTheLoadedOneIsRefusedAndNoOtherReportC
 }
 
 TEST_F(E_UntenNippouTest, ANumberTypedWithEnterLoadsThatReportAskingFirstAboutChanges) {
-    typeHeader(5000);
-    typeLine(0, QStringLiteral("7"), 5000);
-    save({true});
-    typeHeader(3000);
-    typeLine(0, QStringLiteral("10"), 3000);
-    save({true});
-    const QList<double> numbers = reportsOfToday();
-    ASSERT_EQ(numbers.size(), 2);
-    const double first = *std::min_element(numbers.begin(), numbers.end());
-    const double second = *std::max_element(numbers.begin(), numbers.end());
+    const auto [first, second] = twoReportsOfToday();
+    ASSERT_NE(first, 0);
     const QString ask = QStringLiteral("入力中の内容は保存されていません\r\n"
                                        "破棄して日報番号%1の日報を呼び出してもよろしいですか？")
                             .arg(second, 0, 'f', 0);
@@ -956,16 +963,8 @@ TEST_F(E_UntenNippouTest, TheSettingsLineCountSetsTheLinesAndNoStoredLineIsDropp
 // F3 and the search list: another report is loaded over typed changes only when the clerk
 // agrees.
 TEST_F(E_UntenNippouTest, AReportChosenWithF3AsksFirstAboutChanges) {
-    typeHeader(5000);
-    typeLine(0, QStringLiteral("7"), 5000);
-    save({true});
-    typeHeader(3000);
-    typeLine(0, QStringLiteral("10"), 3000);
-    save({true});
-    const QList<double> numbers = reportsOfToday();
-    ASSERT_EQ(numbers.size(), 2);
-    const double first = *std::min_element(numbers.begin(), numbers.end());
-    const double second = *std::max_element(numbers.begin(), numbers.end());
+    const auto [first, second] = twoReportsOfToday();
+    ASSERT_NE(first, 0);
     const QString ask = QStringLiteral("入力中の内容は保存されていません\r\n"
                                        "破棄して日報番号%1の日報を呼び出してもよろしいですか？")
                             .arg(second, 0, 'f', 0);
