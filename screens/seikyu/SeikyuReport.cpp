@@ -49,7 +49,6 @@ TSeikyuReportForm::TSeikyuReportForm(QWidget *parent)
     RegistrationNote = new QLabel(TopPanel);
     RegistrationNote->setObjectName(QStringLiteral("RegistrationNote"));
     RegistrationNote->setStyleSheet(QStringLiteral("color: red;"));
-    RegistrationNote->setWordWrap(true);
     AddToTopBar({RegistrationNote}, 12);
 
     DataList1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -103,9 +102,8 @@ void TSeikyuReportForm::FormShow() {
     FillList();
     // Said while the list is open, not asked at every print.
     const QString warning = DM ? invoice::QualifiedInvoiceWarning() : QString();
-    RegistrationNote->setText(warning.isEmpty() ? QString()
-                                                : QStringLiteral("登録番号が未設定です（適格"
-                                                                 "請求書になりません）"));
+    RegistrationNote->setText(
+        warning.isEmpty() ? QString() : QStringLiteral("登録番号未設定：適格請求書になりません"));
     RegistrationNote->setToolTip(warning);
 }
 
